@@ -1,0 +1,10 @@
+#pragma once
+
+// Every DSP block of the program: standard C++ only, no framework.
+#include "DelayLine.h"
+#include "FastMath.h"
+#include "FilterChannel.h"
+#include "FxUnit.h"
+#include "OnePole.h"
+#include "SVF.h"
+#include "Saturator.h"

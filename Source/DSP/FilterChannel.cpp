@@ -1,0 +1,217 @@
+#include "FilterChannel.h"
+
+#include "FastMath.h"
+#include "OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace znt
+{
+namespace
+{
+// The longest comb delay is sampleRate/10 samples (at the 10 Hz cutoff limit); the buffer
+// holds an eighth of a second plus room for the interpolation and the read clamp.
+constexpr double kCombSeconds = 0.125;
+constexpr int kCombExtraSamples = 12;
+
+constexpr float kPhaserSpreadRatio = 1.18f;
+constexpr std::array<int, FilterChannel::kNumPhaserRows> kPhaserStageCounts{4, 8, 12};
+
+// The input is soft-clipped only when the drive gain is meaningfully above unity.
+constexpr float kDriveThreshold = 1.001f;
+
+// Outputs beyond this magnitude, or not finite, mean the filter has run away.
+constexpr float kRunawayLimit = 10000.0f;
+
+// Damping k = 1/Q of the Butterworth sections of each order, 2·cos of the pole angles,
+// rounded to four decimals. Resonance lowers the damping of the last (highest-Q) section
+// linearly from its Butterworth value at r = 0 to 0.012 at r = 1: k(r) = k0 − span·r.
+struct ResonantDamping
+{
+    float k0;
+    float span;
+
+    float at(float r) const { return k0 - span * r; }
+};
+
+constexpr ResonantDamping kOrder2{1.4142f, 1.4022f};
+constexpr ResonantDamping kOrder3{1.0f, 0.988f}; // after a one-pole section
+constexpr float kOrder4Fixed = 1.8478f;
+constexpr ResonantDamping kOrder4{0.7654f, 0.7534f};
+constexpr float kOrder6Fixed[] = {1.9319f, 1.4142f};
+constexpr ResonantDamping kOrder6{0.5176f, 0.5056f};
+constexpr float kOrder8Fixed[] = {1.9616f, 1.6629f, 1.1111f};
+constexpr ResonantDamping kOrder8{0.3902f, 0.3782f};
+
+// Notch damping falls from 2 (Q = 0.5) to 0.07.
+constexpr ResonantDamping kNotch{2.0f, 1.93f};
+
+// Peak: x + (0.5 + 4·r)·k·bp, i.e. +3.5 dB at r = 0 up to +14.8 dB at r = 1 at the cutoff.
+constexpr ResonantDamping kPeakDamping{1.0f, 0.988f};
+constexpr float kPeakBaseGain = 0.5f;
+constexpr float kPeakResonanceGain = 4.0f;
+
+// The Bandpass 6dB output 2·y2 of the one-pole cascade LP(HP(x)) = s/(1 + s)² peaks at
+// unity at the cutoff.
+constexpr float kBandpass6Gain = 2.0f;
+} // namespace
+
+void FilterChannel::prepare(double newSampleRate)
+{
+    sampleRate = static_cast<float>(newSampleRate);
+
+    const double combLength = std::trunc(kCombSeconds * newSampleRate) + kCombExtraSamples;
+    comb.prepare(static_cast<int>(combLength));
+
+    // 1.18^(i − (n − 1)/2) in single precision, as all the audio arithmetic.
+    for (std::size_t row = 0; row < kPhaserStageCounts.size(); ++row)
+    {
+        const float centre = static_cast<float>(kPhaserStageCounts[row] - 1) / 2.0f;
+        for (std::size_t i = 0; i < phaserSpread[row].size(); ++i)
+            phaserSpread[row][i] = std::pow(kPhaserSpreadRatio, static_cast<float>(i) - centre);
+    }
+
+    clearState();
+}
+
+void FilterChannel::clearState()
+{
+    svf.fill(SVF{});
+    stage.fill(0.0f);
+    ladder.fill(0.0f);
+    comb.clear();
+    combDamp = 0.0f;
+    phaserFeedback = 0.0f;
+    carrierPhase = 0.0f;
+    holdPhase = 1.0f;
+    heldSample = 0.0f;
+}
+
+float FilterChannel::process(float input, int type, float cutoffHz, float resonance, float drive)
+{
+    if (type == FilterType::Bypass)
+        return input;
+
+    const float fc = limitFilterHz(cutoffHz, sampleRate);
+    const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
+    const float g = std::tan(kPi * fc / sampleRate);
+
+    float y = x;
+    if (type <= FilterType::Last)
+    {
+        // NaN resonance counts as 0.
+        const float r = resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
+
+        switch (type)
+        {
+        case FilterType::Lowpass6dB:
+            y = OnePole::lowpass(stage[0], x, g);
+            break;
+        case FilterType::Lowpass12dB:
+            y = svf[0].tick(x, g, kOrder2.at(r)).lp;
+            break;
+        case FilterType::Lowpass18dB:
+            y = svf[0].tick(OnePole::lowpass(stage[0], x, g), g, kOrder3.at(r)).lp;
+            break;
+        case FilterType::Lowpass24dB:
+            y = svf[0].tick(x, g, kOrder4Fixed).lp;
+            y = svf[1].tick(y, g, kOrder4.at(r)).lp;
+            break;
+        case FilterType::Lowpass36dB:
+            y = svf[0].tick(x, g, kOrder6Fixed[0]).lp;
+            y = svf[1].tick(y, g, kOrder6Fixed[1]).lp;
+            y = svf[2].tick(y, g, kOrder6.at(r)).lp;
+            break;
+        case FilterType::Lowpass48dB:
+            y = svf[0].tick(x, g, kOrder8Fixed[0]).lp;
+            y = svf[1].tick(y, g, kOrder8Fixed[1]).lp;
+            y = svf[2].tick(y, g, kOrder8Fixed[2]).lp;
+            y = svf[3].tick(y, g, kOrder8.at(r)).lp;
+            break;
+        case FilterType::Highpass6dB:
+            y = OnePole::highpass(stage[0], x, g);
+            break;
+        case FilterType::Highpass12dB:
+            y = svf[0].hp(x, g, kOrder2.at(r));
+            break;
+        case FilterType::Highpass18dB:
+            y = svf[0].hp(OnePole::highpass(stage[0], x, g), g, kOrder3.at(r));
+            break;
+        case FilterType::Highpass24dB:
+            y = svf[0].hp(x, g, kOrder4Fixed);
+            y = svf[1].hp(y, g, kOrder4.at(r));
+            break;
+        case FilterType::Highpass36dB:
+            y = svf[0].hp(x, g, kOrder6Fixed[0]);
+            y = svf[1].hp(y, g, kOrder6Fixed[1]);
+            y = svf[2].hp(y, g, kOrder6.at(r));
+            break;
+        case FilterType::Highpass48dB:
+            y = svf[0].hp(x, g, kOrder8Fixed[0]);
+            y = svf[1].hp(y, g, kOrder8Fixed[1]);
+            y = svf[2].hp(y, g, kOrder8Fixed[2]);
+            y = svf[3].hp(y, g, kOrder8.at(r));
+            break;
+        case FilterType::Bandpass6dB:
+        {
+            const float h = x - OnePole::lowpass(stage[0], x, g);
+            y = kBandpass6Gain * OnePole::lowpass(stage[1], h, g);
+            break;
+        }
+        case FilterType::Bandpass12dB:
+        {
+            const float k = kOrder2.at(r);
+            y = k * svf[0].tick(x, g, k).bp;
+            break;
+        }
+        case FilterType::Bandpass24dB:
+        {
+            const float k = kOrder2.at(r);
+            y = k * svf[0].tick(x, g, k).bp;
+            y = k * svf[1].tick(y, g, k).bp;
+            break;
+        }
+        case FilterType::Peak:
+        {
+            const float k = kPeakDamping.at(r);
+            const float bp = svf[0].tick(x, g, k).bp;
+            y = x + (kPeakBaseGain + kPeakResonanceGain * r) * k * bp;
+            break;
+        }
+        case FilterType::Notch12dB:
+            y = svf[0].notch(x, g, kNotch.at(r));
+            break;
+        case FilterType::Notch24dB:
+        {
+            const float k = kNotch.at(r);
+            y = svf[0].notch(x, g, k);
+            y = svf[1].notch(y, g, k);
+            break;
+        }
+        case FilterType::Allpass12dB:
+            y = svf[0].ap(x, g, kOrder2.at(r));
+            break;
+        case FilterType::Allpass24dB:
+        {
+            const float k = kOrder2.at(r);
+            y = svf[0].ap(x, g, k);
+            y = svf[1].ap(y, g, k);
+            break;
+        }
+        default:
+            // Character, EQ and modulated types (21 to 57) are added separately; until then
+            // they pass the driven input.
+            break;
+        }
+    }
+
+    // Runaway guard; the comparison is false for NaN and ±inf as well.
+    if (!(std::fabs(y) <= kRunawayLimit))
+    {
+        clearState();
+        return 0.0f;
+    }
+    return y;
+}
+} // namespace znt

@@ -1,0 +1,10 @@
+#include "SVF.h"
+
+namespace znt
+{
+void SVF::reset()
+{
+    ic1eq = 0.0f;
+    ic2eq = 0.0f;
+}
+} // namespace znt

@@ -1,0 +1,83 @@
+// The processor's automatable parameters: their IDs, choice lists, value texts and
+// the layout handed to the parameter tree.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace znt
+{
+inline constexpr int kNumFilters = 2;
+inline constexpr int kNumLfos = 2;
+inline constexpr int kNumSteps = 16;
+inline constexpr int kNumModSlots = 8;
+inline constexpr int kNumParameters = 93;
+
+inline constexpr int kNumModes = 2;
+inline constexpr int kNumRoutings = 4;
+inline constexpr int kNumFilterTypes = 58;
+inline constexpr int kNumOscTypes = 15;
+inline constexpr int kNumLfoShapes = 8;
+inline constexpr int kNumDivisions = 16;
+inline constexpr int kNumModSources = 9;
+inline constexpr int kNumModDestinations = 24;
+inline constexpr int kNumDistTypes = 12;
+inline constexpr int kNumDistPositions = 2;
+inline constexpr int kNumFxTypes = 20;
+
+// IDs of the grouped parameters, from zero-based indices: filter(0, "cutoff") is
+// "f1_cutoff", lfo(1, "rate") is "lfo2_rate", mod(2, "amt") is "mod3_amt".
+namespace id
+{
+juce::String filter(int index, const char* suffix);
+juce::String lfo(int index, const char* suffix);
+juce::String mod(int index, const char* suffix);
+} // namespace id
+
+// The choice lists, built once per process and shared by every parameter using them.
+// Their order is part of the stored format (choices are stored as indices).
+namespace choices
+{
+const juce::StringArray& modes();
+const juce::StringArray& routings();
+const juce::StringArray& filterTypes();
+const juce::StringArray& oscillatorTypes();
+const juce::StringArray& lfoShapes();
+const juce::StringArray& divisions();
+const juce::StringArray& modSources();
+const juce::StringArray& modDestinations();
+const juce::StringArray& distortionTypes();
+const juce::StringArray& distortionPositions();
+const juce::StringArray& fxTypes();
+} // namespace choices
+
+// The value-to-text styles of the float parameters.
+namespace text
+{
+juce::String frequency(float hz);
+juce::String percent(float fraction);
+juce::String signedPercent(float fraction);
+juce::String decibel(float db);
+juce::String milliseconds(float ms);
+juce::String seconds(float s);
+juce::String semitones(float st);
+juce::String lfoRate(float hz);
+juce::String degrees(float deg);
+} // namespace text
+
+// The kind of control a parameter is bound to in the editor.
+enum class ParamKind
+{
+    slider = 0,
+    combo = 1,
+    toggle = 2
+};
+
+// Choice parameters are combos, bool parameters toggles, everything else sliders.
+ParamKind kindOf(const juce::RangedAudioParameter& parameter);
+
+// All 93 parameters in host order. The argument has no effect.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool = false);
+
+// IDs of the processor's ranged parameters of one kind, in parameter order.
+juce::StringArray idsOfKind(const juce::AudioProcessor& processor, ParamKind kind);
+} // namespace znt

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "DSP/DSP.h"
+#include "Params.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// One modulation value per stereo lane. The lanes differ only where an LFO runs with
+// a stereo phase offset.
+struct ModPair
+{
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// Destination indices the signal path reads (positions in the destination list).
+namespace moddst
+{
+enum : int
+{
+    none = 0,
+    f1Cutoff = 1,
+    f1Resonance,
+    f1Drive,
+    f1Mix,
+    f1Level,
+    f1Pan,
+    f1Fm,
+    f2Cutoff,
+    f2Resonance,
+    f2Drive,
+    f2Mix,
+    f2Level,
+    f2Pan,
+    f2Fm,
+    bothCutoffs,
+    distDrive,
+    distMix,
+    fxMix,
+    fxTime,
+    lfo1Rate,
+    lfo2Rate,
+    oscPitch,
+    output,
+    count
+};
+// Offset of a filter-slot destination from that slot's cutoff destination.
+constexpr int slotStride = f2Cutoff - f1Cutoff;
+} // namespace moddst
+
+// Source indices of the modulation matrix (positions in the source list).
+namespace modsrc
+{
+enum : int
+{
+    none = 0,
+    lfo1,
+    lfo2,
+    stepSeq,
+    envFollower,
+    oscillator,
+    modWheel,
+    velocity,
+    note,
+    count
+};
+} // namespace modsrc
+
+// Matrix output: one pair per destination index.
+using ModOffsets = std::array<ModPair, moddst::count>;
+// Matrix input: one pair per source index.
+using ModSources = std::array<ModPair, modsrc::count>;
+
+constexpr int kNumModSlots = 8;
+constexpr int kNumSeqSteps = 16;
+
+class RudoroVizazProcessor : public juce::AudioProcessor
+{
+public:
+    // Re-exported so a variant or a test can name other buses.
+    using BusesProperties = juce::AudioProcessor::BusesProperties;
+
+    RudoroVizazProcessor();
+    // Lets a variant (or a test) declare other buses; the signal path reads whatever
+    // input channels the processor ends up with.
+    explicit RudoroVizazProcessor(const BusesProperties& buses);
+    ~RudoroVizazProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Acts on one MIDI event; called by processBlock at the event's sample position.
+    void handleMidi(const juce::MidiMessage& message);
+
+    static constexpr double kTailSeconds = 12.0;
+    static constexpr float kMeterFloorDb = -100.0f;
+    static constexpr int kAnalyserSize = 16384;
+    static constexpr float kOutputLimit = 4.0f;
+
+    // 1. The parameter tree.
+    juce::AudioProcessorValueTreeState apvts;
+
+    // 2. Display values, written by the audio thread once per block.
+    std::atomic<float> inputLevelDb{kMeterFloorDb};
+    std::atomic<float> outputLevelDb{kMeterFloorDb};
+    std::atomic<int> displayStep{0};
+    std::atomic<float> displayLfo1{0.0f};
+    std::atomic<float> displayLfo2{0.0f};
+
+    // Read access for the display and for checks.
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    bool isGateOpen() const noexcept { return gate; }
+    int getCurrentNote() const noexcept { return currentNote; }
+    float getVelocity() const noexcept { return velocity; }
+    float getModWheel() const noexcept { return modWheel; }
+    const std::vector<int>& getHeldNotes() const noexcept { return heldNotes; }
+
+    // Analyser feed: single producer (audio thread), single consumer (message thread).
+    juce::AbstractFifo analyserFifo{kAnalyserSize};
+    std::vector<float> analyserBuffer;
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using GeometricSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    struct FilterSlotParams
+    {
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* cutoff = nullptr;
+        std::atomic<float>* reso = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* level = nullptr;
+        std::atomic<float>* pan = nullptr;
+        std::atomic<float>* fm = nullptr;
+    };
+
+    // 4. One raw-value pointer per parameter, read once per block.
+    struct ParamBindings
+    {
+        std::array<FilterSlotParams, 2> filter;
+        std::atomic<float>* mode = nullptr;
+        std::atomic<float>* routing = nullptr;
+        std::atomic<float>* inGain = nullptr;
+        std::atomic<float>* outGain = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* oscType = nullptr;
+        std::atomic<float>* oscTune = nullptr;
+        std::atomic<float>* oscLevel = nullptr;
+        std::atomic<float>* oscAttack = nullptr;
+        std::atomic<float>* oscRelease = nullptr;
+        std::array<std::atomic<float>*, 2> lfoShape{};
+        std::array<std::atomic<float>*, 2> lfoRate{};
+        std::array<std::atomic<float>*, 2> lfoSync{};
+        std::array<std::atomic<float>*, 2> lfoDiv{};
+        std::array<std::atomic<float>*, 2> lfoPhase{};
+        std::array<std::atomic<float>*, kNumSeqSteps> seqStep{};
+        std::atomic<float>* seqLen = nullptr;
+        std::atomic<float>* seqDiv = nullptr;
+        std::atomic<float>* seqGlide = nullptr;
+        std::atomic<float>* envAttack = nullptr;
+        std::atomic<float>* envRelease = nullptr;
+        std::atomic<float>* envGain = nullptr;
+        std::array<std::atomic<float>*, kNumModSlots> modSrc{};
+        std::array<std::atomic<float>*, kNumModSlots> modDst{};
+        std::array<std::atomic<float>*, kNumModSlots> modAmt{};
+        std::atomic<float>* distType = nullptr;
+        std::atomic<float>* distPos = nullptr;
+        std::atomic<float>* distDrive = nullptr;
+        std::atomic<float>* distMix = nullptr;
+        std::atomic<float>* fxType = nullptr;
+        std::atomic<float>* fxTime = nullptr;
+        std::atomic<float>* fxSync = nullptr;
+        std::atomic<float>* fxDiv = nullptr;
+        std::atomic<float>* fxFb = nullptr;
+        std::atomic<float>* fxTone = nullptr;
+        std::atomic<float>* fxMix = nullptr;
+    };
+
+    // Per filter slot: the smoothed quantities (cutoff in octaves, level as linear gain).
+    struct SlotSmoothers
+    {
+        Smoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
+    };
+
+    // The values of one filter slot for the current sample.
+    struct SlotValues
+    {
+        float cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
+    };
+
+    // Values fixed for one block.
+    struct BlockValues
+    {
+        int mode = 1;
+        int routing = 0;
+        int oscType = 2;
+        int distType = 0;
+        int distPos = 0;
+        int fxType = 0;
+        int seqLen = 16;
+        std::array<int, 2> filterType{};
+        std::array<int, kNumModSlots> modSrc{};
+        std::array<int, kNumModSlots> modDst{};
+        std::array<float, kNumSeqSteps> seqSteps{};
+    };
+
+    struct HostPosition
+    {
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool playing = false;
+    };
+
+    struct LfoState
+    {
+        double phase = 0.0;
+        float fromValue = 0.0f;
+        float toValue = 0.0f;
+        juce::Random rng;
+    };
+
+    // -- processor frame ------------------------------------------------------------
+    void bindParameters();
+    void setSmootherRampLengths();
+    void resetSmoothersToParameters();
+    // Calls apply(smoother, target) for every linear smoother, with the target converted
+    // from its parameter (cutoff in octaves, levels and gains as linear gain).
+    template <typename Apply>
+    void forEachSmootherTarget(Apply&& apply);
+    void readBlockValues();
+    HostPosition readHostPosition();
+    float blockFxTargetTimeMs(const HostPosition& host) const;
+    void publishMeter(std::atomic<float>& meter, const juce::AudioBuffer<float>& buffer, int firstChannel,
+                      int numChannels, int numSamples) const;
+    void pushAnalyserSample(float sample) noexcept;
+
+    // One filter slot on the pair (L, R), for the three non-split routings.
+    void runFilterSlot(int slot, const SlotValues& values, const ModOffsets& m, float osc, float& L,
+                       float& R) noexcept;
+    // One channel of one filter slot: modulated cutoff, resonance, drive, then the dry/wet mix.
+    float runFilterChannel(int slot, int channel, const SlotValues& values, float modCutoff,
+                           float modResonance, float modDrive, float modFm, float modMix, float osc,
+                           float input) noexcept;
+    void runSplitRouting(const SlotValues (&values)[2], const ModOffsets& m, float osc, float& L,
+                         float& R) noexcept;
+
+    // -- modulation engine (LFOs, sequencer, envelope follower, matrix) ---------------
+    void resetModulation();
+    void setUpModulationBlock(const HostPosition& host, double beatsPerSample);
+    void tickLfos(ModSources& sources) noexcept;
+    void tickSequencer(ModSources& sources) noexcept;
+    void tickEnvelopeFollower(ModSources& sources, float inL, float inR) noexcept;
+    void fillMidiSources(ModSources& sources) const noexcept;
+    void sumMatrix(const ModSources& sources, const std::array<float, kNumModSlots>& amounts,
+                   ModOffsets& m) const noexcept;
+    void keepLateOffsets(const ModOffsets& m) noexcept;
+    int currentSequencerStep() const noexcept;
+
+    // -- synth voice ----------------------------------------------------------------
+    void resetOscillator();
+    void setUpVoiceBlock();
+    float tickOscillator(float tuneSemitones) noexcept;
+    float tickAmpEnvelope() noexcept;
+
+    // 3. (Preset manager, preset name and A/B slots live with the state code.)
+
+    ParamBindings params;
+
+    // 5. Smoothers: 14 filter-slot smoothers, 8 global ones, FX time and 8 amounts.
+    std::array<SlotSmoothers, 2> slotSmoothers;
+    Smoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;
+    GeometricSmoother fxTimeMs{1.0f}; // a geometric ramp must never start at 0
+    std::array<Smoother, kNumModSlots> modAmount;
+
+    // 6.-8. DSP blocks.
+    std::array<znt::FilterChannel, 4> filterChannels; // F1 left, F1 right, F2 left, F2 right
+    std::array<znt::Saturator, 2> saturators;         // left, right
+    znt::FxUnit fxUnit;
+
+    // 9. LFOs.
+    std::array<LfoState, 2> lfos;
+
+    // 10. Oscillator.
+    double oscPhase = 0.0;
+    std::array<double, 2> superPhase{0.31, 0.67};
+    double syncPhase = 0.0;
+    std::array<float, 3> pinkState{};
+    float randomStep = 0.0f;
+    juce::Random oscRng;
+
+    // 11. Envelope follower and sequencer.
+    float envLevel = 0.0f;
+    float envAttackCoef = 0.0f;
+    float envReleaseCoef = 0.0f;
+    float envGain = 1.0f;
+    double seqPosition = 0.0;
+    float seqValue = 0.0f;
+
+    // 12. Amplitude envelope.
+    float ampEnv = 0.0f;
+    float attackRate = 0.01f;
+    float releaseRate = 0.001f;
+    bool gate = false;
+
+    // 13.
+    double currentSampleRate = 44100.0;
+
+    // 14. Offsets that act one sample late.
+    std::array<float, 2> lfoRateMod{};
+    float oscPitchMod = 0.0f;
+
+    // 15. MIDI note memory.
+    std::vector<int> heldNotes;
+    int currentNote = 48;
+    float velocity = 1.0f;
+    float modWheel = 0.0f;
+
+    BlockValues block;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazProcessor)
+};

@@ -1,0 +1,174 @@
+// The parameter description records sent to the page.
+#include "ParamSpec.h"
+#include "LayoutProcessor.h"
+#include "Params.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <string>
+
+namespace
+{
+
+// The records of all parameters, by ID.
+class Records
+{
+public:
+    explicit Records(const juce::AudioProcessor& processor)
+        : all(znt::describeParameters(processor))
+    {
+    }
+
+    const juce::var& operator[](const juce::String& id) const
+    {
+        for (const auto& record : *all.getArray())
+            if (record["id"].toString() == id)
+                return record;
+        static const juce::var none;
+        ADD_FAILURE() << "no record for " << id;
+        return none;
+    }
+
+    juce::var all;
+};
+
+std::string keysOf(const juce::var& record)
+{
+    juce::StringArray keys;
+    if (auto* object = record.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            keys.add(property.name.toString());
+    return keys.joinIntoString(",").toStdString();
+}
+} // namespace
+
+//==============================================================================
+TEST(ParameterUnits, FirstMatchingRuleDecides)
+{
+    struct Case
+    {
+        const char* id;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"f1_cutoff", "Hz"},    {"f2_cutoff", "Hz"},   {"osc_level", "pct"},   {"f1_drive", "dB"},
+        {"dist_drive", "dB"},   {"f1_level", "dB"},    {"f2_level", "dB"},     {"inGain", "dB"},
+        {"outGain", "dB"},      {"env_gain", "dB"},    {"f1_pan", "bipct"},    {"f2_fm", "bipct"},
+        {"mod1_amt", "bipct"},  {"mod8_amt", "bipct"}, {"seq_step3", "bipct"}, {"seq_step15", "bipct"},
+        {"osc_tune", "st"},     {"osc_attack", "s"},   {"osc_release", "s"},   {"lfo1_rate", "lfoHz"},
+        {"lfo2_rate", "lfoHz"}, {"lfo1_phase", "deg"}, {"seq_len", "int"},     {"env_attack", "ms"},
+        {"env_release", "ms"},  {"fx_time", "ms"},     {"mix", "pct"},         {"fx_fb", "pct"},
+        {"f1_reso", "pct"},     {"seq_glide", "pct"},  {"fx_tone", "pct"},     {"dist_mix", "pct"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(znt::unitForId(c.id), c.unit) << c.id;
+}
+
+//==============================================================================
+TEST(ParameterDescriptions, OneRecordPerParameterInOrder)
+{
+    LayoutProcessor processor;
+    const auto records = znt::describeParameters(processor);
+    ASSERT_TRUE(records.isArray());
+    ASSERT_EQ(records.size(), znt::kNumParameters);
+
+    for (int index = 0; index < znt::kNumParameters; ++index)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index]);
+        ASSERT_NE(parameter, nullptr);
+        const auto& record = records[index];
+        const auto id = parameter->getParameterID();
+        SCOPED_TRACE(id.toStdString());
+
+        EXPECT_EQ(record["id"].toString(), id);
+        EXPECT_EQ(record["name"].toString(), parameter->getName(64));
+
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_EQ(static_cast<double>(record["min"]), static_cast<double>(range.start));
+        EXPECT_EQ(static_cast<double>(record["max"]), static_cast<double>(range.end));
+        EXPECT_EQ(static_cast<double>(record["skew"]), static_cast<double>(range.skew));
+
+        // Choices only for combos, a unit only for sliders, neither for toggles.
+        const auto kind = znt::kindOf(*parameter);
+        const juce::String keys = "id,name,min,max,skew,def,kind";
+        if (kind == znt::ParamKind::combo)
+        {
+            EXPECT_EQ(record["kind"].toString(), "combo");
+            EXPECT_EQ(keysOf(record), keys + ",choices");
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
+            ASSERT_NE(choice, nullptr);
+            ASSERT_TRUE(record["choices"].isArray());
+            ASSERT_EQ(record["choices"].size(), choice->choices.size());
+            for (int i = 0; i < choice->choices.size(); ++i)
+                EXPECT_EQ(record["choices"][i].toString(), choice->choices[i]);
+        }
+        else if (kind == znt::ParamKind::toggle)
+        {
+            EXPECT_EQ(record["kind"].toString(), "toggle");
+            EXPECT_EQ(keysOf(record), keys);
+        }
+        else
+        {
+            EXPECT_EQ(record["kind"].toString(), "slider");
+            EXPECT_EQ(keysOf(record), keys + ",unit");
+            EXPECT_EQ(record["unit"].toString(), znt::unitForId(id));
+        }
+    }
+}
+
+TEST(ParameterDescriptions, DefaultsAndRangesInRealUnits)
+{
+    LayoutProcessor processor;
+    const Records records(processor);
+    struct Case
+    {
+        const char* id;
+        const char* key;
+        double expected;
+    };
+    const Case cases[] = {
+        {"f1_type", "def", 21.0},   {"f1_type", "min", 0.0},       {"f1_type", "max", 57.0},
+        {"mode", "def", 1.0},       {"f2_cutoff", "def", 3000.0},  {"f1_cutoff", "def", 1200.0},
+        {"f1_cutoff", "min", 20.0}, {"f1_cutoff", "max", 20000.0}, {"fx_div", "def", 9.0},
+        {"lfo1_sync", "def", 0.0},  {"lfo1_sync", "max", 1.0},     {"seq_len", "def", 16.0},
+        {"seq_len", "min", 1.0},    {"seq_len", "max", 16.0},      {"lfo2_rate", "def", 0.25},
+        {"fx_time", "def", 375.0},  {"osc_attack", "def", 0.005},  {"env_gain", "def", 12.0},
+        {"inGain", "min", -24.0},   {"inGain", "skew", 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(static_cast<double>(records[c.id][c.key]), c.expected, 1.0e-5 * std::max(1.0, c.expected))
+            << c.id << " " << c.key;
+
+    EXPECT_EQ(static_cast<double>(records["f1_cutoff"]["skew"]), static_cast<double>(0.19959503f));
+    EXPECT_EQ(static_cast<double>(records["fx_time"]["skew"]), static_cast<double>(0.36482224f));
+    EXPECT_EQ(records["f1_cutoff"]["name"].toString(), "Filter 1 Cutoff");
+    EXPECT_EQ(records["seq_step0"]["name"].toString(), "Step 1");
+}
+
+TEST(ParameterDescriptions, JsonKeepsKeyOrder)
+{
+    LayoutProcessor processor;
+    const Records records(processor);
+
+    EXPECT_EQ(juce::JSON::toString(records["fx_mix"], true),
+              R"({"id": "fx_mix", "name": "FX Mix", "min": 0.0, "max": 1.0, "skew": 1.0, "def": 0.25, )"
+              R"("kind": "slider", "unit": "pct"})");
+    EXPECT_EQ(juce::JSON::toString(records["fx_sync"], true),
+              R"({"id": "fx_sync", "name": "FX Sync", "min": 0.0, "max": 1.0, "skew": 1.0, "def": 0, )"
+              R"("kind": "toggle"})");
+    EXPECT_EQ(juce::JSON::toString(records["dist_pos"], true),
+              R"({"id": "dist_pos", "name": "Dist Position", "min": 0.0, "max": 1.0, "skew": 1.0, "def": 0, )"
+              R"("kind": "combo", "choices": ["Pre Filter", "Post Filter"]})");
+}
+
+TEST(ParameterDescriptions, NameIsLimitedTo64Characters)
+{
+    const auto longName = juce::String::repeatedString("abcdefghij", 10);
+    juce::AudioParameterFloat parameter(juce::ParameterID{"long", 1}, longName,
+                                        juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f);
+
+    const auto record = znt::describeParameter(parameter);
+    EXPECT_EQ(record["name"].toString(), longName.substring(0, 64));
+    EXPECT_EQ(record["unit"].toString(), "pct");
+}

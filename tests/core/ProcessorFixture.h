@@ -1,0 +1,96 @@
+#pragma once
+
+// Small helpers for driving the real processor the way a host does.
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace fixture
+{
+constexpr double kSampleRate = 48000.0;
+
+inline RudoroVizazProcessor::BusesProperties stereoInOut()
+{
+    return RudoroVizazProcessor::BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+inline RudoroVizazProcessor::BusesProperties stereoInMonoOut()
+{
+    return RudoroVizazProcessor::BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::mono(), true);
+}
+
+// Sets a parameter from a value in its own units (Hz, dB, choice index, 0/1).
+inline void set(RudoroVizazProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter(id);
+    if (parameter == nullptr)
+        throw std::runtime_error(("no parameter " + id).toStdString());
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+inline void prepare(RudoroVizazProcessor& p, double sampleRate = kSampleRate, int blockSize = 512)
+{
+    p.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    p.prepareToPlay(sampleRate, blockSize);
+}
+
+// A processor in "Effect" mode with a stereo input, the oscillator silent and both
+// filters bypassed: what comes out is what the slots, the master and the clamp make
+// of the input.
+inline std::unique_ptr<RudoroVizazProcessor>
+makeEffectProcessor(const RudoroVizazProcessor::BusesProperties& buses = stereoInOut())
+{
+    auto p = std::make_unique<RudoroVizazProcessor>(buses);
+    set(*p, "mode", 0.0f);
+    set(*p, "osc_level", 0.0f);
+    set(*p, "f1_type", 0.0f);
+    set(*p, "f2_type", 0.0f);
+    return p;
+}
+
+inline std::vector<float> sine(double frequencyHz, float amplitude, int numSamples,
+                               double sampleRate = kSampleRate)
+{
+    std::vector<float> out(static_cast<size_t>(numSamples));
+    for (int i = 0; i < numSamples; ++i)
+        out[static_cast<size_t>(i)] =
+            amplitude * static_cast<float>(
+                            std::sin(2.0 * juce::MathConstants<double>::pi * frequencyHz * i / sampleRate));
+    return out;
+}
+
+// Runs the whole input through the processor in blocks; returns the output channels.
+inline std::vector<std::vector<float>> process(RudoroVizazProcessor& p, const std::vector<float>& left,
+                                               const std::vector<float>& right, int blockSize = 256)
+{
+    const int total = static_cast<int>(left.size());
+    const int channels = std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    std::vector<std::vector<float>> out(static_cast<size_t>(p.getTotalNumOutputChannels()),
+                                        std::vector<float>(static_cast<size_t>(total)));
+    juce::AudioBuffer<float> buffer(channels, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min(blockSize, total - start);
+        buffer.setSize(channels, n, false, false, true);
+        buffer.clear();
+        if (p.getTotalNumInputChannels() >= 1)
+            buffer.copyFrom(0, 0, left.data() + start, n);
+        if (p.getTotalNumInputChannels() >= 2)
+            buffer.copyFrom(1, 0, right.data() + start, n);
+        p.processBlock(buffer, midi);
+        for (size_t ch = 0; ch < out.size(); ++ch)
+            std::copy(buffer.getReadPointer(static_cast<int>(ch)),
+                      buffer.getReadPointer(static_cast<int>(ch)) + n, out[ch].begin() + start);
+    }
+    return out;
+}
+} // namespace fixture

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The rudoroviz command as a user runs it: a valid WAV, the parameter list, and every
+# error path (one line on stderr, exit status 2, no output file left behind).
+set -uo pipefail
+
+TOOL="${RUDOROVIZ:?set RUDOROVIZ to the rudoroviz binary}"
+WORK="$(mktemp -d)"
+export HOME="$WORK/home"
+mkdir -p "$HOME"
+trap 'rm -rf "$WORK"' EXIT
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+
+# Reads a WAV header and prints: format channels rate bits frames peak
+wav_info() {
+    node -e '
+const fs = require("fs");
+const b = fs.readFileSync(process.argv[1]);
+if (b.toString("ascii", 0, 4) !== "RIFF" || b.toString("ascii", 8, 12) !== "WAVE") { console.log("not-wav"); process.exit(0); }
+let off = 12, fmt = null, data = null;
+while (off + 8 <= b.length) {
+  const id = b.toString("ascii", off, off + 4), size = b.readUInt32LE(off + 4);
+  if (id === "fmt ") fmt = { tag: b.readUInt16LE(off + 8), ch: b.readUInt16LE(off + 10), rate: b.readUInt32LE(off + 12), bits: b.readUInt16LE(off + 22) };
+  if (id === "data") data = { start: off + 8, size };
+  off += 8 + size + (size & 1);
+}
+if (fmt.tag === 0xFFFE) fmt.tag = b.readUInt16LE(12 + 8 + 24 + 8); // extensible: sub-format GUID starts with the tag
+let peak = 0;
+for (let i = data.start; i + 4 <= data.start + data.size; i += 4) peak = Math.max(peak, Math.abs(b.readFloatLE(i)));
+console.log([fmt.tag === 3 ? "float" : "tag" + fmt.tag, fmt.ch, fmt.rate, fmt.bits, data.size / (fmt.ch * fmt.bits / 8), peak.toFixed(4)].join(" "));
+' "$1"
+}
+
+# -- render --------------------------------------------------------------------------
+out="$WORK/default.wav"
+if "$TOOL" render --out "$out" 2>"$WORK/err"; then
+    info="$(wav_info "$out")"
+    read -r fmt ch rate bits frames peak <<<"$info"
+    if [ "$fmt $ch $rate $bits $frames" = "float 2 48000 32 192000" ]; then pass "render: 4 s of 32-bit float stereo at 48 kHz"; else fail "render default format: $info"; fi
+    if [ "$peak" = "0.0000" ]; then pass "render: no note in Synth mode is silence"; else fail "render default should be silent, peak $peak"; fi
+else
+    fail "render default: $(cat "$WORK/err")"
+fi
+
+out="$WORK/note.wav"
+if "$TOOL" render --out "$out" --seconds 1 --rate 44100 --block 100 --note 57:127:0.1:0.5 --set f1_cutoff=5000 2>"$WORK/err"; then
+    read -r fmt ch rate bits frames peak <<<"$(wav_info "$out")"
+    if [ "$rate $frames" = "44100 44100" ] && awk "BEGIN{exit !($peak > 0.05 && $peak <= 4)}"; then pass "render: a note sounds (peak $peak)"; else fail "render note: rate $rate frames $frames peak $peak"; fi
+else
+    fail "render note: $(cat "$WORK/err")"
+fi
+
+out="$WORK/effect.wav"
+if "$TOOL" render --out "$out" --seconds 0.5 --set mode=0 --set f1_type=0 --set osc_type=0 --set osc_level=0.5 --bpm 90 --playing --ppq 4 2>"$WORK/err"; then
+    read -r fmt ch rate bits frames peak <<<"$(wav_info "$out")"
+    if awk "BEGIN{exit !($peak > 0.49 && $peak < 0.51)}"; then pass "render: Effect mode plays the oscillator at its level"; else fail "render effect: peak $peak"; fi
+else
+    fail "render effect: $(cat "$WORK/err")"
+fi
+
+# -- params ---------------------------------------------------------------------------
+if "$TOOL" params >"$WORK/params.json" 2>"$WORK/err"; then
+    summary="$(node -e '
+const p = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const keys = Object.keys(p[6]).join(",");
+console.log(p.length, p[0].id, p[92].id, keys, p[5].choices.length);
+' "$WORK/params.json")"
+    if [ "$summary" = "93 mode fx_mix id,name,min,max,skew,def,kind,unit 58" ]; then pass "params: 93 records in host order"; else fail "params: $summary"; fi
+else
+    fail "params: $(cat "$WORK/err")"
+fi
+
+# -- errors ---------------------------------------------------------------------------
+expect_error() {
+    local name="$1"
+    shift
+    local target="$WORK/error.wav"
+    rm -f "$target"
+    "$@" >"$WORK/out" 2>"$WORK/err"
+    local status=$?
+    local lines
+    lines="$(wc -l <"$WORK/err")"
+    if [ "$status" -eq 2 ] && [ "$lines" -eq 1 ] && [ ! -e "$target" ] && ! ls "$WORK" | grep -q partial; then
+        pass "error: $name ($(cat "$WORK/err"))"
+    else
+        fail "error: $name (status $status, $lines stderr lines, file left: $([ -e "$target" ] && echo yes || echo no))"
+    fi
+}
+
+E="$WORK/error.wav"
+expect_error "unknown parameter ID" "$TOOL" render --out "$E" --set f9_cutoff=100
+expect_error "unparsable value" "$TOOL" render --out "$E" --set f1_cutoff=loud
+expect_error "value with trailing text" "$TOOL" render --out "$E" --set f1_cutoff=100Hz
+expect_error "missing MIDI file" "$TOOL" render --out "$E" --midi "$WORK/none.mid"
+expect_error "unreadable MIDI file" "$TOOL" render --out "$E" --midi "$WORK/params.json"
+expect_error "unknown option" "$TOOL" render --out "$E" --loud
+expect_error "missing option value" "$TOOL" render --out "$E" --seconds
+expect_error "bad seconds" "$TOOL" render --out "$E" --seconds -1
+expect_error "bad rate" "$TOOL" render --out "$E" --rate 12.5
+expect_error "bad block" "$TOOL" render --out "$E" --block 0
+expect_error "bad note" "$TOOL" render --out "$E" --note 60:100:0
+expect_error "note out of range" "$TOOL" render --out "$E" --note 128:100:0:1
+expect_error "missing --out" "$TOOL" render --seconds 1
+expect_error "output folder missing" "$TOOL" render --out "$WORK/no/such/dir/x.wav"
+expect_error "unknown command" "$TOOL" play
+expect_error "params with an option" "$TOOL" params --all
+expect_error "no command" "$TOOL"
+if [ -e "$WORK/no/such/dir/x.wav" ]; then fail "output folder created"; fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace cli
+{
+// `rudoroviz render ...`: renders the processor offline to a 32-bit float stereo WAV.
+// `args` holds every argument after the word "render". Returns the exit status;
+// throws cli::Failure on bad input, before any output file exists.
+int runRender(const juce::StringArray& args);
+
+// `rudoroviz params`: the parameter descriptions as a JSON array on stdout.
+int runParams(const juce::StringArray& args);
+} // namespace cli
