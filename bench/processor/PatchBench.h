@@ -1,24 +1,29 @@
-// processBlock of the whole processor, measured as a real-time factor: seconds of
-// audio rendered per second of CPU time (higher is better; 1 means exactly real time).
+#pragma once
+
+// Runs processBlock on a configured patch and reports a real-time factor: seconds of
+// audio rendered per second of CPU time (counter "realtime_x"; 1 means exactly real time).
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 
-namespace
+namespace patchbench
 {
 constexpr double kSampleRate = 48000.0;
 
-void setParameter(RudoroVizazProcessor& processor, const char* id, float value)
+// Sets a parameter from a value in its own units (Hz, dB, choice index, 0/1).
+inline void set(RudoroVizazProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.apvts.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// The default patch with one note held, so the voice and both filter slots are busy.
-void runPatch(benchmark::State& state, void (*configure)(RudoroVizazProcessor&))
+// state.range(0) is the block size. One note is held from the start, so the voice and
+// everything that follows it are busy.
+inline void run(benchmark::State& state, const std::function<void(RudoroVizazProcessor&)>& configure)
 {
     const int blockSize = static_cast<int>(state.range(0));
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -41,27 +46,6 @@ void runPatch(benchmark::State& state, void (*configure)(RudoroVizazProcessor&))
 
     const double samples = static_cast<double>(state.iterations()) * blockSize;
     state.SetItemsProcessed(static_cast<int64_t>(samples));
-    // Seconds of audio per second of CPU time.
     state.counters["realtime_x"] = benchmark::Counter(samples / kSampleRate, benchmark::Counter::kIsRate);
 }
-
-void BM_ProcessBlockDefaultPatch(benchmark::State& state)
-{
-    runPatch(state, [](RudoroVizazProcessor&) {});
-}
-
-void BM_ProcessBlockBothSlotsActive(benchmark::State& state)
-{
-    runPatch(state,
-             [](RudoroVizazProcessor& p)
-             {
-                 setParameter(p, "f2_type", 10.0f); // Highpass 24dB after the ladder
-                 setParameter(p, "routing", 2.0f);  // Parallel
-             });
-}
-} // namespace
-
-BENCHMARK(BM_ProcessBlockDefaultPatch)->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProcessBlockBothSlotsActive)->Arg(512)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+} // namespace patchbench
