@@ -38,13 +38,35 @@ foreach(module IN LISTS RUDOROVIZ_JUCE_MODULES)
 endforeach()
 target_compile_definitions(rudoroviz_juce_config INTERFACE ${RUDOROVIZ_JUCE_SETTINGS})
 
-add_library(rudoroviz_juce STATIC)
-target_link_libraries(rudoroviz_juce
-    PRIVATE ${RUDOROVIZ_JUCE_MODULES}
-    PUBLIC
-        rudoroviz_juce_config
-        juce::juce_recommended_config_flags
-        # Debian's JUCE uses the system's image and network libraries.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
-target_compile_definitions(rudoroviz_juce PRIVATE JUCE_STANDALONE_APPLICATION=1)
+# Libraries JUCE's objects need at link time: the system libraries of every module
+# (without compiling the modules' sources again) and Debian's image and network libraries.
+set(RUDOROVIZ_JUCE_LINK_DEPS
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+foreach(module IN LISTS RUDOROVIZ_JUCE_MODULES)
+    list(APPEND RUDOROVIZ_JUCE_LINK_DEPS $<LINK_ONLY:${module}>)
+endforeach()
+
+# A sanitizer or fuzzing build may link the JUCE objects of an ordinary Release build
+# instead of compiling JUCE again: only our own code needs the instrumentation, and the
+# settings above are the same in every build.
+set(RUDOROVIZ_PREBUILT_JUCE "" CACHE FILEPATH "librudoroviz_juce.a of another build to link instead of compiling JUCE")
+
+if(RUDOROVIZ_PREBUILT_JUCE)
+    if(NOT EXISTS "${RUDOROVIZ_PREBUILT_JUCE}")
+        message(FATAL_ERROR "RUDOROVIZ_PREBUILT_JUCE: no file at ${RUDOROVIZ_PREBUILT_JUCE}")
+    endif()
+    add_library(rudoroviz_juce STATIC IMPORTED GLOBAL)
+    set_target_properties(rudoroviz_juce PROPERTIES IMPORTED_LOCATION "${RUDOROVIZ_PREBUILT_JUCE}")
+    target_link_libraries(rudoroviz_juce INTERFACE rudoroviz_juce_config ${RUDOROVIZ_JUCE_LINK_DEPS})
+else()
+    add_library(rudoroviz_juce STATIC)
+    target_link_libraries(rudoroviz_juce
+        PRIVATE ${RUDOROVIZ_JUCE_MODULES}
+        PUBLIC
+            rudoroviz_juce_config
+            juce::juce_recommended_config_flags
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    target_compile_definitions(rudoroviz_juce PRIVATE JUCE_STANDALONE_APPLICATION=1)
+endif()

@@ -20,8 +20,10 @@ echo "== tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Our code is instrumented; JUCE's objects come from the Release build above.
 cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUDOROVIZ_SANITIZE=ON \
-    -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_BENCH=OFF
+    -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_BENCH=OFF \
+    -DRUDOROVIZ_PREBUILT_JUCE="$BUILD_DIR/librudoroviz_juce.a"
 cmake --build "$ASAN_BUILD_DIR" -j"$JOBS" --target dsp_tests core_tests rudoroviz
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$JOBS"
