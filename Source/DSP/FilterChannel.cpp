@@ -55,6 +55,9 @@ constexpr float kPeakResonanceGain = 4.0f;
 // The Bandpass 6dB output 2·y2 of the one-pole cascade LP(HP(x)) = s/(1 + s)² peaks at
 // unity at the cutoff.
 constexpr float kBandpass6Gain = 2.0f;
+
+// Moog BP 2·(y1 − y2) = 2·H·(1 − H) for the one-pole H = 1/(1 + s): unity at the cutoff at r = 0.
+constexpr float kMoogBandpassGain = 2.0f;
 } // namespace
 
 void FilterChannel::prepare(double newSampleRate)
@@ -199,9 +202,125 @@ float FilterChannel::process(float input, int type, float cutoffHz, float resona
             y = svf[1].ap(y, g, k);
             break;
         }
+        case FilterType::MoogLp24dB:
+        {
+            const LadderTaps t = ladderStep(x, g, r);
+            y = t.gain * t.y4;
+            break;
+        }
+        case FilterType::MoogLp12dB:
+        {
+            const LadderTaps t = ladderStep(x, g, r);
+            y = t.gain * t.y2;
+            break;
+        }
+        case FilterType::MoogBandpass:
+        {
+            const LadderTaps t = ladderStep(x, g, r);
+            y = t.gain * (kMoogBandpassGain * (t.y1 - t.y2));
+            break;
+        }
+        case FilterType::MoogHighpass:
+        {
+            // u·(1 − H)⁴ expanded with the binomial coefficients: the four-pole high-pass.
+            const LadderTaps t = ladderStep(x, g, r);
+            y = t.gain * (t.u - 4.0f * t.y1 + 6.0f * t.y2 - 4.0f * t.y3 + t.y4);
+            break;
+        }
+        case FilterType::DiodeLp18dB:
+            y = diode(x, g, r);
+            break;
+        case FilterType::DriveLp12dB:
+            y = driveLowpass(x, g, r);
+            break;
+        case FilterType::Resonator:
+            y = resonator(x, g, r);
+            break;
+        case FilterType::ResonatorDuo:
+            y = resonatorDuo(x, fc, g, r);
+            break;
+        case FilterType::FormantA:
+        case FilterType::FormantE:
+        case FilterType::FormantI:
+        case FilterType::FormantO:
+        case FilterType::FormantU:
+            y = formant(x, type - FilterType::FormantA, fc, r);
+            break;
+        case FilterType::VocalMorph:
+            y = vocalMorph(x, fc, r);
+            break;
+        case FilterType::MShape:
+            y = mShape(x, fc, r);
+            break;
+        case FilterType::WShape:
+            y = wShape(x, fc, r);
+            break;
+        case FilterType::OctavePeaks:
+            y = octavePeaks(x, fc, g, r);
+            break;
+        case FilterType::OctaveNotches:
+            y = octaveNotches(x, fc, g, r);
+            break;
+        case FilterType::Phaser4:
+            y = phaser(x, g, r, 4, 0);
+            break;
+        case FilterType::Phaser8:
+            y = phaser(x, g, r, 8, 1);
+            break;
+        case FilterType::Phaser12:
+            y = phaser(x, g, r, 12, 2);
+            break;
+        case FilterType::CombPlus:
+            y = combFilter(x, fc, r, 1.0f);
+            break;
+        case FilterType::CombMinus:
+            y = combFilter(x, fc, r, -1.0f);
+            break;
+        case FilterType::CombDamped:
+            y = combDamped(x, fc, r);
+            break;
+        case FilterType::EqPeak:
+            y = eqPeak(x, g, r);
+            break;
+        case FilterType::EqLowShelf:
+            y = eqLowShelf(x, g, r);
+            break;
+        case FilterType::EqHighShelf:
+            y = eqHighShelf(x, g, r);
+            break;
+        case FilterType::EqTilt:
+            y = eqTilt(x, g, r);
+            break;
+        case FilterType::FmLowpass:
+            y = fmFilter(x, fc, kOrder2.at(r), false);
+            break;
+        case FilterType::FmBandpass:
+            y = fmFilter(x, fc, kOrder2.at(r), true);
+            break;
+        case FilterType::RingMod:
+            y = ringMod(x, fc, r);
+            break;
+        case FilterType::AmLowpass:
+            y = amLowpass(x, fc, g, kOrder2.at(r));
+            break;
+        case FilterType::Resample:
+            y = resample(x, fc, r);
+            break;
+        case FilterType::ResampleLp:
+            y = resampleLowpass(x, fc, g, kOrder2.at(r));
+            break;
+        case FilterType::EllipticLp:
+            y = elliptic(x, g, r, false);
+            break;
+        case FilterType::EllipticHp:
+            y = elliptic(x, g, r, true);
+            break;
+        case FilterType::SaturatedBandpass:
+            y = saturatedBandpass(x, g, r);
+            break;
         default:
-            // Character, EQ and modulated types (21 to 57) are added separately; until then
-            // they pass the driven input.
+            // Negative indices, which the caller never passes, pass the driven input like
+            // indices above the list.
             break;
         }
     }

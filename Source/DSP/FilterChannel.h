@@ -33,7 +33,43 @@ enum : int
     Notch24dB = 18,
     Allpass12dB = 19,
     Allpass24dB = 20,
-    FirstCharacter = 21, // types 21 to 57: character, EQ, modulated and lo-fi filters
+    MoogLp24dB = 21,
+    MoogLp12dB = 22,
+    MoogBandpass = 23,
+    MoogHighpass = 24,
+    DiodeLp18dB = 25,
+    DriveLp12dB = 26,
+    Resonator = 27,
+    ResonatorDuo = 28,
+    FormantA = 29,
+    FormantE = 30,
+    FormantI = 31,
+    FormantO = 32,
+    FormantU = 33,
+    VocalMorph = 34,
+    MShape = 35,
+    WShape = 36,
+    OctavePeaks = 37,
+    OctaveNotches = 38,
+    Phaser4 = 39,
+    Phaser8 = 40,
+    Phaser12 = 41,
+    CombPlus = 42,
+    CombMinus = 43,
+    CombDamped = 44,
+    EqPeak = 45,
+    EqLowShelf = 46,
+    EqHighShelf = 47,
+    EqTilt = 48,
+    FmLowpass = 49,
+    FmBandpass = 50,
+    RingMod = 51,
+    AmLowpass = 52,
+    Resample = 53,
+    ResampleLp = 54,
+    EllipticLp = 55,
+    EllipticHp = 56,
+    SaturatedBandpass = 57,
     Last = 57,
     Count = 58
 };
@@ -73,7 +109,71 @@ public:
     // input gain (≥ 1) into the soft clipper. No allocation, lock or system call.
     float process(float input, int type, float cutoffHz, float resonance, float drive);
 
+    // Diode ladder low-pass (Diode LP 18dB) on the first three `ladder` states: a three-stage
+    // one-pole cascade with feedback K = 8.4·r, clippers on the inputs of the first two stages.
+    float diode(float x, float g, float r);
+
+    // Three parallel formant band-passes on `svf` entries 0 to 2. The formants of vowel
+    // vowelIndex (0 to 4: A, E, I, O, U) move by `morph` (0 to 1) towards those of the next
+    // vowel (U moves towards itself); all three frequencies are multiplied by freqScale.
+    float vowel(float x, int vowelIndex, float morph, float freqScale, float r);
+
+    // `stages` first-order all-passes (4, 8 or 12) on the first `stage` states, at g times the
+    // entries of phaserSpread[spreadRow], with feedback 0.92·r, mixed half and half with x.
+    float phaser(float x, float g, float r, int stages, int spreadRow);
+
+    // Butterworth shelving filters on `filter` at coefficient g: the low shelf applies gainDb
+    // below the corner and unity above, the high shelf unity below and gainDb above.
+    static float lowShelf(SVF& filter, float x, float g, float gainDb);
+    static float highShelf(SVF& filter, float x, float g, float gainDb);
+
 private:
+    // Every internal signal of one step of the four-pole ladder: the clipped loop input, the
+    // four stage outputs and the √(1 + K) gain applied to the input and to the output.
+    struct LadderTaps
+    {
+        float u;
+        float y1;
+        float y2;
+        float y3;
+        float y4;
+        float gain;
+    };
+
     void clearState();
+
+    // Character types (FilterChannelCharacter.cpp).
+    LadderTaps ladderStep(float x, float g, float r);
+    float driveLowpass(float x, float g, float r);
+    float resonator(float x, float g, float r);
+    float resonatorDuo(float x, float fc, float g, float r);
+    float formant(float x, int vowelIndex, float fc, float r);
+    float vocalMorph(float x, float fc, float r);
+    float mShape(float x, float fc, float r);
+    float wShape(float x, float fc, float r);
+    float octavePeaks(float x, float fc, float g, float r);
+    float octaveNotches(float x, float fc, float g, float r);
+    float combFilter(float x, float fc, float r, float sign);
+    float combDamped(float x, float fc, float r);
+
+    // EQ, modulated and lo-fi types (FilterChannelEqMod.cpp). k is the damping of the
+    // Lowpass 12dB section the modulated types share.
+    float eqPeak(float x, float g, float r);
+    float eqLowShelf(float x, float g, float r);
+    float eqHighShelf(float x, float g, float r);
+    float eqTilt(float x, float g, float r);
+    float fmFilter(float x, float fc, float k, bool bandpass);
+    float ringMod(float x, float fc, float r);
+    float amLowpass(float x, float fc, float g, float k);
+    float resample(float x, float fc, float r);
+    float resampleLowpass(float x, float fc, float g, float k);
+    float elliptic(float x, float g, float r, bool highpass);
+    float saturatedBandpass(float x, float g, float r);
+    float carrierSine(float fc);
+    bool holdClockTicks(float fc);
+
+    // SVF step whose band-pass integrator state is soft-clipped to ±2 after the update:
+    // ic1eq ← 2·fastTanh((2·bp − ic1eq)/2). Used by Drive LP 12dB and Saturated BP.
+    static SVFOutput clippedTick(SVF& filter, float x, float g, float k);
 };
 } // namespace znt

@@ -1,8 +1,9 @@
+// One filter channel per type, in CPU ns per sample, with the cutoff moving every sample.
 #include "DSP/FilterChannel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,19 @@ namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 4096;
+
+// The names of the filter type choice list, for the report.
+constexpr std::array<const char*, znt::FilterType::Count> kTypeNames{
+    "Bypass",        "Lowpass 6dB",   "Lowpass 12dB",   "Lowpass 18dB",  "Lowpass 24dB",  "Lowpass 36dB",
+    "Lowpass 48dB",  "Highpass 6dB",  "Highpass 12dB",  "Highpass 18dB", "Highpass 24dB", "Highpass 36dB",
+    "Highpass 48dB", "Bandpass 6dB",  "Bandpass 12dB",  "Bandpass 24dB", "Peak",          "Notch 12dB",
+    "Notch 24dB",    "Allpass 12dB",  "Allpass 24dB",   "Moog LP 24dB",  "Moog LP 12dB",  "Moog BP",
+    "Moog HP",       "Diode LP 18dB", "Drive LP 12dB",  "Resonator",     "Resonator Duo", "Formant A",
+    "Formant E",     "Formant I",     "Formant O",      "Formant U",     "Vocal Morph",   "M-Shape",
+    "W-Shape",       "Octave Peaks",  "Octave Notches", "Phaser 4",      "Phaser 8",      "Phaser 12",
+    "Comb +",        "Comb -",        "Comb Damped",    "EQ Peak",       "EQ Low Shelf",  "EQ High Shelf",
+    "EQ Tilt",       "FM Lowpass",    "FM Bandpass",    "Ring Mod",      "AM Lowpass",    "Resample",
+    "Resample LP",   "Elliptic LP",   "Elliptic HP",    "Saturated BP"};
 
 struct Signals
 {
@@ -38,29 +52,28 @@ const Signals& signals()
     return s;
 }
 
-void filterChannelProcess(benchmark::State& state)
+void FilterChannelProcess(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
     const Signals& s = signals();
     znt::FilterChannel channel;
     channel.prepare(kSampleRate);
 
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         float sum = 0.0f;
-        for (int n = 0; n < kBlockSize; ++n)
-            sum += channel.process(s.input[static_cast<std::size_t>(n)], type,
-                                   s.cutoffHz[static_cast<std::size_t>(n)], 0.5f, 2.0f);
+        for (std::size_t n = 0; n < kBlockSize; ++n)
+            sum += channel.process(s.input[n], type, s.cutoffHz[n], 0.5f, 2.0f);
         benchmark::DoNotOptimize(sum);
     }
 
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-
     const auto samples = static_cast<double>(state.iterations()) * kBlockSize;
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
-    state.counters["ns_per_sample"] = elapsed.count() / samples; // wall-clock time per call
+    state.SetLabel(kTypeNames[static_cast<std::size_t>(type)]);
+    // CPU time per call (CPU, not wall-clock, time: the machine may be shared).
+    state.counters["cpu_per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK(filterChannelProcess)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
+BENCHMARK(FilterChannelProcess)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
