@@ -2,6 +2,7 @@
 
 // Every DSP block of the program: standard C++ only, no framework.
 #include "DelayLine.h"
+#include "FDNReverb.h"
 #include "FastMath.h"
 #include "FilterChannel.h"
 #include "FxUnit.h"

@@ -63,6 +63,7 @@ constexpr float kMoogBandpassGain = 2.0f;
 void FilterChannel::prepare(double newSampleRate)
 {
     sampleRate = static_cast<float>(newSampleRate);
+    lastCutoffHz = std::numeric_limits<float>::quiet_NaN(); // the coefficient depends on the rate
 
     const double combLength = std::trunc(kCombSeconds * newSampleRate) + kCombExtraSamples;
     comb.prepare(static_cast<int>(combLength));
@@ -98,7 +99,12 @@ float FilterChannel::process(float input, int type, float cutoffHz, float resona
 
     const float fc = limitFilterHz(cutoffHz, sampleRate);
     const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
-    const float g = std::tan(kPi * fc / sampleRate);
+    if (fc != lastCutoffHz)
+    {
+        lastCutoffHz = fc;
+        lastG = std::tan(kPi * fc / sampleRate);
+    }
+    const float g = lastG;
 
     float y = x;
     if (type <= FilterType::Last)

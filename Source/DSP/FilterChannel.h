@@ -4,6 +4,7 @@
 #include "SVF.h"
 
 #include <array>
+#include <limits>
 
 namespace znt
 {
@@ -100,6 +101,11 @@ public:
     // All-pass frequency multipliers of Phaser 4, 8 and 12, 1.18^(i − (n − 1)/2); only the
     // first n entries of a row are used.
     std::array<std::array<float, kNumStages>, kNumPhaserRows> phaserSpread{};
+    // The last limited cutoff and its coefficient tan(π·fc/sampleRate): a held cutoff
+    // skips the tangent, and every coefficient is still the one the formula gives.
+    // Forgotten at prepare, since the coefficient depends on the sample rate.
+    float lastCutoffHz = std::numeric_limits<float>::quiet_NaN();
+    float lastG = 0.0f;
 
     // Allocates the comb buffer for the sample rate and clears all state.
     void prepare(double newSampleRate);

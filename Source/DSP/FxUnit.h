@@ -1,24 +1,80 @@
 #pragma once
 
+#include "DelayLine.h"
+#include "FDNReverb.h"
+
+#include <array>
+
 namespace znt
 {
-// The stereo time-based effect (delays, modulation effects, reverbs).
-//
-// The effect algorithms are built separately; until then the unit's wet output is
-// its input, which the processor's FX mix turns into an unchanged signal.
+// Effect type indices, in the order of the FX type choice list.
+namespace FxType
+{
+enum : int
+{
+    Off = 0,
+    StereoDelay = 1,
+    PingPong = 2,
+    CrossDelay = 3,
+    TapeDelay = 4,
+    DubDelay = 5,
+    MultiTap = 6,
+    Slapback = 7,
+    LoFiDelay = 8,
+    Chorus = 9,
+    Flanger = 10,
+    Ensemble = 11,
+    Doubler = 12,
+    Ambience = 13, // the reverbs, 13 to 19, in the order of FDNReverb::kCharacters
+    SmallRoom = 14,
+    Room = 15,
+    Plate = 16,
+    Hall = 17,
+    LargeHall = 18,
+    Cathedral = 19,
+    FirstReverb = Ambience,
+    Last = Cathedral
+};
+} // namespace FxType
+
+// The stereo time-based effect: eight delays, four modulation effects and seven reverbs.
+// The delays and modulation effects share the two delay lines; the reverbs run on the FDN.
 class FxUnit
 {
 public:
-    double sampleRate = 44100.0;
-    int lastType = -1; // forgotten at prepare, so the first block reconfigures the unit
+    float sampleRate = 44100.0f;
+    float feedback = 0.3f;     // FX Feedback, 0 to 1
+    float tone = 0.5f;         // FX Tone, 0 to 1
+    float toneCoef = 0.5f;     // one-pole coefficient of the feedback tone filter
+    float lowCutCoef = 0.01f;  // one-pole coefficient of Dub Delay's 120 Hz low cut
+    float lfoPhase = 0.0f;     // modulation effects' LFO phase in [0, 1)
+    float wowPhase = 0.0f;     // Tape Delay wow LFO phase
+    float flutterPhase = 0.0f; // Tape Delay flutter LFO phase
+    int type = FxType::Off;
+    int lastType = -1; // type of the previous block; −1 after prepare, so the first block clears
+    std::array<DelayLine, 2> lines;   // left, right; sized by prepare()
+    std::array<float, 2> toneState{}; // left, right tone low-pass states
+    std::array<float, 2> lowState{};  // left, right low-cut states (Dub Delay)
+    FDNReverb reverb;
 
+    // Sizes the lines for 4.2 s at the rate, prepares the reverb and clears all state.
     void prepare(double newSampleRate);
 
     // Once per block, before the sample loop: type, feedback and tone as raw parameter
-    // values, and the block's target delay time in ms.
+    // values, and the block's target delay time in ms. A type change clears the lines, the
+    // filter states and the reverb.
     void setBlockParams(int type, float feedback, float tone, float timeMs);
 
-    // One stereo sample; writes the fully wet output.
+    // One stereo sample; writes the fully wet output. With type 0 (or an unknown type) it
+    // returns at once and leaves the outputs untouched. timeMs is in [1, 4000].
     void compute(float inL, float inR, float timeMs, float& outL, float& outR);
+
+    // Rate of the modulation effects' LFO: 0.05·2^(7·min(1, ln t/ln 2000)) Hz, a
+    // logarithmic map of 1 ms → 0.05 Hz up to 2000 ms and more → 6.4 Hz.
+    static float modulationRateHz(float timeMs);
+
+private:
+    void clearState();
+    void advanceModulationLfo(float timeMs);
 };
 } // namespace znt

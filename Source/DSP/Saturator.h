@@ -1,20 +1,60 @@
 #pragma once
 
+#include "DelayLine.h"
+
 namespace znt
 {
-// One channel of the distortion stage. The processor owns one per audio channel and
-// mixes the result with the dry signal itself.
-//
-// The distortion curves are built separately; until then every type passes the
-// signal through untouched, which is the neutral value for the processor's mix.
+// Distortion type indices, in the order of the distortion type choice list.
+namespace DistortionType
+{
+enum : int
+{
+    Bypass = 0,
+    SoftClip = 1,
+    HardClip = 2,
+    Tube = 3,
+    Presence = 4,
+    WaveWrap = 5,
+    WaveShape = 6,
+    BitCrush = 7,
+    SquareShape = 8,
+    Cubic = 9,
+    Compressor = 10,
+    Warble = 11,
+    Last = 11
+};
+} // namespace DistortionType
+
+// One channel of the distortion stage. The processor owns one per audio channel and mixes
+// the result with the dry sample itself. Every curve keeps its own state here at the same
+// time, so switching the type neither clears nor shares state; only prepare() resets it.
 class Saturator
 {
 public:
-    double sampleRate = 44100.0;
+    // The channel a saturator serves, as its index in the processor's pair. The right
+    // channel's Warble LFO starts a quarter cycle after the left one's.
+    static constexpr int kLeftChannel = 0;
+    static constexpr int kRightChannel = 1;
 
-    void prepare(double newSampleRate);
+    float sampleRate = 44100.0f;
+    float presenceCoef = 0.3f;  // Presence low-pass coefficient (2.5 kHz after prepare)
+    float attackCoef = 0.9f;    // Compressor envelope attack (3 ms after prepare)
+    float releaseCoef = 0.999f; // Compressor envelope release (120 ms after prepare)
+    float envelope = 0.0f;      // Compressor envelope, linear
+    float crushPhase = 1.0f;    // Bit Crush hold clock; a new sample is taken when it reaches 1
+    float crushHeld = 0.0f;     // Bit Crush held sample
+    float warblePhase = 0.0f;   // Warble LFO phase in [0, 1)
+    float tubeIn = 0.0f;        // Tube DC blocker: previous input (the shaped sample)
+    float tubeOut = 0.0f;       // Tube DC blocker: previous output
+    float presenceLow = 0.0f;   // Presence low-pass state
+    DelayLine warbleDelay;      // Warble's modulated delay; sized by prepare()
 
-    // One sample of curve `type` (the distortion choice index) at `driveDb` in [0, 48].
+    // Sets the coefficients for the rate, sizes and clears the Warble delay and zeroes the
+    // curve states. warblePhase is kept on the left channel and set to 0.25 on the right.
+    void prepare(double newSampleRate, int channel = kLeftChannel);
+
+    // One sample of curve `type` (a DistortionType index) at `driveDb` (the caller keeps it
+    // in [0, 48]). Type 0 and unknown types return x unchanged.
     float process(float x, int type, float driveDb);
 };
 } // namespace znt

@@ -576,5 +576,44 @@ TEST(FilterChannelPrepare, FillsPhaserSpread)
                         1.0f, 1.0e-6f);
     }
 }
+
+// The coefficient of a held cutoff is reused rather than recomputed: the output must
+// equal an SVF whose coefficient is computed afresh every sample, bit for bit, while the
+// cutoff moves, holds and returns to earlier values.
+TEST(FilterChannelCoefficient, ReusedCoefficientEqualsFreshOne)
+{
+    constexpr float kRate = 48000.0f;
+    FilterChannel channel;
+    channel.prepare(kRate);
+    SVF reference;
+    const float cutoffs[] = {1000.0f, 1000.0f, 2500.0f, 2500.0f, 1000.0f, 5.0f, 10.0f, 30000.0f, 21600.0f};
+    for (int i = 0; i < 900; ++i)
+    {
+        const float fc = cutoffs[(i / 7) % std::size(cutoffs)];
+        const float x = std::sin(0.05f * static_cast<float>(i));
+        const float limited = std::min(std::max(fc, 10.0f), 0.45f * kRate);
+        const float expected =
+            reference.tick(x, std::tan(kPi * limited / kRate), 1.4142f - 1.4022f * 0.3f).lp;
+        ASSERT_EQ(channel.process(x, FilterType::Lowpass12dB, fc, 0.3f, 1.0f), expected) << i;
+    }
+}
+
+// Preparing for another rate forgets the reused coefficient.
+TEST(FilterChannelCoefficient, PrepareForAnotherRateRecomputes)
+{
+    FilterChannel moved, fresh;
+    moved.prepare(48000.0);
+    for (int i = 0; i < 64; ++i)
+        moved.process(0.1f, FilterType::Lowpass12dB, 1000.0f, 0.0f, 1.0f);
+    moved.prepare(96000.0);
+    fresh.prepare(96000.0);
+    for (int i = 0; i < 256; ++i)
+    {
+        const float x = (i == 0) ? 1.0f : 0.0f;
+        ASSERT_EQ(moved.process(x, FilterType::Lowpass12dB, 1000.0f, 0.0f, 1.0f),
+                  fresh.process(x, FilterType::Lowpass12dB, 1000.0f, 0.0f, 1.0f))
+            << i;
+    }
+}
 } // namespace
 } // namespace znt
