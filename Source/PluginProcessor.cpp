@@ -71,8 +71,8 @@ RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses)
     // Ready to run at the construction rate even before a host prepares us.
     for (auto& channel : filterChannels)
         channel.prepare(currentSampleRate);
-    for (auto& saturator : saturators)
-        saturator.prepare(currentSampleRate);
+    for (size_t c = 0; c < saturators.size(); ++c)
+        saturators[c].prepare(currentSampleRate, static_cast<int>(c)); // the right one's LFO runs ahead
     fxUnit.prepare(currentSampleRate);
     heldNotes.reserve(128);
     setSmootherRampLengths();
@@ -193,39 +193,6 @@ bool RudoroVizazProcessor::hasEditor() const
     return true;
 }
 
-int RudoroVizazProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int RudoroVizazProcessor::getCurrentProgram()
-{
-    return 0;
-}
-
-void RudoroVizazProcessor::setCurrentProgram(int /*index*/) {}
-
-const juce::String RudoroVizazProcessor::getProgramName(int /*index*/)
-{
-    return "Init";
-}
-
-void RudoroVizazProcessor::changeProgramName(int /*index*/, const juce::String& /*newName*/) {}
-
-void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(apvts.state.getType()))
-        return;
-    apvts.replaceState(juce::ValueTree::fromXml(*xml));
-}
-
 bool RudoroVizazProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto& out = layouts.getMainOutputChannelSet();
@@ -288,8 +255,8 @@ void RudoroVizazProcessor::prepareToPlay(double sampleRate, int /*maximumExpecte
 
     for (auto& channel : filterChannels)
         channel.prepare(sampleRate);
-    for (auto& saturator : saturators)
-        saturator.prepare(sampleRate);
+    for (size_t c = 0; c < saturators.size(); ++c)
+        saturators[c].prepare(sampleRate, static_cast<int>(c));
     fxUnit.prepare(sampleRate);
 
     resetModulation();
@@ -335,9 +302,11 @@ RudoroVizazProcessor::HostPosition RudoroVizazProcessor::readHostPosition()
     {
         if (const auto position = playHead->getPosition())
         {
-            if (const auto bpm = position->getBpm())
+            // A tempo that is not a positive finite number, or a non-finite position,
+            // counts as missing: tempo divisions and the beat lock need real numbers.
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite(*bpm) && *bpm > 0.0)
                 host.bpm = *bpm;
-            if (const auto ppq = position->getPpqPosition())
+            if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite(*ppq))
                 host.ppq = *ppq;
             host.playing = position->getIsPlaying();
         }
@@ -384,16 +353,33 @@ float RudoroVizazProcessor::runFilterChannel(int slot, int channel, const SlotVa
                                              float modResonance, float modDrive, float modFm, float modMix,
                                              float osc, float input) noexcept
 {
-    // Cutoff in octaves: smoothed cutoff, cutoff modulation, and FM from the raw oscillator.
-    const float x = v.cutoffOctaves + kCutoffModOctaves * modCutoff + kFmOctaves * (v.fm + modFm) * osc;
-    const float cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
-    const float resonance = v.resonance + modResonance; // the channel clamps it
-    const float d = v.driveDb + kDriveModDb * modDrive;
-    const float drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
+    const int type = block.filterType[static_cast<size_t>(slot)];
+    const auto index = static_cast<size_t>(2 * slot + channel);
 
-    auto& filter = filterChannels[static_cast<size_t>(2 * slot + channel)];
-    const float y =
-        filter.process(input, block.filterType[static_cast<size_t>(slot)], cutoffHz, resonance, drive);
+    // Bypass returns its input unchanged, so its cutoff and drive are never needed.
+    float y = input;
+    if (type != 0)
+    {
+        // Cutoff in octaves: smoothed cutoff, cutoff modulation, and FM from the raw oscillator.
+        const float x = v.cutoffOctaves + kCutoffModOctaves * modCutoff + kFmOctaves * (v.fm + modFm) * osc;
+        const float resonance = v.resonance + modResonance; // the channel clamps it
+        const float d = v.driveDb + kDriveModDb * modDrive;
+
+        // The exponentials are recomputed only when their argument changes: a held
+        // cutoff or drive costs nothing, and every value is the one the formula gives.
+        auto& cache = filterInputCache[index];
+        if (x != cache.cutoffOctaves)
+        {
+            cache.cutoffOctaves = x;
+            cache.cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
+        }
+        if (d != cache.driveDb)
+        {
+            cache.driveDb = d;
+            cache.drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
+        }
+        y = filterChannels[index].process(input, type, cache.cutoffHz, resonance, cache.drive);
+    }
 
     const float mix = std::clamp(v.mix + modMix, 0.0f, 1.0f);
     return input + mix * (y - input);

@@ -2,11 +2,13 @@
 
 #include "DSP/DSP.h"
 #include "Params.h"
+#include "PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 // One modulation value per stereo lane. The lanes differ only where an LFO runs with
@@ -128,6 +130,29 @@ public:
     std::atomic<float> displayLfo1{0.0f};
     std::atomic<float> displayLfo2{0.0f};
 
+    // 3. Presets, the A/B compare slots and the editor settings saved with the host
+    // state (message thread, except the two atomics the editor also reads).
+    static constexpr int kDefaultUiScale = 100;
+    static constexpr int kMinUiScale = 50;
+    static constexpr int kMaxUiScale = 200;
+
+    zantu::PresetManager presetManager{apvts};
+    std::atomic<int> uiScale{kDefaultUiScale}; // editor size in percent, 50 to 200
+    std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
+    int abSlot = 0;                            // the active compare slot: 0 is A, 1 is B
+    // The stored sound of A and B: a copy of the parameter tree plus "abPresetName".
+    // Invalid (empty) until something is stored.
+    std::array<juce::ValueTree, 2> abSnapshots;
+
+    static int clampUiScale(int percent) noexcept;
+    // Stores the live parameters and the current preset name as the snapshot of `slot`.
+    void storeCurrentInto(int slot);
+    // Switches to slot 1 for a request of 1 or more, else to slot 0: stores the live
+    // sound into the slot left, then applies the entered slot's snapshot (host notified)
+    // with its preset name, or, when that slot is empty, stores the live sound there too.
+    // Returns the active slot.
+    int abSetSlot(double requestedSlot);
+
     // Read access for the display and for checks.
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     bool isGateOpen() const noexcept { return gate; }
@@ -135,6 +160,8 @@ public:
     float getVelocity() const noexcept { return velocity; }
     float getModWheel() const noexcept { return modWheel; }
     const std::vector<int>& getHeldNotes() const noexcept { return heldNotes; }
+    double getLfoPhase(int index) const noexcept { return lfos[static_cast<size_t>(index & 1)].phase; }
+    double getSequencerPosition() const noexcept { return seqPosition; }
 
     // Analyser feed: single producer (audio thread), single consumer (message thread).
     juce::AbstractFifo analyserFifo{kAnalyserSize};
@@ -239,6 +266,12 @@ private:
         float fromValue = 0.0f;
         float toValue = 0.0f;
         juce::Random rng;
+        // Fixed per block by setUpModulationBlock.
+        double increment = 0.0;    // cycles per sample, before rate modulation
+        float stereoOffset = 0.0f; // right-lane phase offset, in cycles (0 to 0.5)
+        int shape = 0;
+        bool synced = false;
+        bool routed = true; // some matrix slot reads this LFO in the current block
     };
 
     // -- processor frame ------------------------------------------------------------
@@ -284,8 +317,6 @@ private:
     float tickOscillator(float tuneSemitones) noexcept;
     float tickAmpEnvelope() noexcept;
 
-    // 3. (Preset manager, preset name and A/B slots live with the state code.)
-
     ParamBindings params;
 
     // 5. Smoothers: 14 filter-slot smoothers, 8 global ones, FX time and 8 amounts.
@@ -296,7 +327,18 @@ private:
 
     // 6.-8. DSP blocks.
     std::array<znt::FilterChannel, 4> filterChannels; // F1 left, F1 right, F2 left, F2 right
-    std::array<znt::Saturator, 2> saturators;         // left, right
+    // Last cutoff and drive arguments per filter channel and what they gave, so the
+    // exponentials run only when the argument changes. NaN never equals anything, so
+    // the first sample always computes.
+    struct FilterInputCache
+    {
+        float cutoffOctaves = std::numeric_limits<float>::quiet_NaN();
+        float cutoffHz = 0.0f;
+        float driveDb = std::numeric_limits<float>::quiet_NaN();
+        float drive = 1.0f;
+    };
+    std::array<FilterInputCache, 4> filterInputCache;
+    std::array<znt::Saturator, 2> saturators; // left, right
     znt::FxUnit fxUnit;
 
     // 9. LFOs.
@@ -317,6 +359,13 @@ private:
     float envGain = 1.0f;
     double seqPosition = 0.0;
     float seqValue = 0.0f;
+    double seqIncrement = 0.0; // steps per sample, fixed per block
+    float seqGlideCoef = 1.0f; // one-pole coefficient toward the step value; 1 jumps
+    int seqLength = kNumSeqSteps;
+    // Matrix slots with a source and a destination in range, fixed per block.
+    std::array<int, kNumModSlots> activeSlots{};
+    int numActiveSlots = 0;
+    bool lfoDisplayDue = true; // the block's first sample shows both LFOs, routed or not
 
     // 12. Amplitude envelope.
     float ampEnv = 0.0f;

@@ -64,8 +64,10 @@ void RudoroVizazProcessor::handleMidi(const juce::MidiMessage& message)
 
     const int status = data[0];
     const int kind = status & 0xF0; // the channel is ignored: the voice listens on all of them
-    const int data1 = size > 1 ? data[1] : 0;
-    const int data2 = size > 2 ? data[2] : 0;
+    // Data bytes are 7-bit. Masking keeps a malformed message from naming a note above
+    // 127, so the held list can never outgrow its 128 reserved entries.
+    const int data1 = size > 1 ? (data[1] & 0x7F) : 0;
+    const int data2 = size > 2 ? (data[2] & 0x7F) : 0;
 
     auto removeNote = [this](int note)
     {

@@ -28,6 +28,9 @@ cmake --build "$ASAN_BUILD_DIR" -j"$JOBS" --target dsp_tests core_tests rudorovi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$JOBS"
 
+# libFuzzer targets (clang) for the host state and preset files, a bounded run each.
+bash scripts/fuzz.sh
+
 echo "== formatting"
 bash scripts/check-format.sh
 

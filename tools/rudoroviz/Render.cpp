@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ParamSpec.h"
 #include "PluginProcessor.h"
+#include "Sound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,7 +38,7 @@ struct RenderOptions
     double seconds = 4.0;
     int rate = 48000;
     int block = 512;
-    std::vector<std::pair<juce::String, juce::String>> sets;
+    SoundOptions sound;
     std::vector<NoteSpec> notes;
     juce::File midiFile;
     bool hasMidiFile = false;
@@ -118,14 +119,6 @@ RenderOptions parseRenderOptions(const juce::StringArray& args)
             options.rate = requireInt(option, reader.valueFor(option), kMinRate, kMaxRate);
         else if (option == "--block")
             options.block = requireInt(option, reader.valueFor(option), 1, kMaxBlock);
-        else if (option == "--set")
-        {
-            const auto assignment = reader.valueFor(option);
-            const int eq = assignment.indexOfChar('=');
-            if (eq <= 0)
-                throw Failure(("--set: '" + assignment + "' must be ID=VALUE").toStdString());
-            options.sets.emplace_back(assignment.substring(0, eq), assignment.substring(eq + 1));
-        }
         else if (option == "--note")
             options.notes.push_back(parseNote(reader.valueFor(option)));
         else if (option == "--midi")
@@ -143,7 +136,7 @@ RenderOptions parseRenderOptions(const juce::StringArray& args)
             options.playing = true;
         else if (option == "--ppq")
             options.ppq = requireNumber(option, reader.valueFor(option));
-        else
+        else if (!parseSoundOption(option, reader, options.sound))
             throw Failure(("render: unknown option '" + option + "'").toStdString());
     }
     if (!hasOut)
@@ -155,24 +148,6 @@ RenderOptions parseRenderOptions(const juce::StringArray& args)
             ("--out: folder '" + options.out.getParentDirectory().getFullPathName() + "' does not exist")
                 .toStdString());
     return options;
-}
-
-// Sets each parameter from a value in its own units (Hz, dB, choice index, 0/1),
-// clamped to its range, as presets store them.
-void applySettings(RudoroVizazProcessor& processor, const RenderOptions& options)
-{
-    for (const auto& [id, text] : options.sets)
-    {
-        auto* parameter = processor.apvts.getParameter(id);
-        if (parameter == nullptr)
-            throw Failure(("--set: unknown parameter ID '" + id + "'").toStdString());
-        const auto number = parseNumber(text);
-        if (!number)
-            throw Failure(("--set: '" + text + "' is not a number for " + id).toStdString());
-        const auto& range = parameter->getNormalisableRange();
-        const float clamped = range.getRange().clipValue(static_cast<float>(*number));
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(clamped));
-    }
 }
 
 struct TimedEvent
@@ -290,7 +265,7 @@ int runRender(const juce::StringArray& args)
 {
     const auto options = parseRenderOptions(args);
     RudoroVizazProcessor processor;
-    applySettings(processor, options);
+    applySound(processor, options.sound);
     const auto events = collectEvents(options);
     renderToFile(processor, options, events);
     return 0;

@@ -2,14 +2,19 @@
 //
 //   rudoroviz render --out FILE.wav [options]   offline render to a 32-bit float WAV
 //   rudoroviz params                            parameter descriptions as JSON
+//   rudoroviz presets                           factory and user presets as JSON
+//   rudoroviz save-preset NAME [options]        write a user preset file
+//   rudoroviz delete-preset NAME                delete a user preset file
 //
 // Any bad input prints one line to stderr and exits with status 2, leaving no output file.
 #include "CommandLine.h"
+#include "Presets.h"
 #include "Render.h"
 
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -17,11 +22,17 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "usage: rudoroviz render --out FILE.wav [--seconds S] [--rate SR] [--block N]\n"
-    "                        [--set ID=VALUE]... [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
+    "                        [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
+    "                        [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
     "                        [--midi FILE.mid] [--bpm B] [--playing] [--ppq START]\n"
     "       rudoroviz params\n"
+    "       rudoroviz presets\n"
+    "       rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
+    "       rudoroviz delete-preset NAME\n"
     "\n"
-    "Values given with --set are in the parameter's own units (Hz, dB, ms, choice index, 0/1).\n"
+    "Values given with --set are in the parameter's own units (Hz, dB, ms, choice index, 0/1)\n"
+    "and apply on top of the preset. User presets live in\n"
+    "~/Documents/Kestrune/RudoroVIZAZ/Presets (the documents folder of your desktop).\n"
     "Defaults: 4 s at 48000 Hz in blocks of 512 frames, 120 bpm, transport stopped.\n";
 } // namespace
 
@@ -29,7 +40,15 @@ int main(int argc, char* argv[])
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // The framework's strings read past the end of malformed UTF-8.
+        if (!juce::CharPointer_UTF8::isValidString(argv[i], std::numeric_limits<int>::max()))
+        {
+            std::cerr << "rudoroviz: argument " << i << " is not valid UTF-8" << std::endl;
+            return kExitUsage;
+        }
         args.add(juce::CharPointer_UTF8(argv[i]));
+    }
 
     if (args.isEmpty())
     {
@@ -51,6 +70,12 @@ int main(int argc, char* argv[])
             return cli::runRender(rest);
         if (command == "params")
             return cli::runParams(rest);
+        if (command == "presets")
+            return cli::runPresets(rest);
+        if (command == "save-preset")
+            return cli::runSavePreset(rest);
+        if (command == "delete-preset")
+            return cli::runDeletePreset(rest);
         throw cli::Failure(("unknown command '" + command + "' (try 'rudoroviz --help')").toStdString());
     }
     catch (const cli::Failure& failure)

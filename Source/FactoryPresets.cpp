@@ -1,0 +1,453 @@
+#include "FactoryPresets.h"
+
+#include "Params.h"
+
+#include <initializer_list>
+
+namespace zantu
+{
+namespace
+{
+constexpr float kOn = 1.0f;
+constexpr float kSynthMode = 1.0f;
+constexpr float kSynthOscLevel = 0.8f;
+
+// Choice indices the bank uses, by their names in the parameter's choice list.
+namespace ft // filter types
+{
+enum : int
+{
+    bypass = 0,
+    lowpass12 = 2,
+    lowpass24 = 4,
+    highpass12 = 8,
+    highpass24 = 10,
+    bandpass12 = 14,
+    bandpass24 = 15,
+    notch24 = 18,
+    moogLp24 = 21,
+    moogBp = 23,
+    moogHp = 24,
+    diodeLp18 = 25,
+    resonator = 27,
+    vocalMorph = 34,
+    mShape = 35,
+    octavePeaks = 37,
+    phaser8 = 40,
+    combPlus = 42,
+    combDamped = 44,
+    eqHighShelf = 47,
+    eqTilt = 48,
+    fmLowpass = 49,
+    ringMod = 51,
+    resample = 53,
+    ellipticLp = 55
+};
+} // namespace ft
+
+namespace shape // LFO shapes
+{
+enum : int
+{
+    sine = 0,
+    triangle = 1,
+    sawUp = 2,
+    smoothRandom = 6
+};
+} // namespace shape
+
+namespace division
+{
+enum : int
+{
+    quarterDotted = 6,
+    quarter = 7,
+    eighthDotted = 9,
+    eighth = 10,
+    sixteenth = 13
+};
+} // namespace division
+
+namespace src // modulation sources
+{
+enum : int
+{
+    lfo1 = 1,
+    lfo2 = 2,
+    stepSeq = 3,
+    envFollower = 4,
+    velocity = 7
+};
+} // namespace src
+
+namespace dst // modulation destinations
+{
+enum : int
+{
+    f1Cutoff = 1,
+    f1Level = 5,
+    f1Fm = 7,
+    f2Cutoff = 8,
+    bothCutoffs = 15,
+    distMix = 17
+};
+} // namespace dst
+
+namespace dist // distortion types and positions
+{
+enum : int
+{
+    softClip = 1,
+    hardClip = 2,
+    tube = 3,
+    waveWrap = 5,
+    bitCrush = 7,
+    warble = 11
+};
+enum : int
+{
+    preFilter = 0,
+    postFilter = 1
+};
+} // namespace dist
+
+namespace fxt // effect types
+{
+enum : int
+{
+    pingPong = 2,
+    tapeDelay = 4,
+    dubDelay = 5,
+    flanger = 10,
+    ensemble = 11,
+    room = 15,
+    plate = 16,
+    hall = 17,
+    largeHall = 18,
+    cathedral = 19
+};
+} // namespace fxt
+
+namespace osc // oscillator waves
+{
+enum : int
+{
+    sine = 0,
+    saw = 2,
+    square = 4,
+    superSaw = 7,
+    pinkNoise = 13
+};
+} // namespace osc
+
+namespace routing
+{
+enum : int
+{
+    parallel = 2,
+    splitLR = 3
+};
+} // namespace routing
+
+float choice(int index)
+{
+    return static_cast<float>(index);
+}
+
+// Builds one preset; every method appends its settings in the order listed and returns
+// the builder so calls chain. Filter, LFO and slot indices are zero-based.
+class P
+{
+public:
+    P(const char* name, const char* category)
+    {
+        preset.name = name;
+        preset.category = category;
+    }
+
+    P& set(const juce::String& id, float value)
+    {
+        preset.settings.push_back({id, value});
+        return *this;
+    }
+
+    P& filter(int f, int type, float cutoffHz, float reso, float driveDb)
+    {
+        return set(znt::id::filter(f, "type"), choice(type))
+            .set(znt::id::filter(f, "cutoff"), cutoffHz)
+            .set(znt::id::filter(f, "reso"), reso)
+            .set(znt::id::filter(f, "drive"), driveDb);
+    }
+
+    P& mod(int slot, int source, int destination, float amount)
+    {
+        return set(znt::id::mod(slot, "src"), choice(source))
+            .set(znt::id::mod(slot, "dst"), choice(destination))
+            .set(znt::id::mod(slot, "amt"), amount);
+    }
+
+    // Free-running: sync and division stay as they are.
+    P& lfo(int l, int lfoShape, float rateHz, float phaseDeg)
+    {
+        return set(znt::id::lfo(l, "shape"), choice(lfoShape))
+            .set(znt::id::lfo(l, "rate"), rateHz)
+            .set(znt::id::lfo(l, "phase"), phaseDeg);
+    }
+
+    // Tempo-synced: the rate stays as it is.
+    P& lfoSync(int l, int lfoShape, int div, float phaseDeg)
+    {
+        return set(znt::id::lfo(l, "shape"), choice(lfoShape))
+            .set(znt::id::lfo(l, "sync"), kOn)
+            .set(znt::id::lfo(l, "div"), choice(div))
+            .set(znt::id::lfo(l, "phase"), phaseDeg);
+    }
+
+    P& dist(int type, float driveDb, float mix, int position)
+    {
+        return set("dist_type", choice(type))
+            .set("dist_drive", driveDb)
+            .set("dist_mix", mix)
+            .set("dist_pos", choice(position));
+    }
+
+    // Steps 0 to n - 1 in order, then a length of n.
+    P& steps(std::initializer_list<float> values, int div, float glide)
+    {
+        int step = 0;
+        for (const float v : values)
+            set("seq_step" + juce::String(step++), v);
+        return set("seq_len", static_cast<float>(values.size()))
+            .set("seq_div", choice(div))
+            .set("seq_glide", glide);
+    }
+
+    P& fx(int type, float timeMs, float feedback, float tone, float mix)
+    {
+        return set("fx_type", choice(type))
+            .set("fx_time", timeMs)
+            .set("fx_fb", feedback)
+            .set("fx_tone", tone)
+            .set("fx_mix", mix);
+    }
+
+    P& fxSync(int div) { return set("fx_sync", kOn).set("fx_div", choice(div)); }
+
+    P& synth(int oscType, float attackS, float releaseS, float tuneSemitones)
+    {
+        return set("mode", kSynthMode)
+            .set("osc_type", choice(oscType))
+            .set("osc_level", kSynthOscLevel)
+            .set("osc_attack", attackS)
+            .set("osc_release", releaseS)
+            .set("osc_tune", tuneSemitones);
+    }
+
+    operator FactoryPreset() const { return preset; }
+
+private:
+    FactoryPreset preset;
+};
+
+std::vector<FactoryPreset> buildBank()
+{
+    const auto f1Mix = znt::id::filter(0, "mix");
+    const auto f1Fm = znt::id::filter(0, "fm");
+
+    return {
+        P("Init", "Basics"),
+        P("Warm Ladder", "Basics").filter(0, ft::moogLp24, 900.0f, 0.45f, 6.0f),
+        P("Acid Squelch", "Movement")
+            .filter(0, ft::diodeLp18, 450.0f, 0.82f, 12.0f)
+            .set("env_gain", 18.0f)
+            .mod(0, src::envFollower, dst::f1Cutoff, 0.6f),
+        P("Slow Sweep", "Movement")
+            .filter(0, ft::lowpass24, 600.0f, 0.55f, 0.0f)
+            .lfo(0, shape::sine, 0.08f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.5f),
+        P("Synced Wobble", "Movement")
+            .filter(0, ft::moogLp24, 300.0f, 0.6f, 4.0f)
+            .lfoSync(0, shape::sine, division::eighth, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.55f)
+            .dist(dist::softClip, 6.0f, 1.0f, dist::postFilter),
+        P("Stereo Phaser", "Movement")
+            .filter(0, ft::phaser8, 800.0f, 0.6f, 0.0f)
+            .lfo(0, shape::triangle, 0.3f, 90.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
+        P("Jet Comb", "Movement")
+            .filter(0, ft::combPlus, 300.0f, 0.85f, 0.0f)
+            .set(f1Mix, 0.7f)
+            .lfo(0, shape::triangle, 0.08f, 30.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
+        P("Talking Vowels", "Movement")
+            .filter(0, ft::vocalMorph, 400.0f, 0.6f, 0.0f)
+            .lfo(0, shape::smoothRandom, 0.9f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.35f),
+        P("Step Gate Filter", "Movement")
+            .filter(0, ft::lowpass24, 300.0f, 0.5f, 0.0f)
+            .steps({1.0f, 0.0f, 0.6f, -1.0f, 1.0f, -0.4f, 0.3f, -1.0f, 1.0f, 0.0f, 0.8f, -1.0f, 0.5f, -0.2f,
+                    1.0f, -1.0f},
+                   division::sixteenth, 0.0f)
+            .mod(0, src::stepSeq, dst::f1Cutoff, 0.7f),
+        P("Formant Sequencer", "Movement")
+            .filter(0, ft::vocalMorph, 300.0f, 0.65f, 0.0f)
+            .steps({-0.8f, 0.2f, 0.7f, -0.3f, 0.9f, 0.0f, -0.6f, 0.5f}, division::eighth, 0.4f)
+            .mod(0, src::stepSeq, dst::f1Cutoff, 0.4f),
+        P("Dual Peaks", "Movement")
+            .filter(0, ft::bandpass12, 300.0f, 0.7f, 0.0f)
+            .filter(1, ft::bandpass12, 2500.0f, 0.7f, 0.0f)
+            .set("routing", choice(routing::parallel))
+            .lfo(0, shape::sine, 0.2f, 0.0f)
+            .lfo(1, shape::sine, 0.13f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.3f)
+            .mod(1, src::lfo2, dst::f2Cutoff, -0.3f),
+        P("Telephone", "Basics")
+            .filter(0, ft::highpass24, 400.0f, 0.2f, 0.0f)
+            .filter(1, ft::lowpass24, 3000.0f, 0.3f, 0.0f)
+            .dist(dist::hardClip, 6.0f, 1.0f, dist::preFilter),
+        P("Lo-Fi Resampler", "Character")
+            .filter(0, ft::resample, 4000.0f, 0.6f, 0.0f)
+            .filter(1, ft::lowpass12, 5000.0f, 0.1f, 0.0f),
+        P("Ring Bells", "Character")
+            .filter(0, ft::ringMod, 440.0f, 0.1f, 0.0f)
+            .set(f1Mix, 0.6f)
+            .fx(fxt::hall, 300.0f, 0.5f, 0.7f, 0.3f),
+        P("Envelope Wah", "Movement")
+            .filter(0, ft::bandpass12, 400.0f, 0.7f, 0.0f)
+            .set("env_gain", 20.0f)
+            .mod(0, src::envFollower, dst::f1Cutoff, 0.7f),
+        P("Funky Ladder Wah", "Movement")
+            .filter(0, ft::moogBp, 500.0f, 0.65f, 3.0f)
+            .set("env_gain", 22.0f)
+            .set("env_release", 90.0f)
+            .mod(0, src::envFollower, dst::f1Cutoff, 0.55f),
+        P("Tape Echo Filter", "Space")
+            .filter(0, ft::lowpass12, 2500.0f, 0.2f, 0.0f)
+            .fx(fxt::tapeDelay, 375.0f, 0.55f, 0.45f, 0.35f)
+            .fxSync(division::eighthDotted),
+        P("Dub Space", "Space")
+            .filter(0, ft::moogHp, 200.0f, 0.3f, 0.0f)
+            .filter(1, ft::moogLp24, 1500.0f, 0.5f, 0.0f)
+            .lfo(0, shape::triangle, 0.15f, 0.0f)
+            .mod(0, src::lfo1, dst::f2Cutoff, 0.35f)
+            .fx(fxt::dubDelay, 375.0f, 0.7f, 0.4f, 0.4f)
+            .fxSync(division::quarterDotted),
+        P("Bright Plate", "Space")
+            .filter(0, ft::eqHighShelf, 4000.0f, 0.7f, 0.0f)
+            .fx(fxt::plate, 200.0f, 0.5f, 0.75f, 0.35f),
+        P("Wide Split", "Movement")
+            .set("routing", choice(routing::splitLR))
+            .filter(0, ft::lowpass24, 700.0f, 0.4f, 0.0f)
+            .filter(1, ft::lowpass24, 1400.0f, 0.4f, 0.0f)
+            .lfo(0, shape::sine, 0.2f, 180.0f)
+            .mod(0, src::lfo1, dst::bothCutoffs, 0.3f),
+        P("Octave Organ", "Basics").filter(0, ft::octavePeaks, 220.0f, 0.6f, 0.0f),
+        P("Notch Sweeper", "Movement")
+            .filter(0, ft::notch24, 1000.0f, 0.5f, 0.0f)
+            .lfo(0, shape::triangle, 0.25f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
+        P("M-Shape Motion", "Movement")
+            .filter(0, ft::mShape, 800.0f, 0.7f, 0.0f)
+            .lfo(0, shape::smoothRandom, 1.5f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
+        P("FM Growl", "Character")
+            .filter(0, ft::fmLowpass, 600.0f, 0.6f, 6.0f)
+            .dist(dist::tube, 9.0f, 1.0f, dist::postFilter),
+        P("Osc FM Sweep", "Character")
+            .filter(0, ft::lowpass24, 800.0f, 0.6f, 0.0f)
+            .set(f1Fm, 0.3f)
+            .set("osc_type", choice(osc::sine))
+            .set("osc_tune", -24.0f)
+            .lfo(0, shape::sine, 0.1f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Fm, 0.3f),
+        P("Pump Gate", "Movement")
+            .filter(0, ft::highpass12, 20.0f, 0.0f, 0.0f)
+            .lfoSync(0, shape::sawUp, division::quarter, 0.0f)
+            .mod(0, src::lfo1, dst::f1Level, 0.8f),
+        P("Resonator Strings", "Character")
+            .filter(0, ft::resonator, 220.0f, 0.7f, 0.0f)
+            .set(f1Mix, 0.5f)
+            .fx(fxt::room, 100.0f, 0.5f, 0.6f, 0.3f),
+        P("Plucked Comb", "Character").filter(0, ft::combDamped, 110.0f, 0.9f, 0.0f).set(f1Mix, 0.6f),
+        P("Elliptic Wall", "Basics").filter(0, ft::ellipticLp, 5000.0f, 0.3f, 0.0f),
+        P("Tilt Warmth", "Basics")
+            .filter(0, ft::eqTilt, 800.0f, 0.35f, 0.0f)
+            .dist(dist::tube, 4.0f, 1.0f, dist::preFilter),
+        P("Crunch Box", "Character")
+            .dist(dist::waveWrap, 12.0f, 0.8f, dist::preFilter)
+            .filter(0, ft::lowpass12, 3000.0f, 0.2f, 0.0f),
+        P("Bit Rhythm", "Character")
+            .filter(0, ft::lowpass24, 8000.0f, 0.2f, 0.0f)
+            .dist(dist::bitCrush, 24.0f, 0.0f, dist::postFilter)
+            .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::sixteenth, 0.0f)
+            .mod(0, src::stepSeq, dst::distMix, 1.0f),
+        P("Ensemble Pad", "Space")
+            .filter(0, ft::lowpass12, 3500.0f, 0.2f, 0.0f)
+            .fx(fxt::ensemble, 120.0f, 0.2f, 0.5f, 0.5f),
+        P("Flanger Sweep", "Space")
+            .filter(0, ft::bypass, 1000.0f, 0.0f, 0.0f)
+            .fx(fxt::flanger, 300.0f, 0.7f, 0.6f, 0.5f),
+        P("Cathedral Wash", "Space")
+            .filter(0, ft::highpass12, 200.0f, 0.1f, 0.0f)
+            .fx(fxt::cathedral, 300.0f, 0.6f, 0.5f, 0.5f),
+        P("Warble Tape", "Character")
+            .filter(0, ft::lowpass12, 6000.0f, 0.1f, 0.0f)
+            .dist(dist::warble, 10.0f, 1.0f, dist::postFilter)
+            .fx(fxt::tapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
+        P("Classic Bass", "Synth")
+            .synth(osc::saw, 0.002f, 0.15f, -12.0f)
+            .filter(0, ft::moogLp24, 400.0f, 0.5f, 6.0f)
+            .mod(0, src::velocity, dst::f1Cutoff, 0.3f),
+        P("Super Lead", "Synth")
+            .synth(osc::superSaw, 0.01f, 0.4f, 0.0f)
+            .filter(0, ft::lowpass24, 2500.0f, 0.3f, 0.0f)
+            .fx(fxt::pingPong, 375.0f, 0.4f, 0.6f, 0.25f)
+            .fxSync(division::eighthDotted),
+        P("Acid Line", "Synth")
+            .synth(osc::square, 0.002f, 0.1f, -12.0f)
+            .filter(0, ft::diodeLp18, 350.0f, 0.85f, 10.0f)
+            .steps({1.0f, 0.2f, -0.5f, 0.8f, -1.0f, 0.4f, 0.9f, -0.3f}, division::sixteenth, 0.0f)
+            .mod(0, src::stepSeq, dst::f1Cutoff, 0.5f),
+        P("Vowel Pad", "Synth")
+            .synth(osc::saw, 0.6f, 1.5f, 0.0f)
+            .filter(0, ft::vocalMorph, 300.0f, 0.6f, 0.0f)
+            .lfo(0, shape::sine, 0.12f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f)
+            .fx(fxt::hall, 200.0f, 0.6f, 0.6f, 0.35f),
+        P("Noise Sweep", "Synth")
+            .synth(osc::pinkNoise, 0.8f, 2.0f, 0.0f)
+            .filter(0, ft::bandpass24, 1000.0f, 0.6f, 0.0f)
+            .lfo(0, shape::sine, 0.1f, 0.0f)
+            .mod(0, src::lfo1, dst::f1Cutoff, 0.8f)
+            .fx(fxt::largeHall, 200.0f, 0.6f, 0.5f, 0.4f),
+        P("Ring Bell", "Synth")
+            .synth(osc::sine, 0.002f, 2.0f, 12.0f)
+            .filter(0, ft::ringMod, 1100.0f, 0.2f, 0.0f)
+            .fx(fxt::plate, 100.0f, 0.6f, 0.8f, 0.3f),
+    };
+}
+} // namespace
+
+const std::vector<FactoryPreset>& factoryPresets()
+{
+    static const std::vector<FactoryPreset> bank = buildBank();
+    return bank;
+}
+
+const FactoryPreset* findFactoryPreset(const juce::String& name)
+{
+    for (const auto& preset : factoryPresets())
+        if (preset.name == name)
+            return &preset;
+    return nullptr;
+}
+
+int factoryIndexOf(const juce::String& name)
+{
+    const auto& bank = factoryPresets();
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace zantu

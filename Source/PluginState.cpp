@@ -1,0 +1,208 @@
+// What the processor hands the host as its saved state and takes back, the A/B compare
+// slots, and the factory bank as the host's program list.
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const juce::Identifier kUiScale{"uiScale"};
+const juce::Identifier kUpdateCheck{"updateCheck"};
+const juce::Identifier kPresetName{"presetName"};
+const juce::Identifier kAbSlot{"abSlot"};
+const juce::Identifier kAbPresetName{"abPresetName"};
+const juce::Identifier kValue{"value"};
+const juce::Identifier kSlotChildTypes[2] = {"abSlot0", "abSlot1"};
+const juce::String kSlotChildPrefix{"abSlot"};
+
+// A snapshot holds a sound when it is a tree with at least one child.
+bool holdsSound(const juce::ValueTree& snapshot)
+{
+    return snapshot.isValid() && snapshot.getNumChildren() > 0;
+}
+
+// The integer part of a stored number. Read through double, so that neither a huge
+// nor a malformed text can overflow an int; text that is not a number reads as 0.
+int integerValueOf(const juce::var& v)
+{
+    const auto d = static_cast<double>(v);
+    if (std::isnan(d))
+        return 0;
+    constexpr auto lo = static_cast<double>(std::numeric_limits<int>::min());
+    constexpr auto hi = static_cast<double>(std::numeric_limits<int>::max());
+    return static_cast<int>(std::clamp(d, lo, hi));
+}
+
+// "1", any other non-zero integer, or "true" in any case.
+bool truthValueOf(const juce::var& v)
+{
+    return integerValueOf(v) != 0 || v.toString().trim().equalsIgnoreCase("true");
+}
+
+// The framework's XML block: the magic number, the text length and the text, read as
+// copyXmlToBinary writes it and getXmlFromBinary reads it: nothing for 8 bytes or fewer,
+// another magic number or a length that is not positive; else min(length, size - 8)
+// bytes of text, parsed with the checks of parseStoredXml.
+constexpr juce::uint32 kXmlBlockMagic = 0x21324356; // "VC2!"
+constexpr int kXmlBlockHeaderBytes = 8;
+
+std::unique_ptr<juce::XmlElement> readXmlBlock(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= kXmlBlockHeaderBytes)
+        return {};
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != kXmlBlockMagic)
+        return {};
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return {};
+    return zantu::parseStoredXml(bytes + kXmlBlockHeaderBytes,
+                                 std::min(length, sizeInBytes - kXmlBlockHeaderBytes));
+}
+
+// The parameter tree would hand a NaN straight to the parameter, and so to the audio
+// thread; an infinity is no setting either. Without its "value" such a parameter takes
+// its default instead.
+void dropNonFiniteValues(juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty(kValue) && !std::isfinite(static_cast<double>(child.getProperty(kValue))))
+            child.removeProperty(kValue, nullptr);
+}
+} // namespace
+
+int RudoroVizazProcessor::clampUiScale(int percent) noexcept
+{
+    return std::clamp(percent, kMinUiScale, kMaxUiScale);
+}
+
+void RudoroVizazProcessor::storeCurrentInto(int slot)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    auto snapshot = apvts.copyState();
+    snapshot.setProperty(kAbPresetName, presetManager.currentName, nullptr);
+    abSnapshots[static_cast<size_t>(slot)] = snapshot;
+}
+
+int RudoroVizazProcessor::abSetSlot(double requestedSlot)
+{
+    const int wanted = requestedSlot >= 1.0 ? 1 : 0;
+    if (wanted == abSlot)
+        return abSlot;
+
+    storeCurrentInto(abSlot);
+    abSlot = wanted;
+
+    const auto snapshot = abSnapshots[static_cast<size_t>(wanted)];
+    if (holdsSound(snapshot))
+    {
+        const auto storedName = snapshot.getProperty(kAbPresetName).toString();
+        presetManager.applyValues(snapshot);
+        if (storedName.isNotEmpty())
+            presetManager.currentName = storedName;
+    }
+    else
+    {
+        // An empty slot starts as a copy of the other one: nothing audible changes.
+        storeCurrentInto(wanted);
+    }
+    return abSlot;
+}
+
+//==============================================================================
+void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty(kUiScale, uiScale.load(), nullptr);
+    state.setProperty(kUpdateCheck, updateCheck.load(), nullptr);
+    state.setProperty(kPresetName, presetManager.currentName, nullptr);
+    state.setProperty(kAbSlot, abSlot, nullptr);
+
+    // Only the inactive slot travels; the active one is the live sound.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto& snapshot = abSnapshots[static_cast<size_t>(slot)];
+        if (abSlot != slot && holdsSound(snapshot))
+        {
+            juce::ValueTree holder(kSlotChildTypes[slot]);
+            holder.appendChild(snapshot.createCopy(), nullptr);
+            state.appendChild(holder, nullptr);
+        }
+    }
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = readXmlBlock(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return;
+
+    // The parameters come from a copy without the stored slot: its children hold
+    // "PARAM"-like entries that must not reach the live parameters.
+    auto live = tree.createCopy();
+    for (int i = live.getNumChildren(); --i >= 0;)
+        if (live.getChild(i).getType().toString().startsWith(kSlotChildPrefix))
+            live.removeChild(i, nullptr);
+    dropNonFiniteValues(live);
+    apvts.replaceState(live);
+
+    if (tree.hasProperty(kUiScale))
+        uiScale = clampUiScale(integerValueOf(tree.getProperty(kUiScale)));
+    if (tree.hasProperty(kUpdateCheck))
+        updateCheck = truthValueOf(tree.getProperty(kUpdateCheck));
+    if (tree.hasProperty(kPresetName))
+        presetManager.currentName = tree.getProperty(kPresetName).toString();
+    const bool slotBWasActive = tree.hasProperty(kAbSlot) && integerValueOf(tree.getProperty(kAbSlot)) > 0;
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& snapshot = abSnapshots[static_cast<size_t>(slot)];
+        snapshot = juce::ValueTree();
+        const auto holder = tree.getChildWithName(kSlotChildTypes[slot]);
+        if (holder.isValid() && holder.getNumChildren() > 0)
+            snapshot = holder.getChild(0).createCopy();
+    }
+    // Whatever was live at saving time comes back in A: when that was B, the letters swap.
+    if (slotBWasActive)
+        std::swap(abSnapshots[0], abSnapshots[1]);
+
+    abSlot = 0;
+    storeCurrentInto(0);
+}
+
+//==============================================================================
+int RudoroVizazProcessor::getNumPrograms()
+{
+    return static_cast<int>(zantu::factoryPresets().size());
+}
+
+int RudoroVizazProcessor::getCurrentProgram()
+{
+    return std::max(0, zantu::factoryIndexOf(presetManager.currentName));
+}
+
+void RudoroVizazProcessor::setCurrentProgram(int index)
+{
+    const auto& bank = zantu::factoryPresets();
+    if (index >= 0 && index < static_cast<int>(bank.size()))
+        presetManager.load(bank[static_cast<size_t>(index)].name);
+}
+
+const juce::String RudoroVizazProcessor::getProgramName(int index)
+{
+    const auto& bank = zantu::factoryPresets();
+    if (index >= 0 && index < static_cast<int>(bank.size()))
+        return bank[static_cast<size_t>(index)].name;
+    return {};
+}
+
+void RudoroVizazProcessor::changeProgramName(int /*index*/, const juce::String& /*newName*/) {}

@@ -1,0 +1,263 @@
+#include "PresetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zantu
+{
+namespace
+{
+constexpr int kUtf8BomBytes = 3;
+const juce::Identifier kIdProperty{"id"};
+const juce::Identifier kValueProperty{"value"};
+
+// Settings of the processor that travel in the host's state but not in a preset.
+const juce::Identifier kHostOnlyProperties[] = {"uiScale", "updateCheck", "presetName"};
+
+// An attribute given twice makes a document that is not well-formed XML. The framework
+// reads it anyway and keeps both: the parameter tree would then read one value while
+// the state writer saves the other.
+bool hasRepeatedAttribute(const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+    for (int i = 1; i < count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName(i) == element.getAttributeName(j))
+                return true;
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute(*child))
+            return true;
+    return false;
+}
+
+// A preset file is written next to its final place under a name the preset list never
+// matches, then renamed over it: rename() replaces the old file in one step, so a crash
+// leaves either the old preset or the new one, never a partial file.
+bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    juce::File temp;
+    do
+        temp =
+            target.getSiblingFile(".zantupreset-" + juce::String::toHexString(random.nextInt64()) + ".tmp");
+    while (temp.exists());
+
+    {
+        juce::FileOutputStream out(temp);
+        if (!out.openedOk())
+            return false;
+        xml.writeTo(out, juce::XmlElement::TextFormat());
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            temp.deleteFile();
+            return false;
+        }
+    }
+    if (!temp.replaceFileIn(target))
+    {
+        temp.deleteFile();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
+{
+    if (utf8 == nullptr || numBytes <= 0 || !juce::CharPointer_UTF8::isValidString(utf8, numBytes))
+        return {};
+    const auto text = juce::String::fromUTF8(utf8, numBytes);
+
+    auto body = text.trimStart();
+    if (body.startsWith("<?xml"))
+    {
+        const int declarationEnd = body.indexOf("?>");
+        if (declarationEnd < 0)
+            return {};
+        body = body.substring(declarationEnd + 2);
+    }
+    if (body.contains("<?") || body.containsIgnoreCase("<!DOCTYPE") || body.containsIgnoreCase("<!ENTITY"))
+        return {};
+
+    auto xml = juce::parseXML(text);
+    if (xml == nullptr || hasRepeatedAttribute(*xml))
+        return {};
+    return xml;
+}
+
+PresetManager::PresetManager(juce::AudioProcessorValueTreeState& state)
+    : apvts(state)
+{
+}
+
+juce::File PresetManager::getRootFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+        .getChildFile("Kestrune")
+        .getChildFile("RudoroVIZAZ");
+}
+
+juce::File PresetManager::getUserFolder()
+{
+    return getRootFolder().getChildFile("Presets");
+}
+
+juce::String PresetManager::legalName(const juce::String& name)
+{
+    return juce::File::createLegalFileName(name.trim()).trim();
+}
+
+juce::File PresetManager::fileForPreset(const juce::String& name)
+{
+    const auto folder = getUserFolder();
+    const auto leaf = legalName(name) + kFileExtension;
+    // Joined as text rather than with getChildFile, which would read a leading "~" as a
+    // home folder. The legal name holds no separator; the check below makes sure the
+    // result is a direct child of the user folder all the same.
+    const juce::File file(folder.getFullPathName() + juce::File::getSeparatorString() + leaf);
+    if (file.getParentDirectory() != folder || file.getFileName() != leaf)
+        return {};
+    return file;
+}
+
+bool PresetManager::load(const juce::String& name)
+{
+    if (const auto* preset = findFactoryPreset(name))
+    {
+        resetToDefaults();
+        for (const auto& setting : preset->settings)
+            setParameter(setting.id, setting.value);
+        currentName = name;
+        return true;
+    }
+    return loadFile(fileForPreset(name), name);
+}
+
+bool PresetManager::loadFile(const juce::File& file, const juce::String& name)
+{
+    if (file == juce::File() || !file.existsAsFile())
+        return false;
+
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return false;
+    auto* text = static_cast<const char*>(bytes.getData());
+    auto size =
+        static_cast<int>(std::min(bytes.getSize(), static_cast<size_t>(std::numeric_limits<int>::max())));
+    if (size >= kUtf8BomBytes && juce::CharPointer_UTF8::isByteOrderMark(text))
+    {
+        text += kUtf8BomBytes;
+        size -= kUtf8BomBytes;
+    }
+    const auto xml = parseStoredXml(text, size);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return false;
+
+    resetToDefaults();
+    applyValues(tree);
+    currentName = name;
+    return true;
+}
+
+bool PresetManager::save(const juce::String& name)
+{
+    const auto legal = legalName(name);
+    if (legal.isEmpty() || findFactoryPreset(legal) != nullptr)
+        return false;
+    const auto file = fileForPreset(legal);
+    if (file == juce::File())
+        return false;
+
+    auto state = apvts.copyState();
+    for (const auto& property : kHostOnlyProperties)
+        state.removeProperty(property, nullptr);
+    const auto xml = state.createXml();
+    if (xml == nullptr || getUserFolder().createDirectory().failed() || !writeAtomically(*xml, file))
+        return false;
+
+    currentName = legal;
+    return true;
+}
+
+bool PresetManager::remove(const juce::String& name)
+{
+    if (findFactoryPreset(name) != nullptr)
+        return false;
+    const auto file = fileForPreset(name);
+    // deleteFile() reports success for a file that is not there, and would remove an
+    // empty folder of that name: only an existing file counts.
+    if (file == juce::File() || !file.existsAsFile() || !file.deleteFile())
+        return false;
+    if (currentName == name)
+        currentName = kInitName;
+    return true;
+}
+
+std::vector<PresetEntry> PresetManager::listPresets()
+{
+    std::vector<PresetEntry> entries;
+    for (const auto& preset : factoryPresets())
+        entries.push_back({preset.name, true, preset.category});
+
+    const juce::String extension(kFileExtension);
+    std::vector<juce::String> names;
+    const auto folder = getUserFolder();
+    if (folder.isDirectory())
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
+        {
+            const auto fileName = file.getFileName();
+            const auto name = fileName.dropLastCharacters(extension.length());
+            // A file called just ".zantupreset" has no name to show or load by.
+            if (fileName.endsWith(extension) && name.isNotEmpty())
+                names.push_back(name);
+        }
+
+    // Ignoring case; names equal but for case keep a fixed order.
+    std::sort(names.begin(), names.end(),
+              [](const juce::String& a, const juce::String& b)
+              {
+                  const int c = a.compareIgnoreCase(b);
+                  return c != 0 ? c < 0 : a.compare(b) < 0;
+              });
+    for (const auto& name : names)
+        entries.push_back({name, false, {}});
+    return entries;
+}
+
+void PresetManager::resetToDefaults()
+{
+    for (auto* parameter : apvts.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            ranged->setValueNotifyingHost(ranged->getDefaultValue());
+}
+
+void PresetManager::applyValues(const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+    {
+        auto* parameter = apvts.getParameter(child.getProperty(kIdProperty).toString());
+        if (parameter == nullptr || !child.hasProperty(kValueProperty))
+            continue;
+        const auto value = static_cast<double>(child.getProperty(kValueProperty));
+        if (!std::isfinite(value))
+            continue;
+        // Clamped while still in double precision: a huge number has no float.
+        const auto range = parameter->getNormalisableRange().getRange();
+        const auto clamped =
+            std::clamp(value, static_cast<double>(range.getStart()), static_cast<double>(range.getEnd()));
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(clamped)));
+    }
+}
+
+void PresetManager::setParameter(const juce::String& id, float value)
+{
+    if (auto* parameter = apvts.getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+} // namespace zantu

@@ -1,0 +1,86 @@
+// Finds the preset folder, names preset files, and loads, saves, deletes and lists
+// presets: the factory bank first, then the user's XML files.
+#pragma once
+
+#include "FactoryPresets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace zantu
+{
+// Parses the UTF-8 XML text of a preset file or a host state; null when it is not a
+// document this program reads. The framework's XML reader runs past the end of
+// malformed UTF-8, loops forever on a processing instruction followed by text inside an
+// element, expands declared entities without limit and keeps an attribute given twice;
+// so text that is not valid UTF-8, documents with a processing instruction after the
+// XML declaration or with a document type declaration, and elements with a repeated
+// attribute are refused. Nothing this program writes holds them. The text has no input
+// source, so it cannot pull other files in.
+std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes);
+
+// One line of the preset list.
+struct PresetEntry
+{
+    juce::String name;
+    bool factory = false;
+    juce::String category; // empty for user presets
+};
+
+class PresetManager
+{
+public:
+    static constexpr const char* kFileExtension = ".zantupreset";
+    static constexpr const char* kInitName = "Init";
+
+    explicit PresetManager(juce::AudioProcessorValueTreeState& state);
+
+    // Documents folder / "Kestrune" / "RudoroVIZAZ"; not created here.
+    static juce::File getRootFolder();
+    // The root's "Presets" child, where user preset files live.
+    static juce::File getUserFolder();
+    // The name a preset is saved under: trimmed, stripped of characters that are not
+    // legal in file names, trimmed again. Empty when nothing usable is left.
+    static juce::String legalName(const juce::String& name);
+    // The user folder's child legalName(name) + ".zantupreset". Never anything outside
+    // the user folder: a name that could lead elsewhere gives an empty File.
+    static juce::File fileForPreset(const juce::String& name);
+
+    // The factory preset of that name (exact case), else the user file fileForPreset(name).
+    // Every parameter is reset to its default, then the preset's values are applied;
+    // `currentName` becomes `name`. Returns false, changing nothing, when there is no
+    // such factory preset and no readable preset file.
+    bool load(const juce::String& name);
+    // Loads a preset file from anywhere under the given current name; false, changing
+    // nothing, when it is missing, a folder, not XML or not a RUDOROVIZAZ document.
+    bool loadFile(const juce::File& file, const juce::String& name);
+
+    // Writes the current parameter values as the user preset legalName(name), replacing
+    // a file of that name. Refuses an empty name and factory names (exact case). On
+    // success `currentName` becomes the saved name; on failure nothing changes.
+    bool save(const juce::String& name);
+    // Deletes the user preset file of that name; refuses factory names. Deleting the
+    // current preset makes "Init" current. False when nothing was deleted.
+    bool remove(const juce::String& name);
+
+    // The factory bank in bank order, then the user files sorted ignoring case.
+    static std::vector<PresetEntry> listPresets();
+
+    // Every ranged parameter to its default, in parameter order, notifying the host.
+    void resetToDefaults();
+    // For each child with an "id" naming a parameter: its "value" in the parameter's own
+    // units, clamped to the range, set notifying the host. Other children are skipped,
+    // and so are values that are not finite numbers.
+    void applyValues(const juce::ValueTree& tree);
+
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::String currentName{kInitName};
+
+private:
+    void setParameter(const juce::String& id, float value);
+
+    JUCE_DECLARE_NON_COPYABLE(PresetManager)
+};
+} // namespace zantu

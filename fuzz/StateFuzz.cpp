@@ -1,0 +1,88 @@
+// Arbitrary bytes as the host's saved state, as a damaged or foreign project would hand
+// them over. After every input:
+//  - a block the state reader rejects (too short, wrong magic, non-positive length, text
+//    that parseStoredXml refuses, another root) leaves the saved state byte for byte as
+//    it was;
+//  - an accepted one leaves every parameter finite and in range, the UI scale within
+//    50..200 and slot A active with a stored sound;
+//  - restoring what was then saved gives back the same parameters, settings, preset
+//    name and stored sound.
+#include "FuzzSupport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::useTemporaryHome();
+    fuzz::processor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return 0;
+    auto& p = fuzz::processor();
+    const int length = static_cast<int>(size);
+
+    juce::MemoryBlock before;
+    p.getStateInformation(before);
+
+    // Accepted: a block in the framework's format whose text parseStoredXml takes, with
+    // the root RUDOROVIZAZ in any letter case.
+    const bool acceptable = [&]
+    {
+        if (length <= 8 || juce::ByteOrder::littleEndianInt(data) != 0x21324356u)
+            return false;
+        const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(data + 4));
+        if (textLength <= 0)
+            return false;
+        const auto xml =
+            zantu::parseStoredXml(reinterpret_cast<const char*>(data) + 8, std::min(textLength, length - 8));
+        return xml != nullptr && xml->getTagName().equalsIgnoreCase("RUDOROVIZAZ");
+    }();
+
+    p.setStateInformation(data, length);
+
+    juce::MemoryBlock after;
+    p.getStateInformation(after);
+    if (!acceptable)
+    {
+        fuzz::check(after == before, "a rejected block changed the state");
+        return 0;
+    }
+
+    fuzz::checkParametersUsable(p);
+    fuzz::check(p.uiScale >= 50 && p.uiScale <= 200, "uiScale outside 50..200");
+    fuzz::check(p.abSlot == 0, "slot A is not active after a restore");
+    fuzz::check(p.abSnapshots[0].isValid() && p.abSnapshots[0].getNumChildren() > 0, "slot A holds no sound");
+
+    // What was saved comes back: the same parameters, settings, name and stored sound.
+    // (The saved text itself may differ: a value outside its range stays in the tree as
+    // written when the parameter already held the clamped value.)
+    const auto values = fuzz::parameterValues(p);
+    const int scale = p.uiScale;
+    const bool check = p.updateCheck;
+    const auto name = p.presetManager.currentName;
+    const auto storedB = p.abSnapshots[1];
+    p.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
+    const auto restored = fuzz::parameterValues(p);
+    for (size_t i = 0; i < values.size(); ++i)
+        fuzz::check(std::abs(restored[i] - values[i]) <= 1e-6f,
+                    "a restored parameter differs from the saved one");
+    fuzz::check(p.uiScale == scale && p.updateCheck == check, "restored settings differ from the saved ones");
+    fuzz::check(p.presetManager.currentName == name, "the restored preset name differs from the saved one");
+    // Only a slot holding a sound travels; an empty one comes back empty.
+    const auto holdsSound = [](const juce::ValueTree& t)
+    {
+        return t.isValid() && t.getNumChildren() > 0;
+    };
+    fuzz::check(holdsSound(p.abSnapshots[1]) == holdsSound(storedB),
+                "slot B came back full or empty wrongly");
+    fuzz::check(!holdsSound(storedB) || p.abSnapshots[1].isEquivalentTo(storedB),
+                "the restored slot B differs from the saved one");
+    return 0;
+}

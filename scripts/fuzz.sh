@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ (the program's code and JUCE
+# with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage
+# instrumentation; no plug-in, tests or benchmarks) and runs each target for a bounded
+# time, starting from its seed corpus in fuzz/corpus/<target>/. Fails on any crash,
+# failed check, leak, timeout or sanitizer report; the input that caused it is left in
+# build-fuzz/artifacts/<target>/.
+#
+#   RUDOROVIZ_FUZZ_SECONDS    seconds per target (default 60)
+#   RUDOROVIZ_FUZZ_BUILD_DIR  build folder (default build-fuzz)
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$ROOT"
+
+FUZZ_BUILD_DIR="${RUDOROVIZ_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+FUZZ_SECONDS="${RUDOROVIZ_FUZZ_SECONDS:-60}"
+TARGETS=(state_fuzz preset_file_fuzz)
+
+echo "== fuzz: build (clang) in $FUZZ_BUILD_DIR"
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD_DIR" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+    -DRUDOROVIZ_FUZZ=ON -DRUDOROVIZ_SANITIZE=ON \
+    -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_TESTS=OFF -DRUDOROVIZ_BUILD_BENCH=OFF
+cmake --build "$FUZZ_BUILD_DIR" -j"$JOBS" --target "${TARGETS[@]}"
+
+# The targets' temporary HOME folders; one left by a failed run goes with the next run.
+export TMPDIR="$FUZZ_BUILD_DIR/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for target in "${TARGETS[@]}"; do
+    # New inputs go to the build folder's corpus; the committed seeds are only read.
+    corpus="$FUZZ_BUILD_DIR/corpus/$target"
+    artifacts="$FUZZ_BUILD_DIR/artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    echo "== fuzz: $target for ${FUZZ_SECONDS} s"
+    if "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=30 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$ROOT/fuzz/corpus/$target"; then
+        echo "fuzz: $target clean"
+    else
+        echo "fuzz: $target FAILED; the input is in $artifacts/" >&2
+        status=1
+    fi
+done
+exit "$status"

@@ -1,0 +1,402 @@
+// User preset files: where they go, what names become, saving, loading, deleting and
+// listing, and how the reader treats files it did not write. Every test runs inside the
+// temporary HOME that TestMain sets up.
+#include "PresetManager.h"
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+using zantu::PresetManager;
+
+class PresetFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                        .getFullPathName()
+                        .startsWith("/tmp/rudoroviz-test-home-"))
+            << "tests must never touch a real home folder";
+        PresetManager::getRootFolder().deleteRecursively();
+    }
+
+    void TearDown() override { PresetManager::getRootFolder().deleteRecursively(); }
+
+    static juce::File folder() { return PresetManager::getUserFolder(); }
+
+    static juce::File writeUserFile(const juce::String& fileName, const juce::String& text)
+    {
+        const auto file = folder().getChildFile(fileName);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(file.replaceWithText(text));
+        return file;
+    }
+
+    float real(const juce::String& id)
+    {
+        auto* r = p.apvts.getParameter(id);
+        return r->convertFrom0to1(r->getValue());
+    }
+
+    void set(const juce::String& id, float value)
+    {
+        auto* r = p.apvts.getParameter(id);
+        r->setValueNotifyingHost(r->convertTo0to1(value));
+    }
+
+    // Every parameter to some value away from its default.
+    std::vector<float> scramble()
+    {
+        std::vector<float> values;
+        int k = 0;
+        for (auto* param : p.getParameters())
+        {
+            const float spread = 0.3f * std::fmod(0.618034f * static_cast<float>(++k), 1.0f);
+            param->setValueNotifyingHost(param->getDefaultValue() < 0.5f ? 0.65f + spread : 0.05f + spread);
+            values.push_back(param->getValue());
+        }
+        return values;
+    }
+
+    std::vector<float> values()
+    {
+        std::vector<float> v;
+        for (auto* param : p.getParameters())
+            v.push_back(param->getValue());
+        return v;
+    }
+
+    // In the parameters' own units: a switch set to 0.7 is on, as a stored 1 is.
+    std::vector<float> realValues()
+    {
+        std::vector<float> v;
+        for (auto* param : p.getParameters())
+        {
+            auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);
+            v.push_back(r->convertFrom0to1(r->getValue()));
+        }
+        return v;
+    }
+
+    void expectAllAtDefaultExcept(const std::vector<juce::String>& ids)
+    {
+        for (auto* param : p.getParameters())
+        {
+            auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);
+            if (std::find(ids.begin(), ids.end(), r->paramID) == ids.end())
+            {
+                EXPECT_NEAR(r->getValue(), r->getDefaultValue(), 1e-6f) << r->paramID;
+            }
+        }
+    }
+
+    static std::vector<juce::String> userNames()
+    {
+        std::vector<juce::String> names;
+        for (const auto& e : PresetManager::listPresets())
+            if (!e.factory)
+                names.push_back(e.name);
+        return names;
+    }
+
+    static juce::StringArray filesInFolder()
+    {
+        juce::StringArray names;
+        for (const auto& f : folder().findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    RudoroVizazProcessor p;
+};
+
+TEST_F(PresetFiles, RootAndFileNamesStayInsideTheUserFolder)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    EXPECT_EQ(PresetManager::getRootFolder(), home.getChildFile("Documents/Kestrune/RudoroVIZAZ"));
+    EXPECT_FALSE(PresetManager::getRootFolder().exists()) << "looking it up must not create it";
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"My Bass", "My Bass.zantupreset"},
+        {"  Warm Pad \t", "Warm Pad.zantupreset"},
+        {"Bass: 2", "Bass 2.zantupreset"},
+        {"a/b\\c", "abc.zantupreset"},
+        {"../../.bashrc", ".....bashrc.zantupreset"},
+        {"/etc/passwd", "etcpasswd.zantupreset"},
+        {"~root", "~root.zantupreset"},
+        {"~", "~.zantupreset"},
+        {".", "..zantupreset"},
+        {"..", "...zantupreset"},
+        {" ?* ", ".zantupreset"},
+        {"", ".zantupreset"},
+        {"Lead.v2", "Lead.v2.zantupreset"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = PresetManager::fileForPreset(c.name);
+        EXPECT_EQ(file.getParentDirectory(), folder());
+        EXPECT_EQ(file.getFileName(), juce::String(c.fileName));
+    }
+}
+
+TEST_F(PresetFiles, SaveThenLoadRestoresEveryParameter)
+{
+    scramble();
+    const auto saved = realValues();
+    ASSERT_TRUE(p.presetManager.save("Round Trip"));
+    EXPECT_EQ(p.presetManager.currentName, "Round Trip");
+
+    ASSERT_TRUE(p.presetManager.load("Init"));
+    ASSERT_TRUE(p.presetManager.load("Round Trip"));
+    const auto loaded = realValues();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_NEAR(loaded[i], saved[i], 1e-6f * std::max(1.0f, std::abs(saved[i])))
+            << p.getParameters()[static_cast<int>(i)]->getName(64);
+    EXPECT_EQ(p.presetManager.currentName, "Round Trip");
+}
+
+TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
+{
+    // A restored host state leaves its settings on the parameter tree; a preset must not
+    // carry them.
+    p.uiScale = 150;
+    juce::MemoryBlock state;
+    p.getStateInformation(state);
+    p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_TRUE(p.apvts.state.hasProperty("uiScale"));
+
+    ASSERT_TRUE(p.presetManager.save("Plain"));
+    const auto text = PresetManager::fileForPreset("Plain").loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE(text.contains("\r\n  <PARAM"));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "RUDOROVIZAZ");
+    EXPECT_FALSE(xml->hasAttribute("uiScale"));
+    EXPECT_FALSE(xml->hasAttribute("updateCheck"));
+    EXPECT_FALSE(xml->hasAttribute("presetName"));
+    EXPECT_TRUE(xml->hasAttribute("abSlot")) << "what the restore left is written as it is";
+    EXPECT_EQ(xml->getNumChildElements(), znt::kNumParameters);
+    for (const auto* child : xml->getChildIterator())
+        EXPECT_NE(p.apvts.getParameter(child->getStringAttribute("id")), nullptr);
+}
+
+TEST_F(PresetFiles, NamesAreTrimmedWhenSavedButKeptAsGivenWhenLoaded)
+{
+    set("f1_cutoff", 2345.0f);
+    ASSERT_TRUE(p.presetManager.save("  Lead  "));
+    EXPECT_EQ(p.presetManager.currentName, "Lead");
+    EXPECT_EQ(filesInFolder(), juce::StringArray{"Lead.zantupreset"});
+
+    set("f1_cutoff", 100.0f);
+    ASSERT_TRUE(p.presetManager.load("  Lead  "));
+    EXPECT_NEAR(real("f1_cutoff"), 2345.0f, 0.01f);
+    EXPECT_EQ(p.presetManager.currentName, "  Lead  ");
+    ASSERT_TRUE(p.presetManager.load("Lead"));
+    EXPECT_EQ(p.presetManager.currentName, "Lead");
+}
+
+TEST_F(PresetFiles, NamesWithNothingLegalLeftAreRefused)
+{
+    p.presetManager.currentName = "Before";
+    for (const char* name : {"", "   ", "\\/:*?", " <> | "})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(p.presetManager.save(name));
+        EXPECT_EQ(p.presetManager.currentName, "Before");
+    }
+    EXPECT_FALSE(folder().exists());
+}
+
+TEST_F(PresetFiles, FactoryNamesAreRefusedOnlyInTheirOwnCase)
+{
+    set("f1_cutoff", 5000.0f);
+    p.presetManager.currentName = "Before";
+    EXPECT_FALSE(p.presetManager.save("Warm Ladder"));
+    EXPECT_FALSE(p.presetManager.save(" Warm Ladder "));
+    EXPECT_EQ(p.presetManager.currentName, "Before");
+    EXPECT_FALSE(PresetManager::fileForPreset("Warm Ladder").exists());
+
+    ASSERT_TRUE(p.presetManager.save("warm ladder"));
+    EXPECT_EQ(userNames(), std::vector<juce::String>{"warm ladder"});
+    ASSERT_TRUE(p.presetManager.load("Warm Ladder"));
+    EXPECT_NEAR(real("f1_cutoff"), 900.0f, 0.01f);
+    ASSERT_TRUE(p.presetManager.load("warm ladder"));
+    EXPECT_NEAR(real("f1_cutoff"), 5000.0f, 0.01f);
+
+    // A user file under a factory name is listed, but the factory preset wins and
+    // cannot be deleted.
+    writeUserFile("Init.zantupreset", "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/></RUDOROVIZAZ>");
+    EXPECT_EQ(userNames(), (std::vector<juce::String>{"Init", "warm ladder"}));
+    ASSERT_TRUE(p.presetManager.load("Init"));
+    expectAllAtDefaultExcept({});
+    EXPECT_FALSE(p.presetManager.remove("Init"));
+    EXPECT_TRUE(PresetManager::fileForPreset("Init").existsAsFile());
+}
+
+TEST_F(PresetFiles, ReaderTakesIdsAndValuesOfAnyChildAndDefaultsTheRest)
+{
+    writeUserFile("Partial.zantupreset", "<?xml version=\"1.0\"?>\n"
+                                         "<rudorovizaz anything=\"at all\">\n"
+                                         "  <PARAM id=\"f1_cutoff\" value=\"5000\"/>\n"
+                                         "  <PARAM id=\"f9_cutoff\" value=\"100\"/>\n"
+                                         "  <PARAM id=\"f1_reso\" value=\"7\"/>\n"
+                                         "  <PARAM id=\"f1_drive\" value=\"-3\"/>\n"
+                                         "  <Other id=\"fx_mix\" value=\"0.9\"/>\n"
+                                         "  <PARAM id=\"f2_cutoff\" value=\"nan\"/>\n"
+                                         "  <PARAM id=\"f2_reso\" value=\"inf\"/>\n"
+                                         "  <PARAM id=\"f2_drive\" value=\"1e999\"/>\n"
+                                         "  <PARAM id=\"mix\"/>\n"
+                                         "  <PARAM id=\"fx_type\" value=\"1e30\"/>\n"
+                                         "</rudorovizaz>\n");
+    scramble();
+    ASSERT_TRUE(p.presetManager.load("Partial"));
+    EXPECT_NEAR(real("f1_cutoff"), 5000.0f, 0.01f);
+    EXPECT_EQ(real("f1_reso"), 1.0f) << "clamped to the range";
+    EXPECT_EQ(real("f1_drive"), 0.0f) << "clamped to the range";
+    EXPECT_NEAR(real("fx_mix"), 0.9f, 1e-6f) << "element names do not matter";
+    EXPECT_EQ(real("fx_type"), 19.0f) << "a huge number is clamped, not overflowed";
+    // Not-a-number, infinite and missing values leave the parameter at its default.
+    expectAllAtDefaultExcept({"f1_cutoff", "f1_reso", "f1_drive", "fx_mix", "fx_type"});
+    for (auto* param : p.getParameters())
+        EXPECT_TRUE(std::isfinite(param->getValue()));
+    EXPECT_EQ(p.presetManager.currentName, "Partial");
+}
+
+TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
+{
+    writeUserFile("Foreign.zantupreset",
+                  "<OTHERPLUGIN><PARAM id=\"f1_cutoff\" value=\"5000\"/></OTHERPLUGIN>");
+    writeUserFile("Broken.zantupreset", "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/>");
+    writeUserFile("Empty.zantupreset", "");
+    folder().getChildFile("Folder.zantupreset").createDirectory();
+    // What the framework's reader mishandles is refused: malformed UTF-8, a processing
+    // instruction followed by text (it never returns), a document type declaration
+    // (unbounded entity expansion), an attribute given twice.
+    const char latin1[] = "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/><\xe9/></RUDOROVIZAZ>";
+    folder().getChildFile("Latin1.zantupreset").replaceWithData(latin1, sizeof(latin1) - 1);
+    writeUserFile("Instruction.zantupreset", "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/><?"
+                                             "?>x</RUDOROVIZAZ>");
+    writeUserFile("Doctype.zantupreset", "<!DOCTYPE R [<!ENTITY a \"5000\">]><RUDOROVIZAZ><PARAM "
+                                         "id=\"f1_cutoff\" value=\"&a;\"/></RUDOROVIZAZ>");
+    writeUserFile("Twice.zantupreset",
+                  "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"50\" value=\"5000\"/></RUDOROVIZAZ>");
+
+    const auto before = scramble();
+    p.presetManager.currentName = "Before";
+    for (const char* name :
+         {"Foreign", "Broken", "Empty", "Folder", "Missing", "Latin1", "Instruction", "Doctype", "Twice"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(p.presetManager.load(name));
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(p.presetManager.currentName, "Before");
+    }
+    // Files are listed by name, whatever they hold; folders are not.
+    EXPECT_EQ(userNames(), (std::vector<juce::String>{"Broken", "Doctype", "Empty", "Foreign", "Instruction",
+                                                      "Latin1", "Twice"}));
+}
+
+TEST_F(PresetFiles, ByteOrderMarkCommentsAndNonAsciiNamesAreFine)
+{
+    const char bom[] = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n"
+                       "<RUDOROVIZAZ><!-- x --><PARAM id=\"mix\" value=\"0.25\"/></RUDOROVIZAZ>";
+    folder().createDirectory();
+    ASSERT_TRUE(folder().getChildFile("Bom.zantupreset").replaceWithData(bom, sizeof(bom) - 1));
+    ASSERT_TRUE(p.presetManager.load("Bom"));
+    EXPECT_NEAR(real("mix"), 0.25f, 1e-6f);
+
+    const auto name = juce::String::fromUTF8("Basse \xc3\x89toile \xe2\x99\xab");
+    ASSERT_TRUE(p.presetManager.save(name));
+    EXPECT_EQ(userNames(), (std::vector<juce::String>{name, "Bom"}));
+    EXPECT_TRUE(p.presetManager.load(name));
+}
+
+TEST_F(PresetFiles, DeletingTheCurrentPresetLeavesInitAndTheSound)
+{
+    set("f1_cutoff", 4321.0f);
+    ASSERT_TRUE(p.presetManager.save("Keep"));
+    ASSERT_TRUE(p.presetManager.save("Gone"));
+    const auto sound = values();
+
+    EXPECT_TRUE(p.presetManager.remove("Keep"));
+    EXPECT_EQ(p.presetManager.currentName, "Gone") << "deleting another preset keeps the name";
+    EXPECT_TRUE(p.presetManager.remove("Gone"));
+    EXPECT_EQ(p.presetManager.currentName, "Init");
+    EXPECT_EQ(values(), sound);
+    EXPECT_TRUE(userNames().empty());
+
+    EXPECT_FALSE(p.presetManager.remove("Gone")) << "a file that is not there";
+    folder().getChildFile("Dir.zantupreset").createDirectory();
+    EXPECT_FALSE(p.presetManager.remove("Dir")) << "a folder is not a preset";
+    EXPECT_TRUE(folder().getChildFile("Dir.zantupreset").isDirectory());
+}
+
+TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
+{
+    for (const char* name : {"beta", "Alpha", "gamma", "alpha 2", "Zulu"})
+        ASSERT_TRUE(p.presetManager.save(name));
+    writeUserFile("notes.txt", "not a preset");
+    writeUserFile("Sub/Inner.zantupreset", "<RUDOROVIZAZ/>");
+    writeUserFile(".zantupreset", "<RUDOROVIZAZ/>");
+
+    const auto list = PresetManager::listPresets();
+    const auto& bank = zantu::factoryPresets();
+    ASSERT_EQ(list.size(), bank.size() + 5);
+    for (size_t i = 0; i < bank.size(); ++i)
+    {
+        EXPECT_EQ(list[i].name, bank[i].name);
+        EXPECT_TRUE(list[i].factory);
+        EXPECT_EQ(list[i].category, bank[i].category);
+    }
+    for (size_t i = bank.size(); i < list.size(); ++i)
+    {
+        EXPECT_FALSE(list[i].factory);
+        EXPECT_TRUE(list[i].category.isEmpty());
+    }
+    EXPECT_EQ(userNames(), (std::vector<juce::String>{"Alpha", "alpha 2", "beta", "gamma", "Zulu"}));
+}
+
+TEST_F(PresetFiles, WritesAreAtomicAndLeaveNoTemporaryFile)
+{
+    set("f1_cutoff", 1000.0f);
+    ASSERT_TRUE(p.presetManager.save("Same"));
+    set("f1_cutoff", 3000.0f);
+    ASSERT_TRUE(p.presetManager.save("Same"));
+    EXPECT_EQ(filesInFolder(), juce::StringArray{"Same.zantupreset"});
+    set("f1_cutoff", 50.0f);
+    ASSERT_TRUE(p.presetManager.load("Same"));
+    EXPECT_NEAR(real("f1_cutoff"), 3000.0f, 0.01f) << "the second save replaced the first";
+
+    // A target that cannot be replaced: the save fails cleanly, the name stays.
+    folder().getChildFile("Blocked.zantupreset").getChildFile("inside").create();
+    p.presetManager.currentName = "Before";
+    EXPECT_FALSE(p.presetManager.save("Blocked"));
+    EXPECT_EQ(p.presetManager.currentName, "Before");
+    EXPECT_EQ(filesInFolder(), (juce::StringArray{"Blocked.zantupreset", "Same.zantupreset"}));
+}
+
+TEST_F(PresetFiles, SavingFailsWithoutChangeWhenTheFolderCannotBeMade)
+{
+    PresetManager::getRootFolder().createDirectory();
+    ASSERT_TRUE(folder().replaceWithText("a file where the folder should be"));
+    p.presetManager.currentName = "Before";
+    EXPECT_FALSE(p.presetManager.save("Anything"));
+    EXPECT_EQ(p.presetManager.currentName, "Before");
+    EXPECT_TRUE(userNames().empty());
+}
+} // namespace

@@ -1,0 +1,451 @@
+// The host state block, the A/B compare slots and the factory bank as host programs.
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<char>;
+
+Bytes stateOf(RudoroVizazProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    const auto* data = static_cast<const char*>(block.getData());
+    return Bytes(data, data + block.getSize());
+}
+
+void restore(RudoroVizazProcessor& p, const Bytes& bytes)
+{
+    p.setStateInformation(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A block in the framework's format around any bytes: magic, length, text, zero byte.
+Bytes blockOfBytes(const std::string& utf8, juce::uint32 magic = 0x21324356u,
+                   std::optional<juce::uint32> length = {})
+{
+    Bytes b(8 + utf8.size() + 1, '\0');
+    const auto writeLe = [&b](size_t at, juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xffu);
+    };
+    writeLe(0, magic);
+    writeLe(4, length.value_or(static_cast<juce::uint32>(utf8.size() + 1)));
+    for (size_t i = 0; i < utf8.size(); ++i)
+        b[8 + i] = utf8[i];
+    return b;
+}
+
+Bytes block(const juce::String& text, juce::uint32 magic = 0x21324356u,
+            std::optional<juce::uint32> length = {})
+{
+    return blockOfBytes(text.toStdString(), magic, length);
+}
+
+juce::String textOf(const Bytes& b)
+{
+    return juce::String::fromUTF8(b.data() + 8, static_cast<int>(b.size()) - 9);
+}
+
+float real(RudoroVizazProcessor& p, const juce::String& id)
+{
+    auto* r = p.apvts.getParameter(id);
+    return r->convertFrom0to1(r->getValue());
+}
+
+void set(RudoroVizazProcessor& p, const juce::String& id, float value)
+{
+    auto* r = p.apvts.getParameter(id);
+    r->setValueNotifyingHost(r->convertTo0to1(value));
+}
+
+std::vector<float> values(RudoroVizazProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+        v.push_back(param->getValue());
+    return v;
+}
+
+// In the parameters' own units: a switch set to 0.7 is on, as a stored 1 is.
+std::vector<float> realValues(RudoroVizazProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+    {
+        auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);
+        v.push_back(r->convertFrom0to1(r->getValue()));
+    }
+    return v;
+}
+
+// Values that went through a tree may differ from the originals by float rounding.
+void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6f * std::max(1.0f, std::abs(expected[i])))
+            << "parameter " << i;
+}
+
+float snapshotValue(const juce::ValueTree& snapshot, const juce::String& id)
+{
+    return static_cast<float>(snapshot.getChildWithProperty("id", id).getProperty("value"));
+}
+
+TEST(State, RoundTripCarriesParametersAndSettings)
+{
+    RudoroVizazProcessor a;
+    int k = 0;
+    for (auto* param : a.getParameters())
+        param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
+    a.uiScale = 150;
+    a.updateCheck = false;
+    // Markup in a name is escaped by the writer, so the reader's refusals never apply.
+    const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
+    a.presetManager.currentName = name;
+
+    RudoroVizazProcessor b;
+    restore(b, stateOf(a));
+    expectSameSound(realValues(b), realValues(a));
+    EXPECT_EQ(b.uiScale.load(), 150);
+    EXPECT_FALSE(b.updateCheck.load());
+    EXPECT_EQ(b.presetManager.currentName, name);
+    EXPECT_EQ(b.abSlot, 0);
+    // A holds the restored live sound, B is empty.
+    ASSERT_TRUE(b.abSnapshots[0].isValid());
+    EXPECT_EQ(b.abSnapshots[0].getProperty("abPresetName").toString(), name);
+    EXPECT_NEAR(snapshotValue(b.abSnapshots[0], "f1_cutoff"), real(b, "f1_cutoff"), 1e-3f);
+    EXPECT_FALSE(b.abSnapshots[1].isValid());
+    EXPECT_EQ(stateOf(b), stateOf(a)) << "saving the restored state gives the same block";
+}
+
+TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
+{
+    RudoroVizazProcessor p;
+    p.updateCheck = true;
+    const auto b = stateOf(p);
+    ASSERT_GT(b.size(), 9u);
+    EXPECT_EQ(std::string(b.data(), 4), "VC2!");
+    juce::uint32 length = 0;
+    for (int i = 3; i >= 0; --i)
+        length = (length << 8) | static_cast<unsigned char>(b[static_cast<size_t>(4 + i)]);
+    EXPECT_EQ(length, b.size() - 9);
+    EXPECT_EQ(b.back(), '\0');
+
+    const auto text = textOf(b);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(text.containsChar('\n'));
+    EXPECT_TRUE(
+        text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\">"))
+        << text.substring(0, 200);
+    EXPECT_EQ(juce::parseXML(text)->getNumChildElements(), znt::kNumParameters);
+}
+
+// A processor with everything away from its start: parameters, settings, name and a
+// sound stored in B.
+std::unique_ptr<RudoroVizazProcessor> busyProcessor()
+{
+    auto p = std::make_unique<RudoroVizazProcessor>();
+    set(*p, "f1_cutoff", 500.0f);
+    p->abSetSlot(1);
+    set(*p, "f1_cutoff", 3000.0f);
+    p->abSetSlot(0);
+    set(*p, "fx_mix", 0.77f);
+    p->uiScale = 120;
+    p->updateCheck = false;
+    p->presetManager.currentName = "Busy";
+    return p;
+}
+
+TEST(State, BadBlocksLeaveEverythingUnchanged)
+{
+    const juce::String valid = "<RUDOROVIZAZ uiScale=\"60\" presetName=\"X\"><PARAM id=\"f1_cutoff\" "
+                               "value=\"20\"/></RUDOROVIZAZ>";
+    auto eightBytes = block(valid);
+    eightBytes.resize(8);
+    auto nineBytes = block(valid);
+    nineBytes.resize(9);
+    auto latin1Block = block("<RUDOROVIZAZ uiScale=\"60\" presetName=\"Basse XXXX\"/>");
+    const auto at = std::string(latin1Block.begin(), latin1Block.end()).find("XXXX");
+    for (size_t i = at; i < at + 4; ++i)
+        latin1Block[i] = static_cast<char>(0xff); // never valid in UTF-8
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"eight bytes", eightBytes},
+        {"nine bytes, nothing to parse", nineBytes},
+        {"wrong magic", block(valid, 0x21324357u)},
+        {"zero length", block(valid, 0x21324356u, 0u)},
+        {"negative length", block(valid, 0x21324356u, 0xffffffffu)},
+        {"not XML", block("this is not xml")},
+        {"foreign root",
+         block("<OTHERPLUGIN uiScale=\"60\"><PARAM id=\"f1_cutoff\" value=\"20\"/></OTHERPLUGIN>")},
+        // Documents the framework's reader mishandles: it reads past the end of malformed
+        // UTF-8, never returns from a processing instruction followed by text, expands
+        // declared entities without limit and keeps an attribute given twice.
+        {"invalid UTF-8", latin1Block},
+        {"instruction then text", block("<RUDOROVIZAZ uiScale=\"60\"><?"
+                                        "?>x</RUDOROVIZAZ>")},
+        {"document type", block("<!DOCTYPE R [<!ENTITY a \"b\">]><RUDOROVIZAZ presetName=\"&a;\"/>")},
+        {"repeated attribute", block("<RUDOROVIZAZ uiScale=\"60\" uiScale=\"70\"/>")},
+    };
+
+    auto p = busyProcessor();
+    const auto before = stateOf(*p);
+    const auto snapshotB = p->abSnapshots[1].createCopy();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        p->setStateInformation(c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(stateOf(*p), before);
+        EXPECT_EQ(p->uiScale.load(), 120);
+        EXPECT_EQ(p->presetManager.currentName, "Busy");
+        EXPECT_TRUE(p->abSnapshots[1].isEquivalentTo(snapshotB));
+    }
+}
+
+TEST(State, RootNameIsComparedIgnoringCaseAndLengthIsCappedByTheBlock)
+{
+    RudoroVizazProcessor p;
+    restore(p,
+            block("<rudorovizaz presetName=\"Lower\"><PARAM id=\"f1_cutoff\" value=\"700\"/></rudorovizaz>"));
+    EXPECT_EQ(p.presetManager.currentName, "Lower");
+    EXPECT_NEAR(real(p, "f1_cutoff"), 700.0f, 0.01f);
+
+    restore(p, block("<RUDOROVIZAZ presetName=\"Long\"/>", 0x21324356u, 1000000u));
+    EXPECT_EQ(p.presetManager.currentName, "Long");
+
+    // What the writer never produces but XML allows is still read: a declaration,
+    // comments, non-ASCII UTF-8 text.
+    restore(p, blockOfBytes(
+                   "<?xml version=\"1.0\"?><!-- c --><RUDOROVIZAZ presetName=\"Basse \xc3\x89toile\"><!-- c "
+                   "--><PARAM id=\"f1_cutoff\" value=\"900\"/></RUDOROVIZAZ>"));
+    EXPECT_EQ(p.presetManager.currentName, juce::String::fromUTF8("Basse \xc3\x89toile"));
+    EXPECT_NEAR(real(p, "f1_cutoff"), 900.0f, 0.01f);
+}
+
+TEST(State, SettingsAreClampedAndMissingOnesKept)
+{
+    struct Case
+    {
+        const char* attribute;
+        int uiScale;
+    };
+    const Case cases[] = {
+        {"30", 50},   {"50", 50},  {"51", 51},          {"200", 200},         {"500", 200},
+        {"75.9", 75}, {"abc", 50}, {"-2147483648", 50}, {"99999999999", 200}, {"nan", 50},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        RudoroVizazProcessor p;
+        restore(p, block(juce::String("<RUDOROVIZAZ uiScale=\"") + c.attribute + "\"/>"));
+        EXPECT_EQ(p.uiScale.load(), c.uiScale);
+    }
+
+    RudoroVizazProcessor p;
+    p.uiScale = 120;
+    p.updateCheck = false;
+    p.presetManager.currentName = "Kept";
+    restore(p, block("<RUDOROVIZAZ/>"));
+    EXPECT_EQ(p.uiScale.load(), 120);
+    EXPECT_FALSE(p.updateCheck.load());
+    EXPECT_EQ(p.presetManager.currentName, "Kept");
+
+    for (const auto& [text, expected] : {std::pair{"1", true},
+                                         {"0", false},
+                                         {"true", true},
+                                         {"TRUE", true},
+                                         {"no", false},
+                                         {"-2147483648", true},
+                                         {"7", true}})
+    {
+        SCOPED_TRACE(text);
+        p.updateCheck = !expected;
+        restore(p, block(juce::String("<RUDOROVIZAZ updateCheck=\"") + text + "\"/>"));
+        EXPECT_EQ(p.updateCheck.load(), expected);
+    }
+}
+
+TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)
+{
+    RudoroVizazProcessor p;
+    set(p, "f1_cutoff", 300.0f);
+    set(p, "f1_reso", 0.9f);
+    set(p, "mix", 0.2f);
+    restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"nan\"/><PARAM id=\"f1_reso\" "
+                     "value=\"-inf\"/><PARAM id=\"mix\" value=\"1e999\"/></RUDOROVIZAZ>"));
+    EXPECT_NEAR(real(p, "f1_cutoff"), 1200.0f, 0.01f);
+    EXPECT_NEAR(real(p, "f1_reso"), 0.3f, 1e-6f);
+    EXPECT_NEAR(real(p, "mix"), 1.0f, 1e-6f);
+    for (auto* param : p.getParameters())
+    {
+        auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);
+        EXPECT_TRUE(std::isfinite(p.apvts.getRawParameterValue(r->paramID)->load())) << r->paramID;
+    }
+}
+
+bool hasChild(const Bytes& b, const char* type)
+{
+    return juce::parseXML(textOf(b))->getChildByName(type) != nullptr;
+}
+
+TEST(State, OnlyTheInactiveSlotIsSavedAndOnlyWhenItHoldsASound)
+{
+    RudoroVizazProcessor p;
+    auto b = stateOf(p);
+    EXPECT_FALSE(hasChild(b, "abSlot0"));
+    EXPECT_FALSE(hasChild(b, "abSlot1"));
+
+    p.abSetSlot(1);
+    p.abSetSlot(0);
+    b = stateOf(p);
+    EXPECT_FALSE(hasChild(b, "abSlot0"));
+    ASSERT_TRUE(hasChild(b, "abSlot1"));
+    const auto document = juce::parseXML(textOf(b));
+    const auto* holder = document->getChildByName("abSlot1");
+    ASSERT_EQ(holder->getNumChildElements(), 1);
+    EXPECT_EQ(holder->getChildElement(0)->getTagName(), "RUDOROVIZAZ");
+    EXPECT_EQ(holder->getChildElement(0)->getStringAttribute("abPresetName"), "Init");
+
+    p.abSetSlot(1);
+    b = stateOf(p);
+    EXPECT_TRUE(hasChild(b, "abSlot0"));
+    EXPECT_FALSE(hasChild(b, "abSlot1"));
+}
+
+TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
+{
+    RudoroVizazProcessor a;
+    set(a, "f1_cutoff", 500.0f);
+    a.presetManager.currentName = "Sound A";
+    a.abSetSlot(1);
+    set(a, "f1_cutoff", 3000.0f);
+    a.presetManager.currentName = "Sound B";
+    const auto saved = stateOf(a);
+    EXPECT_TRUE(textOf(saved).contains("abSlot=\"1\""));
+
+    RudoroVizazProcessor b;
+    restore(b, saved);
+    EXPECT_EQ(b.abSlot, 0);
+    EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f) << "the live sound is what was B";
+    EXPECT_EQ(b.presetManager.currentName, "Sound B");
+    EXPECT_NEAR(snapshotValue(b.abSnapshots[0], "f1_cutoff"), 3000.0f, 0.01f);
+    EXPECT_NEAR(snapshotValue(b.abSnapshots[1], "f1_cutoff"), 500.0f, 0.01f);
+    EXPECT_EQ(b.abSnapshots[1].getProperty("abPresetName").toString(), "Sound A");
+
+    // Switching brings back the stored sound with its preset name.
+    EXPECT_EQ(b.abSetSlot(1), 1);
+    EXPECT_NEAR(real(b, "f1_cutoff"), 500.0f, 0.01f);
+    EXPECT_EQ(b.presetManager.currentName, "Sound A");
+    EXPECT_EQ(b.abSetSlot(0), 0);
+    EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f);
+    EXPECT_EQ(b.presetManager.currentName, "Sound B");
+}
+
+TEST(State, AbSwitchStoresLeavesAndEntersSlots)
+{
+    RudoroVizazProcessor p;
+    // The first switch stores A, and B starts as a copy: nothing changes.
+    set(p, "f1_cutoff", 500.0f);
+    const auto soundA = values(p);
+    EXPECT_EQ(p.abSetSlot(5), 1);
+    EXPECT_EQ(values(p), soundA);
+    ASSERT_TRUE(p.abSnapshots[1].isValid());
+    EXPECT_TRUE(p.abSnapshots[0].isEquivalentTo(p.abSnapshots[1]));
+
+    // Asking for the active slot does nothing, not even store.
+    set(p, "f1_cutoff", 3000.0f);
+    const auto soundB = values(p);
+    EXPECT_EQ(p.abSetSlot(1.5), 1);
+    EXPECT_NEAR(snapshotValue(p.abSnapshots[1], "f1_cutoff"), 500.0f, 0.01f);
+
+    struct Step
+    {
+        double request;
+        int slot;
+        const std::vector<float>* sound;
+    };
+    const Step steps[] = {{-1.0, 0, &soundA},
+                          {0.5, 0, &soundA},
+                          {1.0, 1, &soundB},
+                          {std::numeric_limits<double>::quiet_NaN(), 0, &soundA},
+                          {2.0, 1, &soundB}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.request);
+        EXPECT_EQ(p.abSetSlot(step.request), step.slot);
+        EXPECT_EQ(p.abSlot, step.slot);
+        expectSameSound(values(p), *step.sound);
+    }
+}
+
+TEST(State, AbSwitchKeepsTheNameWhenTheSnapshotHasNone)
+{
+    RudoroVizazProcessor p;
+    p.abSetSlot(1);
+    p.abSnapshots[0].removeProperty("abPresetName", nullptr);
+    p.presetManager.currentName = "Current";
+    p.abSetSlot(0);
+    EXPECT_EQ(p.presetManager.currentName, "Current");
+}
+
+TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
+{
+    RudoroVizazProcessor p;
+    set(p, "f1_cutoff", 500.0f);
+    p.abSetSlot(1);
+    restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"800\"/></RUDOROVIZAZ>"));
+    EXPECT_FALSE(p.abSnapshots[1].isValid());
+    const auto sound = values(p);
+    EXPECT_EQ(p.abSetSlot(1), 1);
+    EXPECT_EQ(values(p), sound);
+    EXPECT_NEAR(snapshotValue(p.abSnapshots[1], "f1_cutoff"), 800.0f, 0.01f);
+}
+
+TEST(Programs, AreTheFactoryBank)
+{
+    RudoroVizazProcessor p;
+    EXPECT_EQ(p.getNumPrograms(), 42);
+    EXPECT_EQ(p.getProgramName(0), "Init");
+    EXPECT_EQ(p.getProgramName(13), "Ring Bells");
+    EXPECT_EQ(p.getProgramName(41), "Ring Bell");
+    EXPECT_EQ(p.getProgramName(-1), "");
+    EXPECT_EQ(p.getProgramName(42), "");
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+
+    p.setCurrentProgram(41);
+    EXPECT_EQ(p.presetManager.currentName, "Ring Bell");
+    EXPECT_EQ(p.getCurrentProgram(), 41);
+    p.setCurrentProgram(13);
+    EXPECT_EQ(p.getCurrentProgram(), 13);
+    EXPECT_NEAR(real(p, "f1_cutoff"), 440.0f, 0.01f);
+
+    const auto before = values(p);
+    p.setCurrentProgram(-1);
+    p.setCurrentProgram(42);
+    EXPECT_EQ(p.getCurrentProgram(), 13);
+    EXPECT_EQ(values(p), before);
+
+    p.changeProgramName(13, "Renamed");
+    EXPECT_EQ(p.getProgramName(13), "Ring Bells");
+
+    p.presetManager.currentName = "My User Preset";
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+    p.presetManager.currentName = "ring bells";
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+}
+} // namespace

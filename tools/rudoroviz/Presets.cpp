@@ -1,0 +1,88 @@
+#include "Presets.h"
+
+#include "CommandLine.h"
+#include "PluginProcessor.h"
+#include "PresetManager.h"
+#include "Sound.h"
+
+#include <iostream>
+
+namespace cli
+{
+namespace
+{
+// The first argument is the preset name; an option in its place means it is missing.
+juce::String requireName(const juce::String& command, const juce::StringArray& args)
+{
+    if (args.isEmpty() || args[0].startsWith("--"))
+        throw Failure((command + ": a preset name is required").toStdString());
+    return args[0];
+}
+} // namespace
+
+int runPresets(const juce::StringArray& args)
+{
+    if (!args.isEmpty())
+        throw Failure(("presets: unknown option '" + args[0] + "'").toStdString());
+
+    juce::Array<juce::var> list;
+    for (const auto& entry : zantu::PresetManager::listPresets())
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty("name", entry.name);
+        object->setProperty("factory", entry.factory);
+        object->setProperty("category", entry.category);
+        list.add(juce::var(object));
+    }
+    std::cout << juce::JSON::toString(juce::var(list)).toStdString() << std::endl;
+    return 0;
+}
+
+int runSavePreset(const juce::StringArray& args)
+{
+    const auto name = requireName("save-preset", args);
+    SoundOptions sound;
+    ArgReader reader(args, 1);
+    while (!reader.done())
+    {
+        const auto option = reader.next();
+        if (!parseSoundOption(option, reader, sound))
+            throw Failure(("save-preset: unknown option '" + option + "'").toStdString());
+    }
+
+    const auto legal = zantu::PresetManager::legalName(name);
+    if (legal.isEmpty())
+        throw Failure(("save-preset: '" + name + "' leaves no usable file name").toStdString());
+    if (zantu::findFactoryPreset(legal) != nullptr)
+        throw Failure(("save-preset: '" + legal + "' is a factory preset name").toStdString());
+
+    RudoroVizazProcessor processor;
+    applySound(processor, sound);
+    if (!processor.presetManager.save(name))
+        throw Failure(("save-preset: cannot write '" +
+                       zantu::PresetManager::fileForPreset(legal).getFullPathName() + "'")
+                          .toStdString());
+    std::cout << zantu::PresetManager::fileForPreset(legal).getFullPathName() << std::endl;
+    return 0;
+}
+
+int runDeletePreset(const juce::StringArray& args)
+{
+    const auto name = requireName("delete-preset", args);
+    if (args.size() > 1)
+        throw Failure(("delete-preset: unexpected argument '" + args[1] + "'").toStdString());
+    if (zantu::findFactoryPreset(name) != nullptr)
+        throw Failure(
+            ("delete-preset: '" + name + "' is a factory preset and cannot be deleted").toStdString());
+
+    const auto file = zantu::PresetManager::fileForPreset(name);
+    if (!file.existsAsFile())
+        throw Failure(("delete-preset: no user preset named '" + name + "'").toStdString());
+
+    RudoroVizazProcessor processor;
+    if (!processor.presetManager.remove(name))
+        throw Failure(("delete-preset: cannot delete '" + file.getFullPathName() + "'").toStdString());
+    std::cout << file.getFullPathName() << std::endl;
+    return 0;
+}
+} // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace cli
+{
+// `rudoroviz presets`: the factory bank in bank order, then the user presets, as a JSON
+// array of {"name", "factory", "category"} on stdout.
+int runPresets(const juce::StringArray& args);
+
+// `rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...`:
+// saves that sound (defaults first) as a user preset, exactly as the editor's Save
+// does, and prints the file written.
+int runSavePreset(const juce::StringArray& args);
+
+// `rudoroviz delete-preset NAME`: deletes a user preset, as the editor's Delete does,
+// and prints the file deleted.
+int runDeletePreset(const juce::StringArray& args);
+} // namespace cli
