@@ -23,6 +23,7 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxBlock = 65536;
 constexpr int kOutputChannels = 2;
 constexpr int kFloatBits = 32;
+constexpr double kFramePollSeconds = 0.033; // the editor's polling period
 
 struct NoteSpec
 {
@@ -95,15 +96,17 @@ NoteSpec parseNote(const juce::String& text)
     return note;
 }
 
-RenderOptions parseRenderOptions(const juce::StringArray& args)
+// `command` names the command in messages; only "render" takes --out (and needs it).
+RenderOptions parseRenderOptions(const juce::StringArray& args, const juce::String& command)
 {
+    const bool takesOut = command == "render";
     RenderOptions options;
     bool hasOut = false;
     ArgReader reader(args, 0);
     while (!reader.done())
     {
         const auto option = reader.next();
-        if (option == "--out")
+        if (option == "--out" && takesOut)
         {
             const auto path = reader.valueFor(option);
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile(path);
@@ -137,8 +140,10 @@ RenderOptions parseRenderOptions(const juce::StringArray& args)
         else if (option == "--ppq")
             options.ppq = requireNumber(option, reader.valueFor(option));
         else if (!parseSoundOption(option, reader, options.sound))
-            throw Failure(("render: unknown option '" + option + "'").toStdString());
+            throw Failure((command + ": unknown option '" + option + "'").toStdString());
     }
+    if (!takesOut)
+        return options;
     if (!hasOut)
         throw Failure("render: --out FILE.wav is required");
     if (options.out.isDirectory())
@@ -192,11 +197,47 @@ std::vector<TimedEvent> collectEvents(const RenderOptions& options)
     return events;
 }
 
+// Runs the whole render through the processor block by block, as a host would, and
+// hands each processed block to `afterBlock(buffer, numSamples, isLast)`, which returns
+// false to stop. Returns false when stopped.
+template <typename AfterBlock>
+bool renderBlocks(RudoroVizazProcessor& processor, const RenderOptions& options,
+                  const std::vector<TimedEvent>& events, AfterBlock&& afterBlock)
+{
+    const auto totalSamples = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
+    OfflinePlayHead playHead(options.bpm, options.ppq, options.playing, options.rate);
+    processor.setPlayHead(&playHead);
+    processor.setRateAndBufferSizeDetails(options.rate, options.block);
+    processor.prepareToPlay(options.rate, options.block);
+
+    juce::AudioBuffer<float> buffer(kOutputChannels, options.block);
+    juce::MidiBuffer midi;
+    size_t nextEvent = 0;
+    bool ok = true;
+    for (juce::int64 done = 0; done < totalSamples && ok;)
+    {
+        const int n = static_cast<int>(std::min<juce::int64>(options.block, totalSamples - done));
+        buffer.setSize(kOutputChannels, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        while (nextEvent < events.size() && events[nextEvent].sample < done + n)
+        {
+            midi.addEvent(events[nextEvent].message,
+                          static_cast<int>(std::max<juce::int64>(events[nextEvent].sample - done, 0)));
+            ++nextEvent;
+        }
+        playHead.samplePosition = done;
+        processor.processBlock(buffer, midi);
+        done += n;
+        ok = afterBlock(static_cast<const juce::AudioBuffer<float>&>(buffer), n, done >= totalSamples);
+    }
+    processor.setPlayHead(nullptr);
+    return ok;
+}
+
 void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
                   const std::vector<TimedEvent>& events)
 {
-    const auto totalSamples = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
-
     // Written next to the target and renamed at the end, so a failure never leaves a
     // partial file under the requested name.
     const auto temp =
@@ -217,33 +258,9 @@ void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
         }
         stream.release(); // the writer owns it now
 
-        OfflinePlayHead playHead(options.bpm, options.ppq, options.playing, options.rate);
-        processor.setPlayHead(&playHead);
-        processor.setRateAndBufferSizeDetails(options.rate, options.block);
-        processor.prepareToPlay(options.rate, options.block);
-
-        juce::AudioBuffer<float> buffer(kOutputChannels, options.block);
-        juce::MidiBuffer midi;
-        size_t nextEvent = 0;
-        bool ok = true;
-        for (juce::int64 done = 0; done < totalSamples && ok;)
-        {
-            const int n = static_cast<int>(std::min<juce::int64>(options.block, totalSamples - done));
-            buffer.setSize(kOutputChannels, n, false, false, true);
-            buffer.clear();
-            midi.clear();
-            while (nextEvent < events.size() && events[nextEvent].sample < done + n)
-            {
-                midi.addEvent(events[nextEvent].message,
-                              static_cast<int>(std::max<juce::int64>(events[nextEvent].sample - done, 0)));
-                ++nextEvent;
-            }
-            playHead.samplePosition = done;
-            processor.processBlock(buffer, midi);
-            ok = writer->writeFromAudioSampleBuffer(buffer, 0, n);
-            done += n;
-        }
-        processor.setPlayHead(nullptr);
+        bool ok = renderBlocks(processor, options, events,
+                               [&writer](const juce::AudioBuffer<float>& buffer, int n, bool)
+                               { return writer->writeFromAudioSampleBuffer(buffer, 0, n); });
         processor.releaseResources();
         ok = ok && writer->flush();
         writer.reset();
@@ -263,11 +280,35 @@ void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
 
 int runRender(const juce::StringArray& args)
 {
-    const auto options = parseRenderOptions(args);
+    const auto options = parseRenderOptions(args, "render");
     RudoroVizazProcessor processor;
     applySound(processor, options.sound);
     const auto events = collectEvents(options);
     renderToFile(processor, options, events);
+    return 0;
+}
+
+int runFrame(const juce::StringArray& args)
+{
+    const auto options = parseRenderOptions(args, "frame");
+    RudoroVizazProcessor processor;
+    applySound(processor, options.sound);
+    const auto events = collectEvents(options);
+
+    // Polled as the editor polls, every 33 ms of audio, so that the queue never
+    // overflows and the spectrum shows the end of the render with its usual smoothing.
+    // The last block is left for the frame itself.
+    const int pollSamples = std::max(1, static_cast<int>(std::lround(kFramePollSeconds * options.rate)));
+    renderBlocks(processor, options, events,
+                 [&processor, pollSamples](const juce::AudioBuffer<float>&, int, bool isLast)
+                 {
+                     if (!isLast && processor.analyserFifo.getNumReady() >= pollSamples)
+                         processor.advanceSpectrum();
+                     return true;
+                 });
+    const auto frame = processor.buildFrame();
+    processor.releaseResources();
+    std::cout << juce::JSON::toString(frame, true).toStdString() << std::endl;
     return 0;
 }
 

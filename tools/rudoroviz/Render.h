@@ -9,6 +9,10 @@ namespace cli
 // throws cli::Failure on bad input, before any output file exists.
 int runRender(const juce::StringArray& args);
 
+// `rudoroviz frame ...`: renders like `render` (every option but --out) and prints the
+// display frame record at the end of the render as JSON on stdout.
+int runFrame(const juce::StringArray& args);
+
 // `rudoroviz params`: the parameter descriptions as a JSON array on stdout.
 int runParams(const juce::StringArray& args);
 } // namespace cli

@@ -5,9 +5,12 @@
 //   rudoroviz presets                           factory and user presets as JSON
 //   rudoroviz save-preset NAME [options]        write a user preset file
 //   rudoroviz delete-preset NAME                delete a user preset file
+//   rudoroviz curve --slot 1|2 [options]        a filter slot's response curve as JSON
+//   rudoroviz frame [render options]            the display frame after a render, as JSON
 //
 // Any bad input prints one line to stderr and exits with status 2, leaving no output file.
 #include "CommandLine.h"
+#include "Display.h"
 #include "Presets.h"
 #include "Render.h"
 
@@ -29,6 +32,9 @@ const char* const kUsage =
     "       rudoroviz presets\n"
     "       rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
     "       rudoroviz delete-preset NAME\n"
+    "       rudoroviz curve --slot 1|2 [--rate SR] [--preset NAME | --preset-file FILE]\n"
+    "                       [--set ID=VALUE]...\n"
+    "       rudoroviz frame [render options except --out]\n"
     "\n"
     "Values given with --set are in the parameter's own units (Hz, dB, ms, choice index, 0/1)\n"
     "and apply on top of the preset. User presets live in\n"
@@ -76,6 +82,10 @@ int main(int argc, char* argv[])
             return cli::runSavePreset(rest);
         if (command == "delete-preset")
             return cli::runDeletePreset(rest);
+        if (command == "curve")
+            return cli::runCurve(rest);
+        if (command == "frame")
+            return cli::runFrame(rest);
         throw cli::Failure(("unknown command '" + command + "' (try 'rudoroviz --help')").toStdString());
     }
     catch (const cli::Failure& failure)

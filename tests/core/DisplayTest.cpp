@@ -1,0 +1,224 @@
+// The display data: meters across blocks and re-prepares, the spectrum analyser fed
+// through the queue, and the frame record the editor forwards to the page.
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr int kN = RudoroVizazProcessor::kFftSize;
+constexpr int kPoints = RudoroVizazProcessor::kDisplayPoints;
+constexpr float kFloorDb = RudoroVizazProcessor::kSpectrumFloorDb;
+
+// Writes samples into the analyser queue as the audio thread would.
+void feed(RudoroVizazProcessor& p, const std::vector<float>& samples)
+{
+    for (const float s : samples)
+    {
+        int s1 = 0, n1 = 0, s2 = 0, n2 = 0;
+        p.analyserFifo.prepareToWrite(1, s1, n1, s2, n2);
+        ASSERT_EQ(n1 + n2, 1);
+        p.analyserBuffer[static_cast<size_t>(n1 > 0 ? s1 : s2)] = s;
+        p.analyserFifo.finishedWrite(1);
+    }
+}
+
+std::vector<float> noise(int numSamples, int seed)
+{
+    juce::Random rng(seed);
+    std::vector<float> out(static_cast<size_t>(numSamples));
+    for (auto& v : out)
+        v = rng.nextFloat() * 2.0f - 1.0f;
+    return out;
+}
+
+// Display point nearest to `hz` on the 20 Hz to 20 kHz log scale.
+int pointNearest(double hz)
+{
+    return static_cast<int>(std::lround(std::log(hz / 20.0) / std::log(1000.0) * (kPoints - 1)));
+}
+
+float pointHz(int point)
+{
+    return 20.0f * std::pow(1000.0f, static_cast<float>(point) / static_cast<float>(kPoints - 1));
+}
+} // namespace
+
+TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
+{
+    auto p = fixture::makeEffectProcessor();
+    fixture::prepare(*p);
+    const auto loud = fixture::sine(1000.0, 0.5f, 512);
+    fixture::process(*p, loud, loud, 512);
+    const auto spectrum = p->advanceSpectrum();
+    fixture::process(*p, loud, loud, 512);
+    EXPECT_NEAR(p->outputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_EQ(p->analyserFifo.getNumReady(), 512);
+
+    // A re-prepare resets neither the meters, the queued samples nor the analysis.
+    fixture::prepare(*p, 44100.0, 256);
+    EXPECT_NEAR(p->outputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_NEAR(p->inputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_EQ(p->analyserFifo.getNumReady(), 512);
+    EXPECT_EQ(p->historyWrite, 512);
+    EXPECT_EQ(p->spectrumDb, spectrum);
+
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    p->processBlock(empty, midi);
+    EXPECT_EQ(p->inputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p->outputLevelDb.load(), -100.0f);
+}
+
+TEST(DisplaySpectrum, StartsAtTheFloorAndAnalysisStateIsFresh)
+{
+    RudoroVizazProcessor p;
+    for (const float v : p.spectrumDb)
+        EXPECT_EQ(v, kFloorDb);
+    EXPECT_EQ(p.historyWrite, 0);
+    ASSERT_EQ(p.history.size(), static_cast<size_t>(kN));
+    EXPECT_EQ(p.fft.getSize(), kN);
+}
+
+TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
+{
+    // At 40960 Hz the bins are 10 Hz wide and 1 kHz is bin 100 exactly: 100 whole cycles
+    // in the window, so the normalised Hann puts A·2048 in bin 100 and A·1024 in its
+    // neighbours. The point nearest 1 kHz sits between bins 99 and 100.
+    constexpr double rate = 40960.0;
+    constexpr float amplitude = 0.25f;
+    auto p = fixture::makeEffectProcessor();
+    fixture::prepare(*p, rate);
+    const auto in = fixture::sine(1000.0, amplitude, 3 * kN, rate);
+    fixture::process(*p, in, in, 512);
+    const auto& db = p->advanceSpectrum();
+    EXPECT_EQ(p->analyserFifo.getNumReady(), 0);
+
+    const int peak = pointNearest(1000.0);
+    int loudest = 0;
+    for (int i = 1; i < kPoints; ++i)
+        if (db[static_cast<size_t>(i)] > db[static_cast<size_t>(loudest)])
+            loudest = i;
+    EXPECT_EQ(loudest, peak);
+
+    const double b = pointHz(peak) / 10.0; // fractional bin, between 99 and 100
+    const double expected = 20.0 * std::log10(2.0 * amplitude * (0.5 + 0.5 * (b - 99.0)));
+    EXPECT_NEAR(db[static_cast<size_t>(peak)], expected, 0.02);
+
+    // Far from the tone the Hann sidelobes are deep.
+    EXPECT_LT(db[static_cast<size_t>(pointNearest(100.0))], -90.0f);
+    EXPECT_LT(db[static_cast<size_t>(pointNearest(10000.0))], -90.0f);
+}
+
+TEST(DisplaySpectrum, RisesAtOnceFallsAQuarterPerCallAndSinksWhenIdle)
+{
+    RudoroVizazProcessor p;
+    fixture::prepare(p, 40960.0);
+    const int tone = pointNearest(1000.0);
+
+    feed(p, fixture::sine(1000.0, 0.5f, kN, 40960.0));
+    const auto loud = p.advanceSpectrum();
+
+    // Half the amplitude: every point moves a quarter of the way to a level 6 dB lower.
+    feed(p, fixture::sine(1000.0, 0.25f, kN, 40960.0));
+    const auto quieter = p.advanceSpectrum();
+    const float lower = 20.0f * std::log10(0.5f);
+    EXPECT_NEAR(quieter[static_cast<size_t>(tone)] - loud[static_cast<size_t>(tone)], 0.25f * lower, 0.01f);
+
+    // Back to full level: taken at once.
+    feed(p, fixture::sine(1000.0, 0.5f, kN, 40960.0));
+    const auto again = p.advanceSpectrum();
+    EXPECT_NEAR(again[static_cast<size_t>(tone)], loud[static_cast<size_t>(tone)], 1e-3f);
+
+    // Nothing queued: 1.5 dB per call, never below the floor.
+    const auto before = p.advanceSpectrum();
+    for (int i = 0; i < kPoints; ++i)
+        EXPECT_FLOAT_EQ(before[static_cast<size_t>(i)],
+                        std::max(again[static_cast<size_t>(i)] - 1.5f, kFloorDb));
+    for (int call = 0; call < 200; ++call)
+        p.advanceSpectrum();
+    for (const float v : p.spectrumDb)
+        EXPECT_EQ(v, kFloorDb);
+}
+
+TEST(DisplaySpectrum, RingIsReadOldestFirstAndKeepsOnlyTheNewest4096)
+{
+    const auto signal = noise(kN, 7);
+
+    RudoroVizazProcessor reference;
+    feed(reference, signal);
+    const auto expected = reference.advanceSpectrum();
+
+    // Silence first moves the write index without raising anything; the signal then
+    // wraps around the ring and must still be analysed in time order.
+    RudoroVizazProcessor wrapped;
+    feed(wrapped, std::vector<float>(1000, 0.0f));
+    wrapped.advanceSpectrum();
+    EXPECT_EQ(wrapped.historyWrite, 1000);
+    feed(wrapped, signal);
+    const auto got = wrapped.advanceSpectrum();
+
+    // More than 4096 samples at once: only the newest 4096 count.
+    RudoroVizazProcessor flooded;
+    auto longer = noise(5000, 99);
+    longer.insert(longer.end(), signal.begin(), signal.end());
+    feed(flooded, longer);
+    const auto newest = flooded.advanceSpectrum();
+
+    for (int i = 0; i < kPoints; ++i)
+    {
+        EXPECT_NEAR(got[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-4f) << i;
+        EXPECT_NEAR(newest[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-4f) << i;
+    }
+}
+
+TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
+{
+    auto p = fixture::makeEffectProcessor();
+    fixture::set(*p, "seq_len", 5.0f);
+    fixture::prepare(*p);
+    const auto in = fixture::sine(440.0, 0.5f, 2048);
+    fixture::process(*p, in, in, 512);
+
+    // A broken value in the spectrum and in a cached curve must not reach the page.
+    p->spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> c;
+    p->readFilterCurve(0, c);
+    p->curve[0][7] = std::numeric_limits<float>::infinity();
+
+    const auto frame = p->buildFrame();
+    auto* object = frame.getDynamicObject();
+    ASSERT_NE(object, nullptr);
+    const auto& props = object->getProperties();
+    const char* const keys[] = {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"};
+    ASSERT_EQ(props.size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(props.getName(i).toString(), juce::String(keys[i]));
+
+    EXPECT_NEAR(static_cast<double>(frame["input"]), -6.02, 0.05);
+    EXPECT_NEAR(static_cast<double>(frame["output"]), -6.02, 0.05);
+    EXPECT_TRUE(frame["step"].isInt());
+    EXPECT_EQ(static_cast<int>(frame["step"]), p->displayStep.load());
+    EXPECT_TRUE(frame["lfo1"].isDouble());
+
+    for (const char* key : {"spectrum", "curve1", "curve2"})
+    {
+        const auto* values = frame[key].getArray();
+        ASSERT_NE(values, nullptr) << key;
+        ASSERT_EQ(values->size(), kPoints) << key;
+        for (const auto& v : *values)
+        {
+            EXPECT_TRUE(v.isDouble()) << key;
+            EXPECT_TRUE(std::isfinite(static_cast<double>(v))) << key;
+        }
+    }
+    EXPECT_EQ(static_cast<double>(frame["spectrum"][3]), -120.0);
+    EXPECT_EQ(static_cast<double>(frame["curve1"][7]), -120.0);
+    // The 440 Hz tone shows in the spectrum that the frame advanced.
+    EXPECT_GT(static_cast<double>(frame["spectrum"][pointNearest(440.0)]), -20.0);
+    EXPECT_EQ(p->analyserFifo.getNumReady(), 0);
+}

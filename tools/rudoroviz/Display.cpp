@@ -1,0 +1,53 @@
+#include "Display.h"
+
+#include "CommandLine.h"
+#include "PluginProcessor.h"
+#include "Sound.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace cli
+{
+namespace
+{
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 384000;
+constexpr int kDefaultRate = 48000;
+constexpr int kDefaultBlock = 512;
+} // namespace
+
+int runCurve(const juce::StringArray& args)
+{
+    int slot = 0;
+    int rate = kDefaultRate;
+    SoundOptions sound;
+    ArgReader reader(args, 0);
+    while (!reader.done())
+    {
+        const auto option = reader.next();
+        if (option == "--slot")
+            slot = requireInt(option, reader.valueFor(option), 1, 2);
+        else if (option == "--rate")
+            rate = requireInt(option, reader.valueFor(option), kMinRate, kMaxRate);
+        else if (!parseSoundOption(option, reader, sound))
+            throw Failure(("curve: unknown option '" + option + "'").toStdString());
+    }
+    if (slot == 0)
+        throw Failure("curve: --slot 1 or --slot 2 is required");
+
+    RudoroVizazProcessor processor;
+    applySound(processor, sound);
+    processor.setRateAndBufferSizeDetails(rate, kDefaultBlock);
+    processor.prepareToPlay(rate, kDefaultBlock);
+
+    std::vector<float> curve;
+    processor.readFilterCurve(slot - 1, curve);
+    juce::Array<juce::var> values;
+    for (const float v : curve)
+        values.add(std::isfinite(v) ? static_cast<double>(v) : -120.0); // as the frame sends it
+    std::cout << juce::JSON::toString(juce::var(values), true).toStdString() << std::endl;
+    return 0;
+}
+} // namespace cli
