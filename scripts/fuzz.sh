@@ -2,11 +2,13 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ (the program's code and JUCE
 # with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage
 # instrumentation; no plug-in, tests or benchmarks) and runs each target for a bounded
-# time, starting from its seed corpus in fuzz/corpus/<target>/. Fails on any crash,
+# time, starting from its seed corpus in fuzz/corpus/<target>/: the host state, preset
+# files and MIDI for RUDOROVIZ_FUZZ_SECONDS each, the DSP blocks (filter channel,
+# saturator, effect unit) for half of that. Fails on any crash,
 # failed check, leak, timeout or sanitizer report; the input that caused it is left in
 # build-fuzz/artifacts/<target>/.
 #
-#   RUDOROVIZ_FUZZ_SECONDS    seconds per target (default 60)
+#   RUDOROVIZ_FUZZ_SECONDS    seconds per target (default 60; the DSP targets get half)
 #   RUDOROVIZ_FUZZ_BUILD_DIR  build folder (default build-fuzz)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -14,7 +16,16 @@ cd "$ROOT"
 
 FUZZ_BUILD_DIR="${RUDOROVIZ_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 FUZZ_SECONDS="${RUDOROVIZ_FUZZ_SECONDS:-60}"
-TARGETS=(state_fuzz preset_file_fuzz)
+# Outside inputs get the full time; the DSP blocks are small and reach their coverage fast.
+INPUT_TARGETS=(state_fuzz preset_file_fuzz midi_fuzz)
+DSP_TARGETS=(filter_channel_fuzz saturator_fuzz fx_unit_fuzz)
+TARGETS=("${INPUT_TARGETS[@]}" "${DSP_TARGETS[@]}")
+seconds_for() {
+    case " ${DSP_TARGETS[*]} " in
+    *" $1 "*) echo $(((FUZZ_SECONDS + 1) / 2)) ;;
+    *) echo "$FUZZ_SECONDS" ;;
+    esac
+}
 
 echo "== fuzz: build (clang) in $FUZZ_BUILD_DIR"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD_DIR" \
@@ -36,8 +47,9 @@ for target in "${TARGETS[@]}"; do
     corpus="$FUZZ_BUILD_DIR/corpus/$target"
     artifacts="$FUZZ_BUILD_DIR/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
-    echo "== fuzz: $target for ${FUZZ_SECONDS} s"
-    if "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=30 \
+    seconds="$(seconds_for "$target")"
+    echo "== fuzz: $target for ${seconds} s"
+    if "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$ROOT/fuzz/corpus/$target"; then
         echo "fuzz: $target clean"
     else

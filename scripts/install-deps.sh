@@ -14,6 +14,7 @@ PACKAGES=(
     libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
     libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick
+    sordi lv2-dev
     chromium fonts-dseg
 )
 

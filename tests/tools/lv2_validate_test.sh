@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The LV2 bundle checked against the LV2 schemas with sord_validate (Debian's sordi; the
+# schemas come with lv2-dev under /usr/lib/lv2): every file parses, every property used
+# is defined and every value fits its property's domain and range.
+#
+# The framework's LV2 wrapper writes a few statements the schemas do not allow; they are
+# listed below, matched on the exact subject and property, and tolerated. Anything else,
+# including a syntax error, fails the test.
+#   - presets store the host program as the undeclared property <plugin-uri:Program>;
+#   - doap:maintainer and doap:release on the plug-in (the doap schema is not installed,
+#     so the plug-in is not known to be a doap:Project);
+#   - lv2:portProperty (enumeration, toggled, integer) on the lv2:Parameter entries;
+#   - the UI lists ui:noUserResize as extension data and opts:interface as a feature.
+set -uo pipefail
+
+BUNDLE="${1:?LV2 bundle folder}"
+SCHEMAS="${LV2_SCHEMA_DIR:-/usr/lib/lv2}"
+URI="https://kestrune.com/plugins/rudorovizaz-synth"
+
+if ! command -v sord_validate >/dev/null 2>&1; then
+    echo "sord_validate not found (Debian package sordi)"
+    exit 1
+fi
+mapfile -t schemas < <(find "$SCHEMAS" -name '*.ttl' | sort)
+if [ "${#schemas[@]}" -eq 0 ]; then
+    echo "no LV2 schemas under $SCHEMAS (Debian package lv2-dev)"
+    exit 1
+fi
+mapfile -t bundle < <(find "$BUNDLE" -maxdepth 1 -name '*.ttl' | sort)
+if [ "${#bundle[@]}" -lt 2 ]; then
+    echo "no manifest and plug-in description in $BUNDLE"
+    exit 1
+fi
+
+# The schemas alone must be clean, or the errors below would mean nothing.
+if ! sord_validate "${schemas[@]}" >/dev/null 2>&1; then
+    echo "the LV2 schemas themselves do not validate"
+    exit 1
+fi
+
+report="$(sord_validate -l "${schemas[@]}" "${bundle[@]}" 2>&1)"
+summary="$(grep -E '^Found [0-9]+ errors' <<<"$report")"
+if [ -z "$summary" ]; then
+    echo "$report"
+    echo "sord_validate did not finish"
+    exit 1
+fi
+
+# One error per line: -l still breaks some messages before their tab-separated details.
+unexpected="$(grep -v '^Found ' <<<"$report" | awk '
+    /^error:|^warning:/ { if (line != "") print line; line = $0; next }
+    { line = line $0 }
+    END { if (line != "") print line }' |
+    grep -v -E "^error: Use of undefined property	b[0-9]+	${URI}:Program	" |
+    grep -v -E "^error: Property <${URI}:Program> has no label	" |
+    grep -v -E "^error: Subject not in domain <http://usefulinc.com/ns/doap#Project>	${URI}	http://usefulinc.com/ns/doap#(maintainer|release)	" |
+    grep -v -E "^error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port>	${URI}:[a-z0-9_A-Z]+	http://lv2plug.in/ns/lv2core#portProperty	http://lv2plug.in/ns/lv2core#(enumeration|toggled|integer)$" |
+    grep -v -E "^error: Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>	${URI}:UI	http://lv2plug.in/ns/lv2core#extensionData	http://lv2plug.in/ns/extensions/ui#noUserResize$" |
+    grep -v -E "^error: Object not in range <http://lv2plug.in/ns/lv2core#Feature>	${URI}:UI	http://lv2plug.in/ns/lv2core#optionalFeature	http://lv2plug.in/ns/ext/options#interface$")"
+
+echo "sord_validate: $summary"
+if [ -n "$unexpected" ]; then
+    echo "$unexpected"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+echo "1 passed, 0 failed"
