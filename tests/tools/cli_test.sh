@@ -3,16 +3,7 @@
 # error path (one line on stderr, exit status 2, no output file left behind).
 set -uo pipefail
 
-TOOL="${RUDOROVIZ:?set RUDOROVIZ to the rudoroviz binary}"
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-trap 'rm -rf "$WORK"' EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Reads a WAV header and prints: format channels rate bits frames peak
 wav_info() {
@@ -110,5 +101,4 @@ expect_error "params with an option" "$TOOL" params --all
 expect_error "no command" "$TOOL"
 if [ -e "$WORK/no/such/dir/x.wav" ]; then fail "output folder created"; fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -4,16 +4,7 @@
 # exit status 2).
 set -uo pipefail
 
-TOOL="${RUDOROVIZ:?set RUDOROVIZ to the rudoroviz binary}"
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-trap 'rm -rf "$WORK"' EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Runs a JavaScript check on the JSON in file $1; prints what the check prints.
 check_json() {
@@ -92,5 +83,4 @@ expect_error "frame with an unknown preset" frame --preset "No Such Preset"
 expect_error "frame with a bad --seconds" frame --seconds 0
 [ ! -e "$WORK/x.wav" ] && pass "frame --out writes nothing" || fail "frame --out left a file"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

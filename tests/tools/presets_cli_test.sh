@@ -4,17 +4,8 @@
 # error path (one line on stderr, exit status 2, nothing written).
 set -uo pipefail
 
-TOOL="${RUDOROVIZ:?set RUDOROVIZ to the rudoroviz binary}"
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PRESETS="$HOME/Documents/Kestrune/RudoroVIZAZ/Presets"
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 
 # Prints: entries factory-count first-name last-factory-name, then each user entry as name|category
 summarise_list() {
@@ -134,5 +125,4 @@ expect_error "delete-preset extra argument" "$TOOL" delete-preset "Copy" "More"
 expect_error "presets with an option" "$TOOL" presets --all
 expect_error "name that is not UTF-8" "$TOOL" save-preset $'Basse \xe9'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

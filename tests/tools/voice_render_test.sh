@@ -5,16 +5,7 @@
 # through the play head. Filters are bypassed, so what is measured is the voice.
 set -uo pipefail
 
-TOOL="${RUDOROVIZ:?set RUDOROVIZ to the rudoroviz binary}"
-WORK="$(mktemp -d)"
-export HOME="$WORK/home"
-mkdir -p "$HOME"
-trap 'rm -rf "$WORK"' EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # measure FILE A:B [C:D ...] prints one line per window (seconds) of the left channel:
 #   peak rms hz maxLRdiff
@@ -127,5 +118,4 @@ check_steps "playing at 60 bpm from ppq 0.5" "-##-" --bpm 60 --playing --ppq 0.5
 # Before bar 1 the pattern counts back from its last step: ppq -1 is step 1.
 check_steps "playing before bar 1 (ppq -1)" "#-#-" --playing --ppq -1
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
