@@ -4,6 +4,8 @@
 // PluginProcessor.cpp.
 #include "PluginProcessor.h"
 
+#include "NativeFunctions.h" // arrayOf: the page's rule for values that are not finite
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +20,6 @@ constexpr float kSpectrumScale = 1.0f / 1024.0f;
 constexpr float kSpectrumFallPerEmptyCallDb = 1.5f;
 constexpr float kSpectrumFallFraction = 0.25f;
 constexpr float kUnsaturatedDrive = 1.0f;
-constexpr float kNonFiniteDb = -120.0f;
 
 // Linear interpolation of the magnitude at fractional bin x between bins k and k + 1,
 // k = trunc(x) limited to 1..2046. Below bin 1 the line through bins 1 and 2 is extended.
@@ -35,17 +36,6 @@ float toDb(float magnitude, float floorDb) noexcept
     if (!(magnitude > 0.0f))
         return floorDb;
     return std::max(20.0f * std::log10(magnitude), floorDb);
-}
-
-// A float vector as an array of doubles, with anything that is not finite sent as -120.
-template <typename Container>
-juce::var arrayOf(const Container& values)
-{
-    juce::Array<juce::var> out;
-    out.ensureStorageAllocated(static_cast<int>(values.size()));
-    for (const float v : values)
-        out.add(std::isfinite(v) ? static_cast<double>(v) : static_cast<double>(kNonFiniteDb));
-    return juce::var(out);
 }
 
 double finiteOr(float value, float fallback) noexcept
@@ -182,8 +172,8 @@ juce::var RudoroVizazProcessor::buildFrame()
     frame->setProperty("step", displayStep.load(std::memory_order_relaxed));
     frame->setProperty("lfo1", finiteOr(displayLfo1.load(std::memory_order_relaxed), 0.0f));
     frame->setProperty("lfo2", finiteOr(displayLfo2.load(std::memory_order_relaxed), 0.0f));
-    frame->setProperty("spectrum", arrayOf(spectrum));
-    frame->setProperty("curve1", arrayOf(curve1));
-    frame->setProperty("curve2", arrayOf(curve2));
+    frame->setProperty("spectrum", znt::arrayOf(spectrum));
+    frame->setProperty("curve1", znt::arrayOf(curve1));
+    frame->setProperty("curve2", znt::arrayOf(curve2));
     return juce::var(frame);
 }

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
 #include "SyncDivision.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ bool RudoroVizazProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* RudoroVizazProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new RudoroVizazEditor(*this);
 }
 
 bool RudoroVizazProcessor::hasEditor() const

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // One modulation value per stereo lane. The lanes differ only where an LFO runs with
@@ -153,6 +154,25 @@ public:
     // with its preset name, or, when that slot is empty, stores the live sound there too.
     // Returns the active slot.
     int abSetSlot(double requestedSlot);
+
+    // What the update check found, shared with the check thread: a check that outlives
+    // the processor finishes against this record alone.
+    struct UpdateState
+    {
+        juce::CriticalSection lock;
+        juce::String newerVersion; // guarded by `lock`; empty when nothing newer was found
+        std::atomic<bool> busy{false};
+    };
+    std::shared_ptr<UpdateState> updateState = std::make_shared<UpdateState>();
+    // Scheme and host of the update server, a build setting; empty: no request is ever made.
+    juce::String updateOrigin{RUDOROVIZ_UPDATE_ORIGIN};
+    // Starts a check on its own thread while `updateCheck` is on, an origin is set and no
+    // other check runs; returns at once (UpdateCheck.cpp).
+    void checkForUpdate();
+
+    // Whether the oscillator, the Mode switch and MIDI play belong to this program (the
+    // settings record's "synth"). A variant without them overrides this.
+    virtual bool isSynthVariant() const { return true; }
 
     // Read access for the display and for checks.
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }

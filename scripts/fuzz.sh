@@ -3,8 +3,8 @@
 # with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage
 # instrumentation; no plug-in, tests or benchmarks) and runs each target for a bounded
 # time, starting from its seed corpus in fuzz/corpus/<target>/: the host state, preset
-# files and MIDI for RUDOROVIZ_FUZZ_SECONDS each, the DSP blocks (filter channel,
-# saturator, effect unit) for half of that. Fails on any crash,
+# files, MIDI and the page's bridge messages for RUDOROVIZ_FUZZ_SECONDS each, the DSP
+# blocks (filter channel, saturator, effect unit) for half of that. Fails on any crash,
 # failed check, leak, timeout or sanitizer report; the input that caused it is left in
 # build-fuzz/artifacts/<target>/.
 #
@@ -17,7 +17,7 @@ cd "$ROOT"
 FUZZ_BUILD_DIR="${RUDOROVIZ_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 FUZZ_SECONDS="${RUDOROVIZ_FUZZ_SECONDS:-60}"
 # Outside inputs get the full time; the DSP blocks are small and reach their coverage fast.
-INPUT_TARGETS=(state_fuzz preset_file_fuzz midi_fuzz)
+INPUT_TARGETS=(state_fuzz preset_file_fuzz midi_fuzz bridge_message_fuzz)
 DSP_TARGETS=(filter_channel_fuzz saturator_fuzz fx_unit_fuzz)
 TARGETS=("${INPUT_TARGETS[@]}" "${DSP_TARGETS[@]}")
 seconds_for() {

@@ -15,7 +15,7 @@ PACKAGES=(
     libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick
     sordi lv2-dev
-    chromium fonts-dseg
+    chromium fonts-dseg fonts-dejavu-core
 )
 
 SUDO=""

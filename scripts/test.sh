@@ -39,9 +39,13 @@ echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUDOROVIZ_SANITIZE=ON \
     -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_BENCH=OFF \
     -DRUDOROVIZ_PREBUILT_JUCE="$BUILD_DIR/librudoroviz_juce.a"
-cmake --build "$ASAN_BUILD_DIR" -j"$JOBS" --target dsp_tests core_tests reliability_tests rudoroviz
+cmake --build "$ASAN_BUILD_DIR" -j"$JOBS" --target dsp_tests core_tests reliability_tests rudoroviz \
+    rudoroviz-bridge-host
+# The browser tests drive the instrumented bridge host; the web view window test and the
+# page's own unit tests have nothing of ours to instrument and ran above.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$JOBS"
+    ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$JOBS" -E '^(webview_window|page_unit)$'
+
 
 echo "== concurrency test with ThreadSanitizer"
 # JUCE is compiled with ThreadSanitizer as well, so a race through the framework's code is

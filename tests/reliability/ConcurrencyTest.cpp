@@ -3,7 +3,8 @@
 //    MIDI in every block;
 //  - a host automation thread sets parameters;
 //  - the message thread saves and restores the host state, loads factory presets, saves
-//    and deletes a user preset and switches between A and B.
+//    and deletes a user preset, switches between A and B, and builds display frames and
+//    filter curves as the editor's page asks for them.
 // Every output sample stays finite and within ±4, and afterwards every parameter is
 // finite and in range. Built with ThreadSanitizer (scripts/test.sh), the same run proves
 // there is no data race between the threads.
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -86,8 +88,21 @@ TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
         });
 
     // This thread plays the message thread.
+    std::vector<float> curve;
+    long badDisplayValues = 0;
     for (int round = 0; round < kMinMessageRounds || !audioDone; ++round)
     {
+        // The display reads the analyser queue, the meters and the live filter settings.
+        const juce::var frame = p.buildFrame();
+        if (auto* spectrum = frame["spectrum"].getArray())
+            for (const auto& v : *spectrum)
+                badDisplayValues += std::isfinite(static_cast<double>(v)) ? 0 : 1;
+        else
+            ++badDisplayValues;
+        p.readFilterCurve(round % 2, curve);
+        for (float v : curve)
+            badDisplayValues += std::isfinite(v) ? 0 : 1;
+
         juce::MemoryBlock state;
         p.getStateInformation(state);
         p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
@@ -105,6 +120,7 @@ TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
     automation.join();
 
     EXPECT_EQ(badSamples.load(), 0);
+    EXPECT_EQ(badDisplayValues, 0);
     for (auto* parameter : p.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);

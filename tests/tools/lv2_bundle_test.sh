@@ -44,6 +44,18 @@ for (const p of params) {
   check(near(num(body, "lv2:minimum"), min), p.id + " minimum " + num(body, "lv2:minimum") + " != " + min);
   check(near(num(body, "lv2:maximum"), max), p.id + " maximum " + num(body, "lv2:maximum") + " != " + max);
   check(near(num(body, "lv2:default"), p.def), p.id + " default " + num(body, "lv2:default") + " != " + p.def);
+  // A host offers the labelled scale points and sends their values, which the plug-in
+  // reads in parameter units: choice k must carry the value k.
+  if (p.kind === "combo" || p.kind === "toggle") {
+    const points = [...body.matchAll(/rdfs:label\s+"([^"]*)"\s*;\s*rdf:value\s+(-?[0-9.eE+-]+)/g)];
+    const labels = p.kind === "combo" ? p.choices : points.map((pt) => pt[1]);
+    check(points.length === labels.length && (p.kind === "toggle" ? points.length === 2 : true),
+          p.id + " has " + points.length + " scale points");
+    points.forEach((pt, k) => {
+      check(pt[1] === labels[k], p.id + " scale point " + k + " label " + pt[1]);
+      check(parseFloat(pt[2]) === k, p.id + " scale point " + k + " value " + pt[2] + " != " + k);
+    });
+  }
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

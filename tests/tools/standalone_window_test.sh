@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual X display, waits for its window, saves a
-# screenshot and closes the program again.
+# Starts the standalone program on a virtual X display and checks that its editor shows
+# the page: the window appears, the web view helper runs as the program's child, its
+# window is embedded and mapped (not the fallback panel), and that part of the screen
+# holds what the page painted rather than a blank fill. Saves the last screenshot to the
+# given path, closes the program and checks that the helper ended with it.
 set -uo pipefail
 
 APP="${1:?standalone binary}"
@@ -14,27 +17,122 @@ cat >"$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -uo pipefail
 APP="$1"; SHOT="$2"
+TITLE="RudoroVIZAZ Synth"
+# Colours on screen where the web view shows no page: black (a window nothing has drawn
+# into) and the dark olive that the editor and the web view fill with before the page
+# paints. A shown page has a good number of pixels of other colours.
+BLANK_COLOURS="0,0,0 23,24,15"
+MIN_PAGE_PIXELS=200
+# Anti-aliasing and colour conversion move channels a little.
+TOLERANCE=6
+
 "$APP" >"$HOME/app.log" 2>&1 &
 pid=$!
+ok=0; bad=0
+pass() { ok=$((ok + 1)); echo "ok   $1"; }
+fail() { bad=$((bad + 1)); echo "FAIL $1"; }
+# Running and not a zombie (nobody may reap an orphan here).
+alive() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)"; [ -n "$state" ] && [ "${state#Z}" = "$state" ]; }
+helper=""
+finish() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    # The helper ends with the program (its stdin closes; its parent-death signal).
+    if [ -n "$helper" ]; then
+        for _ in $(seq 1 20); do
+            alive "$helper" || break
+            sleep 0.25
+        done
+        if alive "$helper"; then fail "the web view helper outlived the program"; else pass "the web view helper ended with the program"; fi
+    fi
+    echo "inner: $ok passed, $bad failed"
+    [ "$bad" -eq 0 ]
+    exit $?
+}
+
 found=""
 for _ in $(seq 1 60); do
     if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program exited early:"; cat "$HOME/app.log"; exit 1
+        fail "the program exited early:"; cat "$HOME/app.log"; exit 1
     fi
-    if xwininfo -root -tree 2>/dev/null | grep -q '"RudoroVIZAZ Synth"'; then
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"$TITLE\""; then
         found=yes; break
     fi
     sleep 0.5
 done
 if [ -z "$found" ]; then
-    echo "no window titled RudoroVIZAZ Synth appeared"; kill "$pid"; exit 1
+    fail "no window titled $TITLE appeared"; finish
 fi
-sleep 2 # let it paint
-geometry="$(xwininfo -root -tree | grep '"RudoroVIZAZ Synth"' | head -1)"
-import -window root "$SHOT" 2>/dev/null || true
-kill "$pid"
-wait "$pid" 2>/dev/null
-echo "window: $geometry"
+pass "window titled $TITLE"
+echo "window: $(xwininfo -root -tree | grep "\"$TITLE\"" | head -1)"
+
+helper=""
+for _ in $(seq 1 40); do
+    helper="$(pgrep -P "$pid" -f rudoroviz-webview | head -1)"
+    [ -n "$helper" ] && break
+    sleep 0.25
+done
+if [ -n "$helper" ]; then pass "web view helper running (pid $helper)"; else fail "no web view helper under the program"; fi
+
+# The helper's plug window, embedded inside the program's window: its class is the
+# helper's name (GTK's unmapped leader window at the root has it too, so take the mapped
+# one). xwininfo -tree prints "WxH+relX+relY  +absX+absY" for each window.
+plug=""
+for _ in $(seq 1 40); do
+    while read -r line; do
+        if xwininfo -id "$(awk '{print $1}' <<<"$line")" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            plug="$line"; break
+        fi
+    done < <(xwininfo -root -tree 2>/dev/null | grep '("rudoroviz-webview"')
+    [ -n "$plug" ] && break
+    sleep 0.25
+done
+if [ -z "$plug" ]; then
+    fail "no mapped web view window inside the editor (the fallback panel, or the embedding failed)"
+    import -window root "$SHOT" 2>/dev/null || true
+    cat "$HOME/app.log"; finish
+fi
+pass "web view window embedded and mapped"
+read -r pw ph px py < <(grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+' <<<"$plug" |
+    sed -E 's/^([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4/')
+echo "web view window: $plug"
+
+# Pixels of the web view's part of a screenshot, and how many are not blank colours.
+measure() {
+    convert "$SHOT" -crop "${pw}x${ph}+${px}+${py}" +repage -format %c histogram:info:- 2>/dev/null |
+        awk -v blank="$BLANK_COLOURS" -v tol="$TOLERANCE" '
+        BEGIN { nb = split(blank, colours, " ") }
+        {
+            n = $1; sub(":", "", n)
+            if (match($0, /\( *[0-9.]+, *[0-9.]+, *[0-9.]+/) == 0) next
+            s = substr($0, RSTART + 1, RLENGTH - 1); gsub(/ /, "", s); split(s, p, ",")
+            total += n
+            isBlank = 0
+            for (k = 1; k <= nb; k++) {
+                split(colours[k], c, ",")
+                if ((p[1] - c[1]) ^ 2 <= tol ^ 2 && (p[2] - c[2]) ^ 2 <= tol ^ 2 && (p[3] - c[3]) ^ 2 <= tol ^ 2) isBlank = 1
+            }
+            if (!isBlank) painted += n
+        }
+        END { printf "%d %d\n", total, painted }'
+}
+
+# Wait until the page has painted, then until it stops changing (pictures and fonts
+# arrive after the first paint), so the screenshot shows the finished page.
+shown=""; previous=-1
+for _ in $(seq 1 60); do
+    import -window root "$SHOT" 2>/dev/null || true
+    read -r total painted < <(measure)
+    if [ "${total:-0}" -gt 0 ] && [ "${painted:-0}" -ge "$MIN_PAGE_PIXELS" ]; then
+        shown=yes
+        [ "$painted" -eq "$previous" ] && break
+    fi
+    previous="${painted:-0}"
+    sleep 0.5
+done
+echo "web view area ${pw}x${ph}+${px}+${py}: ${total:-0} pixels, ${painted:-0} painted by the page"
+if [ -n "$shown" ]; then pass "the page is on screen"; else fail "the web view stays blank"; cat "$HOME/app.log"; fi
+finish
 INNER
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$WORK/inner.sh" "$APP" "$SHOT"

@@ -1,0 +1,287 @@
+#include "NativeFunctions.h"
+
+#include "ParamSpec.h"
+#include "UpdateCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace znt
+{
+namespace
+{
+constexpr const char* kAccountPath = "/account.php";
+// Far outside every range an argument is clamped to, and well inside int.
+constexpr double kArgumentLimit = 1.0e6;
+
+struct FilterGroup
+{
+    int first;
+    const char* name;
+};
+
+// Where each labelled section of the filter type list starts; a section runs up to the
+// next one's first type.
+constexpr FilterGroup kFilterGroups[] = {
+    {0, "Off"},
+    {1, "Lowpass"},
+    {7, "Highpass"},
+    {13, "Bandpass"},
+    {17, "Notch / Allpass"},
+    {21, "Analog"},
+    {27, "Resonator / Vocal"},
+    {35, "Multi-Peak"},
+    {39, "Phaser / Comb"},
+    {45, "EQ"},
+    {49, "FM / AM / Lo-Fi"},
+    {55, "Special"},
+};
+
+// The first argument, or nothing when the page sent none (or null / undefined).
+std::optional<juce::var> firstArgument(const juce::Array<juce::var>& args)
+{
+    if (args.isEmpty() || args.getReference(0).isVoid() || args.getReference(0).isUndefined())
+        return std::nullopt;
+    return args.getReference(0);
+}
+
+// An argument as an integer, truncated toward zero; nothing for a value with no number.
+std::optional<int> integerOf(const juce::var& value)
+{
+    const double number = static_cast<double>(value);
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return static_cast<int>(std::clamp(number, -kArgumentLimit, kArgumentLimit));
+}
+
+// The argument's text; an object or array the page sent as such is written as JSON.
+juce::String textOf(const juce::var& value)
+{
+    if (value.isObject() || value.isArray())
+        return juce::JSON::toString(value, true);
+    return value.toString();
+}
+
+juce::String withCrLfLineBreaks(const juce::String& text)
+{
+    return text.replace("\r\n", "\n").replace("\r", "\n").replace("\n", "\r\n");
+}
+} // namespace
+
+juce::var arrayOf(const float* values, size_t count)
+{
+    juce::Array<juce::var> out;
+    out.ensureStorageAllocated(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i)
+        out.add(std::isfinite(values[i]) ? static_cast<double>(values[i]) : kNonFiniteLevelDb);
+    return juce::var(out);
+}
+
+juce::var presetEntryRecord(const zantu::PresetEntry& entry)
+{
+    auto* record = new juce::DynamicObject();
+    record->setProperty("name", entry.name);
+    record->setProperty("factory", entry.factory);
+    record->setProperty("category", entry.category);
+    return juce::var(record);
+}
+
+juce::var presetInfoFor(const zantu::PresetManager& presets)
+{
+    juce::Array<juce::var> list;
+    for (const auto& entry : zantu::PresetManager::listPresets())
+        list.add(presetEntryRecord(entry));
+
+    auto* record = new juce::DynamicObject();
+    record->setProperty("current", presets.currentName);
+    record->setProperty("presets", list);
+    record->setProperty("folder", zantu::PresetManager::getUserFolder().getFullPathName());
+    return juce::var(record);
+}
+
+juce::var filterGroups()
+{
+    juce::Array<juce::var> groups;
+    for (const auto& group : kFilterGroups)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("first", group.first);
+        record->setProperty("name", group.name);
+        groups.add(juce::var(record));
+    }
+    return groups;
+}
+
+juce::var settingsRecord(RudoroVizazProcessor& processor)
+{
+    juce::String update;
+    {
+        const juce::ScopedLock hold(processor.updateState->lock);
+        update = processor.updateState->newerVersion;
+    }
+
+    auto* record = new juce::DynamicObject();
+    record->setProperty("synth", processor.isSynthVariant());
+    record->setProperty("params", describeParameters(processor));
+    record->setProperty("filterGroups", filterGroups());
+    record->setProperty("abSlot", processor.abSlot);
+    record->setProperty("uiScale", processor.uiScale.load());
+    record->setProperty("updateCheck", processor.updateCheck.load());
+    record->setProperty("version", kProgramVersion);
+    record->setProperty("update", update);
+    record->setProperty("presets", presetInfoFor(processor.presetManager));
+    return juce::var(record);
+}
+
+juce::var frameRecord(RudoroVizazProcessor& processor)
+{
+    return processor.buildFrame();
+}
+
+bool writeViewReport(const juce::String& reportPath, const juce::String& text)
+{
+    juce::File target;
+    if (reportPath.startsWithChar('/'))
+        target = juce::File(reportPath);
+    else if (reportPath == "~" || reportPath.startsWith("~/"))
+        target = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                     .getChildFile(reportPath.substring(2));
+    else
+        return false; // relative, or another user's "~name": not ours to write
+
+    // No byte-order mark, and no further line-ending translation on the way out.
+    return target.replaceWithText(withCrLfLineBreaks(text), false, false, nullptr);
+}
+
+juce::var getFrame(NativeContext& context)
+{
+    return frameRecord(context.processor);
+}
+
+juce::var reportView(NativeContext&, const juce::Array<juce::var>& args)
+{
+    const auto reportPath = juce::SystemStats::getEnvironmentVariable(kViewReportVariable, {});
+    if (const auto text = firstArgument(args); text && reportPath.isNotEmpty())
+        writeViewReport(reportPath, textOf(*text));
+    return true;
+}
+
+juce::var getSettings(NativeContext& context)
+{
+    return settingsRecord(context.processor);
+}
+
+juce::var setUIScale(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& processor = context.processor;
+    if (const auto argument = firstArgument(args))
+        if (const auto percent = integerOf(*argument))
+        {
+            const int stored = RudoroVizazProcessor::clampUiScale(*percent);
+            processor.uiScale.exchange(stored);
+            if (context.applyUiScale && context.alive->load())
+                context.applyUiScale(stored);
+        }
+    return processor.uiScale.load();
+}
+
+juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& processor = context.processor;
+    if (const auto argument = firstArgument(args))
+        processor.abSetSlot(static_cast<double>(*argument));
+
+    auto* record = new juce::DynamicObject();
+    record->setProperty("slot", processor.abSlot);
+    record->setProperty("presets", presetInfoFor(processor.presetManager));
+    return juce::var(record);
+}
+
+juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    // Switching on starts nothing: the next editor opening runs the check.
+    if (const auto argument = firstArgument(args))
+        context.processor.updateCheck.exchange(static_cast<bool>(*argument));
+    return context.processor.updateCheck.load();
+}
+
+juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& presets = context.processor.presetManager;
+    if (const auto argument = firstArgument(args))
+        presets.load(argument->toString()); // the outcome shows in the returned record
+    return presetInfoFor(presets);
+}
+
+juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& presets = context.processor.presetManager;
+    if (const auto argument = firstArgument(args))
+        presets.save(argument->toString());
+    return presetInfoFor(presets);
+}
+
+juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& presets = context.processor.presetManager;
+    if (const auto argument = firstArgument(args))
+        presets.remove(argument->toString());
+    return presetInfoFor(presets);
+}
+
+juce::var openAccountPage(NativeContext& context)
+{
+    const auto& origin = context.processor.updateOrigin;
+    if (origin.isNotEmpty() && context.openInBrowser)
+        context.openInBrowser(juce::URL(origin + kAccountPath));
+    return true;
+}
+
+zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context)
+{
+    using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
+    static constexpr std::pair<const char*, Body> kFunctions[] = {
+        {"getFrame",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return getFrame(c);
+         }},
+        {"reportView", reportView},
+        {"getSettings",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return getSettings(c);
+         }},
+        {"setUIScale", setUIScale},
+        {"abSetSlot", abSetSlot},
+        {"setUpdateCheck", setUpdateCheck},
+        {"loadPreset", loadPreset},
+        {"savePreset", savePreset},
+        {"deletePreset", deletePreset},
+        {"openAccountPage",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return openAccountPage(c);
+         }},
+    };
+
+    auto result = options;
+    for (const auto& [name, body] : kFunctions)
+        result = result.withNativeFunction(name,
+                                           [context, body = body](const juce::Array<juce::var>& args,
+                                                                  zweb::NativeFunctionCompletion complete)
+                                           {
+                                               // A call that arrives after the editor began closing does
+                                               // nothing.
+                                               if (!context->alive->load())
+                                               {
+                                                   complete(juce::var());
+                                                   return;
+                                               }
+                                               complete(body(*context, args));
+                                           });
+    return result;
+}
+} // namespace znt

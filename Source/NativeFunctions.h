@@ -1,0 +1,86 @@
+// The ten functions the page calls on the native side, and the records they return.
+// Each one is a plain function on the processor (and, for the window size, on a callback
+// into the editor), so that it can be tested without an editor or a web view;
+// addNativeFunctions registers them under their page names.
+//
+// Every function runs on the message thread. An argument that is missing leaves
+// everything unchanged; the usual result is returned all the same.
+#pragma once
+
+#include "PluginProcessor.h"
+#include "WebView/WebViewOptions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+namespace znt
+{
+// The environment variable naming the view report file.
+inline constexpr const char* kViewReportVariable = "RUDOROVIZAZ_VIEW_REPORT";
+
+// Sent for a spectrum or curve value that is not finite.
+inline constexpr double kNonFiniteLevelDb = -120.0;
+
+// A float sequence as an array of doubles, anything not finite sent as -120.
+juce::var arrayOf(const float* values, size_t count);
+template <typename Container>
+juce::var arrayOf(const Container& values)
+{
+    return arrayOf(std::data(values), std::size(values));
+}
+
+// {"name", "factory", "category"}.
+juce::var presetEntryRecord(const zantu::PresetEntry& entry);
+// {"current", "presets", "folder"}: the current name, the whole list read from disk now,
+// and the user preset folder's full path.
+juce::var presetInfoFor(const zantu::PresetManager& presets);
+// The labelled sections of the filter type list: [{"first", "name"}, ...].
+juce::var filterGroups();
+// {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
+// "update", "presets"}.
+juce::var settingsRecord(RudoroVizazProcessor& processor);
+// The display frame (RudoroVizazProcessor::buildFrame): advances the spectrum analysis.
+juce::var frameRecord(RudoroVizazProcessor& processor);
+
+// Replaces the content of `reportPath` with `text` as UTF-8 without byte-order mark, every
+// line break (CR LF, CR or LF) written as CR LF. Only an absolute path, or one starting
+// with "~" (the home folder, as "~" alone or "~/..."), is written. True when written.
+bool writeViewReport(const juce::String& reportPath, const juce::String& text);
+
+// What the functions work on.
+struct NativeContext
+{
+    RudoroVizazProcessor& processor;
+    // Sets the editor's size for a UI scale in percent; may be empty.
+    std::function<void(int percent)> applyUiScale;
+    // Opens an address in the default browser (replaceable for tests).
+    std::function<void(const juce::URL&)> openInBrowser = [](const juce::URL& url)
+    {
+        url.launchInDefaultBrowser();
+    };
+    // True while the editor exists; nothing is done once it is false.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+// The functions, with the page's positional arguments. Results as the page receives them.
+juce::var getFrame(NativeContext& context);
+juce::var reportView(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var getSettings(NativeContext& context);
+juce::var setUIScale(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args);
+juce::var openAccountPage(NativeContext& context);
+
+// Registers the ten functions in the order "getFrame", "reportView", "getSettings",
+// "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
+// "openAccountPage". The context is shared
+// by all of them and lives as long as the options do.
+zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context);
+} // namespace znt

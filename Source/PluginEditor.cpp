@@ -1,0 +1,134 @@
+#include "PluginEditor.h"
+
+#include "NativeFunctions.h"
+#include "PageResources.h"
+
+namespace
+{
+const juce::Colour kBackgroundColour{0xff17180f}; // shows only until the page has painted
+
+// The development folder of page files, a build setting; an empty setting disables it.
+juce::File pageSourceFolder()
+{
+    const juce::String folder(RUDOROVIZ_PAGE_SOURCE_DIR);
+    return folder.isNotEmpty() ? juce::File(folder) : juce::File();
+}
+
+template <typename Relay>
+std::vector<std::unique_ptr<Relay>> makeRelays(const juce::AudioProcessor& processor, znt::ParamKind kind)
+{
+    std::vector<std::unique_ptr<Relay>> relays;
+    for (const auto& id : znt::idsOfKind(processor, kind))
+        relays.push_back(std::make_unique<Relay>(id));
+    return relays;
+}
+
+// One attachment per relay whose parameter exists; a relay without one never gets values.
+template <typename Attachment, typename Relay>
+void attachRelays(juce::AudioProcessorValueTreeState& apvts, std::vector<std::unique_ptr<Relay>>& relays,
+                  std::vector<std::unique_ptr<Attachment>>& attachments)
+{
+    for (auto& relay : relays)
+        if (auto* parameter = apvts.getParameter(relay->getName()))
+            attachments.push_back(std::make_unique<Attachment>(*parameter, *relay));
+}
+
+zweb::Options buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcessor& processor,
+                                  std::shared_ptr<std::atomic<bool>> alive,
+                                  std::vector<std::unique_ptr<zweb::WebSliderRelay>>& sliderRelays,
+                                  std::vector<std::unique_ptr<zweb::WebComboBoxRelay>>& comboRelays,
+                                  std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>>& toggleRelays)
+{
+    // The loopback server itself only lets its own page in, so there is no separate list of
+    // allowed origins here.
+    auto options =
+        zweb::Options().withResourceProvider([folder = pageSourceFolder()](const juce::String& path)
+                                             { return znt::providePageResource(path, folder); });
+
+    auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+    context->alive = alive;
+    context->applyUiScale = [&editor, alive](int percent)
+    {
+        if (alive->load())
+            editor.setSizeForScale(percent);
+    };
+    options = znt::addNativeFunctions(options, context);
+
+    for (auto& relay : sliderRelays)
+        options = options.withOptionsFrom(*relay);
+    for (auto& relay : comboRelays)
+        options = options.withOptionsFrom(*relay);
+    for (auto& relay : toggleRelays)
+        options = options.withOptionsFrom(*relay);
+    return options;
+}
+} // namespace
+
+RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
+    : juce::AudioProcessorEditor(p)
+    , processor(p)
+    , sliderRelays(makeRelays<zweb::WebSliderRelay>(p, znt::ParamKind::slider))
+    , comboRelays(makeRelays<zweb::WebComboBoxRelay>(p, znt::ParamKind::combo))
+    , toggleRelays(makeRelays<zweb::WebToggleButtonRelay>(p, znt::ParamKind::toggle))
+    , alive(std::make_shared<std::atomic<bool>>(true))
+    , webView(buildWebViewOptions(*this, p, alive, sliderRelays, comboRelays, toggleRelays))
+{
+    attachRelays(processor.apvts, sliderRelays, sliderAttachments);
+    attachRelays(processor.apvts, comboRelays, comboAttachments);
+    attachRelays(processor.apvts, toggleRelays, toggleAttachments);
+
+    processor.checkForUpdate();
+
+    // Key strokes belong to the host.
+    setWantsKeyboardFocus(false);
+    webView.setWantsKeyboardFocus(false);
+    addAndMakeVisible(webView);
+    webView.goToResourceProviderRoot();
+
+    setSizeForScale(processor.uiScale.load());
+    setResizable(true, true);
+    setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio(static_cast<double>(kDesignWidth) /
+                                       static_cast<double>(kDesignHeight));
+}
+
+RudoroVizazEditor::~RudoroVizazEditor()
+{
+    // Before any member goes: work finishing elsewhere must no longer reach the editor.
+    alive->store(false);
+}
+
+void RudoroVizazEditor::setSizeForScale(int percent)
+{
+    const double scale = static_cast<double>(percent) / 100.0;
+    setSize(juce::roundToInt(kDesignWidth * scale), juce::roundToInt(kDesignHeight * scale));
+}
+
+void RudoroVizazEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(kBackgroundColour);
+}
+
+void RudoroVizazEditor::resized()
+{
+    webView.setBounds(getLocalBounds());
+    // Nothing more is needed on Linux: neither the editor nor the web view wants focus.
+    giveAwayKeyboardFocus();
+}
+
+void RudoroVizazEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    if (getPeer() == nullptr)
+        return;
+    // Hosts that hide and show the same editor keep the loaded page: it reads everything
+    // back when told it is shown again.
+    juce::Timer::callAfterDelay(kShownDelayMs,
+                                [safe = juce::Component::SafePointer<RudoroVizazEditor>(this)]
+                                {
+                                    if (safe != nullptr)
+                                        safe->webView.emitEventIfBrowserIsVisible("shown",
+                                                                                  juce::var::undefined());
+                                });
+}

@@ -1,0 +1,69 @@
+// The plug-in window: a web view filling the editor shows the page, one relay per
+// parameter keeps the page's controls and the parameters in step, and the native
+// functions answer the page's calls. The editor draws nothing of the interface itself.
+#pragma once
+
+#include "PluginProcessor.h"
+#include "WebView/WebParameterAttachments.h"
+#include "WebView/WebRelays.h"
+#include "WebView/WebViewComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class RudoroVizazEditor : public juce::AudioProcessorEditor
+{
+public:
+    // The page's stage; the editor keeps its aspect at any size.
+    static constexpr int kDesignWidth = 1360;
+    static constexpr int kDesignHeight = 960;
+    static constexpr int kMinWidth = kDesignWidth / 2;
+    static constexpr int kMinHeight = kDesignHeight / 2;
+    static constexpr int kMaxWidth = kDesignWidth * 2;
+    static constexpr int kMaxHeight = kDesignHeight * 2;
+    // Delay between gaining a window peer and telling the page "shown".
+    static constexpr int kShownDelayMs = 150;
+
+    explicit RudoroVizazEditor(RudoroVizazProcessor&);
+    ~RudoroVizazEditor() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+
+    // Sets the size for a UI scale in percent: the design size times percent / 100.
+    void setSizeForScale(int percent);
+
+    zweb::WebViewComponent& getWebView() noexcept { return webView; }
+    const std::vector<std::unique_ptr<zweb::WebSliderRelay>>& getSliderRelays() const noexcept
+    {
+        return sliderRelays;
+    }
+    const std::vector<std::unique_ptr<zweb::WebComboBoxRelay>>& getComboRelays() const noexcept
+    {
+        return comboRelays;
+    }
+    const std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>>& getToggleRelays() const noexcept
+    {
+        return toggleRelays;
+    }
+
+private:
+    // Declaration order is teardown order in reverse: the web view goes first, then the
+    // attachments, and the relays last, so no relay outlives what refers to it.
+    RudoroVizazProcessor& processor;
+    std::vector<std::unique_ptr<zweb::WebSliderRelay>> sliderRelays;
+    std::vector<std::unique_ptr<zweb::WebComboBoxRelay>> comboRelays;
+    std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>> toggleRelays;
+    std::vector<std::unique_ptr<zweb::WebSliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<zweb::WebComboBoxParameterAttachment>> comboAttachments;
+    std::vector<std::unique_ptr<zweb::WebToggleButtonParameterAttachment>> toggleAttachments;
+    // True until the destructor starts; native functions test it before touching the editor.
+    std::shared_ptr<std::atomic<bool>> alive;
+    zweb::WebViewComponent webView;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazEditor)
+};

@@ -1,0 +1,135 @@
+// The page's bridge to the plug-in: wraps the framework's front-end library into one
+// object holding the parameter relay states and one wrapper per native function.
+import { getComboBoxState, getNativeFunction, getSliderState, getToggleState } from "./juce/index.js";
+
+// The native functions the editor registers, each wrapped once.
+const NATIVE_FUNCTIONS = [
+    "getFrame",
+    "reportView",
+    "getSettings",
+    "setUIScale",
+    "abSetSlot",
+    "setUpdateCheck",
+    "loadPreset",
+    "savePreset",
+    "deletePreset",
+    "openAccountPage",
+];
+
+const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+
+/**
+ * Whether a plug-in is behind the page. The front-end library installs a placeholder
+ * `__JUCE__` without one (calls against it never settle), so only a platform entry in
+ * the initialisation data counts.
+ * @param {object} [win] the window
+ * @returns {boolean}
+ */
+export function hasNativeBackend(win = globalThis.window) {
+    const platform = win?.__JUCE__?.initialisationData?.__juce__platform;
+    return Array.isArray(platform) && platform.length > 0;
+}
+
+/**
+ * The bridge object, or null when there is no native backend (development view).
+ * @returns {object|null}
+ */
+export function createBridge() {
+    if (!hasNativeBackend()) return null;
+
+    const natives = {};
+    for (const name of NATIVE_FUNCTIONS) natives[name] = getNativeFunction(name);
+
+    const sliderStates = new Map();
+    const comboStates = new Map();
+    const toggleStates = new Map();
+    // The choice count from the parameter description; the state learns its own list
+    // only from the plug-in's first answer.
+    const choiceCounts = new Map();
+
+    const choiceCount = (id) => {
+        const counted = choiceCounts.get(id) ?? 0;
+        if (counted > 0) return counted;
+        const own = comboStates.get(id)?.properties?.choices;
+        return Array.isArray(own) ? own.length : 0;
+    };
+
+    return {
+        sliderStates,
+        comboStates,
+        toggleStates,
+
+        /**
+         * Creates the relay states for the described parameters only: a state for an ID
+         * with no relay would wait forever for its answer.
+         * @param {object[]} params parameter descriptions
+         */
+        bindParameters(params) {
+            for (const description of Array.isArray(params) ? params : []) {
+                const id = String(description.id);
+                if (description.kind === "combo") {
+                    comboStates.set(id, getComboBoxState(id));
+                    choiceCounts.set(id, Array.isArray(description.choices) ? description.choices.length : 0);
+                } else if (description.kind === "toggle") {
+                    toggleStates.set(id, getToggleState(id));
+                } else {
+                    sliderStates.set(id, getSliderState(id));
+                }
+            }
+        },
+
+        /**
+         * A combo's current choice index from its 0..1 position.
+         * @param {string} id
+         * @returns {number}
+         */
+        choiceIndex(id) {
+            const state = comboStates.get(id);
+            const n = choiceCount(id);
+            if (state === undefined || n <= 1) return 0;
+            return Math.round(Number(state.value) * (n - 1));
+        },
+
+        /**
+         * Sends a value to the plug-in; only plain value changes, never drag gestures.
+         * @param {string} id
+         * @param {number|boolean} value real value, choice index or boolean
+         * @param {number} [normalised] a slider's position, from the page's own range
+         */
+        pushParam(id, value, normalised) {
+            const slider = sliderStates.get(id);
+            if (slider !== undefined) {
+                // The page's range is known before the state's (it arrives with the
+                // plug-in's first answer), so the page supplies the position.
+                slider.setNormalisedValue(clamp(Number(normalised) || 0, 0, 1));
+                return;
+            }
+            const combo = comboStates.get(id);
+            if (combo !== undefined) {
+                // Converted here rather than by the state, so the result never depends
+                // on whether the state has heard its choice list yet.
+                const n = choiceCount(id);
+                const position = n > 1 ? clamp(Number(value) / (n - 1), 0, 1) : 0;
+                combo.value = position;
+                globalThis.window.__JUCE__.backend.emitEvent(combo.identifier, {
+                    eventType: "valueChanged",
+                    value: position,
+                });
+                return;
+            }
+            const toggle = toggleStates.get(id);
+            if (toggle !== undefined) toggle.setValue(Boolean(value));
+        },
+
+        getFrame: () => natives.getFrame(),
+        getSettings: () => natives.getSettings(),
+        setUIScale: (percent) => natives.setUIScale(percent),
+        setUpdateCheck: (on) => natives.setUpdateCheck(Boolean(on)),
+        abSetSlot: (slot) => natives.abSetSlot(slot),
+        reportView: (text) => natives.reportView(text),
+        loadPreset: (name) => natives.loadPreset(name),
+        savePreset: (name) => natives.savePreset(name),
+        deletePreset: (name) => natives.deletePreset(name),
+        openAccountPage: () => natives.openAccountPage(),
+    };
+}

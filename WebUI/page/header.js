@@ -1,0 +1,498 @@
+// The header row (preset browser, A/B compare, routing, mode, meters, gear) and the
+// settings dialog. Classes emitted here (styled in zantu-ui.css / style.css):
+//   header-controls, preset-bar, preset-step, preset-name, preset-field, preset-list,
+//   preset-group, preset-row, preset-entry (+ current), preset-delete, saving, open,
+//   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
+//   settings-note, update-line, site-link
+import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
+import { createCombo, createSelect, labelledControl } from "./controls.js";
+import { createMeters, requestRedraw } from "./display.js";
+import { siteLink } from "./toast.js";
+
+/** The current preset name and the preset entries, as the plug-in last reported them. */
+export const presetState = { current: "Init", presets: [] };
+
+/** The active A/B slot: 0 for A, 1 for B. */
+export const abState = { slot: 0 };
+
+/** What the page knows beyond the parameters: the newer version announced, or "". */
+export const viewState = { update: "" };
+
+/** The window sizes offered in the settings dialog, in percent. */
+export const ZOOM_STEPS = Object.freeze([70, 80, 90, 100, 110, 120]);
+
+// After an A/B switch some hosts apply the parameter change a moment after the call.
+const AB_SECOND_READ_MS = 120;
+
+const INIT_NAME = "Init";
+
+// ---------------------------------------------------------------------------------------
+// Pure helpers (tested without a document)
+
+/**
+ * The index of the preset `direction` steps from the current one, wrapping at both ends;
+ * -1 when the list is empty. With no entry of the current name the step counts from -1
+ * (so "›" goes to the first entry).
+ * @param {{name: string}[]} presets
+ * @param {string} current
+ * @param {number} direction +1 or -1
+ * @returns {number}
+ */
+export function presetStepIndex(presets, current, direction) {
+    const n = Array.isArray(presets) ? presets.length : 0;
+    if (n === 0) return -1;
+    const i = presets.findIndex((p) => p?.name === current);
+    return (((i + direction + n) % n) + n) % n;
+}
+
+/**
+ * The rows of the preset list in drawing order: a divider whenever the group changes
+ * (a factory preset's category, "your presets" for user presets), then the entry.
+ * @param {{name: string, factory?: boolean, category?: string}[]} presets
+ * @param {string} current
+ * @returns {({divider: string} | {name: string, current: boolean, deletable: boolean})[]}
+ */
+export function presetListRows(presets, current) {
+    if (!Array.isArray(presets) || presets.length === 0) return [{ divider: "no presets found" }];
+    const rows = [];
+    let group = null;
+    for (const p of presets) {
+        const g = p?.factory ? String(p?.category ?? "") : "your presets";
+        if (g !== group) {
+            rows.push({ divider: g.toLowerCase() });
+            group = g;
+        }
+        rows.push({ name: String(p?.name ?? ""), current: p?.name === current, deletable: !p?.factory });
+    }
+    return rows;
+}
+
+/**
+ * The A/B buttons' tooltips for the active slot.
+ * @param {number} slot
+ * @returns {[string, string]} tooltips of A and B
+ */
+export function abTooltips(slot) {
+    return slot === 1 ? ["Switch to A", "You are on B"] : ["You are on A", "Switch to B"];
+}
+
+// ---------------------------------------------------------------------------------------
+// Small DOM helpers
+
+function el(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+}
+
+function button(text, className, onClick) {
+    const b = el("button", className, text);
+    b.type = "button";
+    if (onClick) b.addEventListener("click", onClick);
+    return b;
+}
+
+// Native calls that fail while the window closes are of no interest.
+function call(promise, then) {
+    if (!promise || typeof promise.then !== "function") return;
+    promise.then(then, () => {});
+}
+
+// ---------------------------------------------------------------------------------------
+// Preset bar
+
+let presetBar = null;
+
+/**
+ * Takes a preset list record from the plug-in and redraws the bar. Empty answers are
+ * ignored; a missing list leaves the list empty.
+ * @param {{current?: string, presets?: object[]}|null|undefined} info
+ */
+export function applyPresetInfo(info) {
+    if (info === null || info === undefined || typeof info !== "object") return;
+    presetState.current = typeof info.current === "string" ? info.current : "";
+    presetState.presets = Array.isArray(info.presets) ? info.presets : [];
+    presetBar?.redraw();
+}
+
+function loadPreset(name) {
+    const bridge = getBridge();
+    if (bridge) {
+        call(bridge.loadPreset(name), applyPresetInfo);
+    } else {
+        // Development view: no plug-in to load from, so only the name changes.
+        presetState.current = name;
+        presetBar?.redraw();
+    }
+}
+
+/**
+ * The preset browser: ‹, the name display, the name field used while saving, ›, "Save"
+ * and the drop-down list.
+ * @returns {HTMLElement}
+ */
+export function createPresetBar() {
+    const root = el("div", "preset-bar");
+    const prev = button("‹", "preset-step prev", () => step(-1));
+    prev.title = "previous preset";
+    const name = button("", "preset-name", () => toggleList());
+    const field = el("input", "preset-field");
+    field.type = "text";
+    field.spellcheck = false;
+    field.maxLength = 64;
+    field.hidden = true;
+    const next = button("›", "preset-step next", () => step(1));
+    next.title = "next preset";
+    const save = button("Save", "action preset-save", () => startSaving());
+    const list = el("div", "preset-list");
+    list.hidden = true;
+    root.append(prev, name, field, next, save, list);
+
+    let saving = false;
+
+    function step(direction) {
+        const i = presetStepIndex(presetState.presets, presetState.current, direction);
+        if (i >= 0) loadPreset(presetState.presets[i].name);
+    }
+
+    function setListOpen(open) {
+        list.hidden = !open;
+        root.classList.toggle("open", open);
+        if (open) drawList();
+    }
+
+    function toggleList() {
+        setListOpen(list.hidden);
+    }
+
+    function choose(presetName) {
+        setListOpen(false);
+        loadPreset(presetName);
+    }
+
+    function remove(presetName) {
+        const bridge = getBridge();
+        if (bridge) call(bridge.deletePreset(presetName), applyPresetInfo);
+    }
+
+    function drawList() {
+        list.replaceChildren();
+        for (const r of presetListRows(presetState.presets, presetState.current)) {
+            if ("divider" in r) {
+                list.appendChild(el("div", "preset-group", r.divider));
+                continue;
+            }
+            const row = el("div", "preset-row");
+            const entry = button(r.name, "preset-entry" + (r.current ? " current" : ""), () => choose(r.name));
+            row.appendChild(entry);
+            if (r.deletable) {
+                const del = button("×", "preset-delete", (e) => {
+                    e.stopPropagation();
+                    remove(r.name);
+                });
+                del.title = "delete preset";
+                del.setAttribute("aria-label", "delete preset " + r.name);
+                row.appendChild(del);
+            }
+            list.appendChild(row);
+        }
+    }
+
+    function redraw() {
+        name.textContent = presetState.current || INIT_NAME;
+        name.title = presetState.current || INIT_NAME;
+        if (!list.hidden) drawList();
+    }
+
+    function startSaving() {
+        setListOpen(false);
+        saving = true;
+        root.classList.add("saving");
+        field.value = presetState.current === INIT_NAME ? "" : presetState.current;
+        name.hidden = true;
+        field.hidden = false;
+        field.focus();
+        field.select();
+    }
+
+    function stopSaving() {
+        if (!saving) return;
+        saving = false;
+        root.classList.remove("saving");
+        field.hidden = true;
+        name.hidden = false;
+    }
+
+    function commit() {
+        const text = field.value.trim();
+        stopSaving();
+        const bridge = getBridge();
+        if (text !== "" && bridge) call(bridge.savePreset(text), applyPresetInfo);
+    }
+
+    field.addEventListener("keydown", (e) => {
+        e.stopPropagation();
+        if (e.key === "Enter") {
+            e.preventDefault();
+            commit();
+        } else if (e.key === "Escape") {
+            e.preventDefault();
+            stopSaving();
+        }
+    });
+    field.addEventListener("keyup", (e) => e.stopPropagation());
+    field.addEventListener("keypress", (e) => e.stopPropagation());
+    field.addEventListener("blur", () => stopSaving());
+
+    // A pointer-down anywhere outside the bar closes the list.
+    document.addEventListener("pointerdown", (e) => {
+        if (!list.hidden && !root.contains(e.target)) setListOpen(false);
+    });
+
+    presetBar = { root, redraw, step, choose };
+    redraw();
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------
+// A/B compare
+
+let abButtons = null;
+
+/**
+ * Shows `slot` as the active one: lights its button, sets the tooltips and puts the
+ * "slot-b" class on the root element (which cools the accent), then redraws the display.
+ * @param {number} slot 0 for A, 1 for B
+ */
+export function setAbSlot(slot) {
+    abState.slot = slot === 1 ? 1 : 0;
+    document.documentElement.classList.toggle("slot-b", abState.slot === 1);
+    if (abButtons) {
+        const tips = abTooltips(abState.slot);
+        abButtons.forEach((b, i) => {
+            b.classList.toggle("on", i === abState.slot);
+            b.title = tips[i];
+            b.setAttribute("aria-pressed", String(i === abState.slot));
+        });
+    }
+    requestRedraw(); // at the next animation frame
+}
+
+function chooseSlot(slot) {
+    if (slot === abState.slot) return;
+    const bridge = getBridge();
+    if (!bridge) {
+        setAbSlot(slot);
+        return;
+    }
+    call(bridge.abSetSlot(slot), (answer) => {
+        const active = typeof answer?.slot === "number" ? answer.slot : slot;
+        setAbSlot(active);
+        applyPresetInfo(answer?.presets);
+        // The whole parameter set changed underneath the page.
+        resyncFromPlugin();
+        setTimeout(resyncFromPlugin, AB_SECOND_READ_MS);
+    });
+}
+
+/**
+ * The A/B compare switch under the label "Compare".
+ * @returns {HTMLElement}
+ */
+export function createAbControl() {
+    abButtons = ["A", "B"].map((text, i) => button(text, "toggle ab-button", () => chooseSlot(i)));
+    const block = labelledControl("Compare", ...abButtons);
+    block.classList.add("ab");
+    setAbSlot(abState.slot);
+    return block;
+}
+
+// ---------------------------------------------------------------------------------------
+// Gear and settings dialog
+
+// An eight-tooth cog in a 24-unit box: square teeth whose tips lie 10.74 units from the
+// centre, a body between them, and a round hole of radius 3.6 (even-odd fill).
+function cogPath() {
+    const c = 12;
+    const tip = 10.74;
+    const halfTooth = 1.9;
+    const body = 7.9;
+    const f = (v) => v.toFixed(2);
+    const at = (r, a) => [c + r * Math.cos(a), c + r * Math.sin(a)];
+    const toothAngle = Math.asin(halfTooth / body);
+    let d = "";
+    for (let k = 0; k < 8; k++) {
+        const a = (k * Math.PI) / 4;
+        const cos = Math.cos(a);
+        const sin = Math.sin(a);
+        // Tooth corners: the tooth's straight sides run parallel to its centre line.
+        const side = (along, across) => [c + along * cos - across * sin, c + along * sin + across * cos];
+        const baseIn = Math.sqrt(body * body - halfTooth * halfTooth);
+        const p0 = side(baseIn, -halfTooth);
+        const p1 = side(tip, -halfTooth);
+        const p2 = side(tip, halfTooth);
+        const p3 = side(baseIn, halfTooth);
+        d += (k === 0 ? `M${f(p0[0])} ${f(p0[1])}` : `L${f(p0[0])} ${f(p0[1])}`) +
+             `L${f(p1[0])} ${f(p1[1])}L${f(p2[0])} ${f(p2[1])}L${f(p3[0])} ${f(p3[1])}`;
+        const [nx, ny] = at(body, a + Math.PI / 4 - toothAngle);
+        d += `A${body} ${body} 0 0 1 ${f(nx)} ${f(ny)}`;
+    }
+    d += "Z";
+    const r = 3.6;
+    d += `M${f(c + r)} ${c}A${r} ${r} 0 1 0 ${f(c - r)} ${c}A${r} ${r} 0 1 0 ${f(c + r)} ${c}Z`;
+    return d;
+}
+
+let settingsUI = null;
+
+/**
+ * The gear button that opens and closes the settings dialog.
+ * @returns {HTMLButtonElement}
+ */
+export function createGear() {
+    const b = button("", "gear", () => toggleSettings());
+    b.title = "Settings";
+    b.setAttribute("aria-label", "Settings");
+    const ns = "http://www.w3.org/2000/svg";
+    const svg = document.createElementNS(ns, "svg");
+    svg.setAttribute("viewBox", "0 0 24 24");
+    svg.setAttribute("aria-hidden", "true");
+    const path = document.createElementNS(ns, "path");
+    path.setAttribute("d", cogPath());
+    path.setAttribute("fill", "currentColor");
+    path.setAttribute("fill-rule", "evenodd");
+    svg.appendChild(path);
+    b.appendChild(svg);
+    return b;
+}
+
+function toggleSettings() {
+    if (!settingsUI) return;
+    if (settingsUI.overlay.hidden) openSettings();
+    else closeSettings();
+}
+
+function closeSettings() {
+    if (settingsUI) settingsUI.overlay.hidden = true;
+}
+
+function openSettings() {
+    if (!settingsUI) return;
+    settingsUI.overlay.hidden = false;
+    redrawSettings();
+    const bridge = getBridge();
+    if (bridge) {
+        call(bridge.getSettings(), (s) => {
+            if (!s || typeof s !== "object") return;
+            viewState.update = typeof s.update === "string" ? s.update : "";
+            settingsUI.check.checked = s.updateCheck !== false;
+            redrawSettings();
+        });
+    }
+}
+
+/** Redraws the parts of the settings dialog that depend on what the page knows. */
+export function redrawSettings() {
+    if (!settingsUI) return;
+    const { updateLine } = settingsUI;
+    updateLine.replaceChildren();
+    updateLine.hidden = !viewState.update;
+    if (viewState.update) {
+        updateLine.append(
+            document.createTextNode(`Version ${viewState.update} is available - download it from `),
+            siteLink("your account"),
+        );
+    }
+}
+
+/**
+ * Builds the settings dialog inside its overlay (hidden until the gear opens it).
+ * @returns {HTMLElement} the overlay, to be added to the stage
+ */
+export function createSettingsUI() {
+    const overlay = el("div", "overlay");
+    overlay.hidden = true;
+    const dialog = el("div", "dialog settings");
+    dialog.setAttribute("role", "dialog");
+    dialog.setAttribute("aria-label", "Settings");
+    overlay.appendChild(dialog);
+    // A pointer-down on the dark area (not inside the dialog) closes it.
+    overlay.addEventListener("pointerdown", (e) => {
+        if (e.target === overlay) closeSettings();
+    });
+
+    const heading = el("div", "dialog-heading", "Settings");
+
+    const sizeRow = el("label", "settings-row");
+    const zoom = el("select", "field zoom");
+    for (const step of ZOOM_STEPS) {
+        const o = el("option", "", `${step}%`);
+        o.value = String(step);
+        zoom.appendChild(o);
+    }
+    zoom.value = "100";
+    zoom.addEventListener("change", () => {
+        const percent = parseInt(zoom.value, 10);
+        if (Number.isFinite(percent)) getBridge()?.setUIScale(percent);
+    });
+    sizeRow.append(el("span", "", "Window size"), zoom);
+
+    const checkRow = el("label", "settings-row");
+    const check = el("input", "update-check");
+    check.type = "checkbox";
+    check.checked = true;
+    check.addEventListener("change", () => getBridge()?.setUpdateCheck(check.checked));
+    checkRow.append(check, el("span", "", "Tell me when a new version is available"));
+
+    const note = el("div", "settings-note hint", "Off means the plug-in never contacts the internet on its own.");
+    const updateLine = el("div", "update-line");
+    updateLine.hidden = true;
+    const close = button("Close", "action", () => closeSettings());
+    const actions = el("div", "dialog-actions");
+    actions.appendChild(close);
+
+    dialog.append(heading, sizeRow, checkRow, note, updateLine, actions);
+    settingsUI = { overlay, dialog, zoom, check, updateLine };
+    return overlay;
+}
+
+/**
+ * Sets the dialog's controls from a settings record: the check box from "updateCheck"
+ * (ticked unless false) and the size from "uiScale" (100 when missing; a size that is not
+ * one of the steps leaves the dropdown without a selection).
+ * @param {{uiScale?: number, updateCheck?: boolean}} settings
+ */
+export function applySettingsToDialog(settings) {
+    if (!settingsUI) return;
+    settingsUI.check.checked = settings?.updateCheck !== false;
+    const scale = Number.isFinite(Number(settings?.uiScale)) ? Math.round(Number(settings.uiScale)) : 100;
+    settingsUI.zoom.value = String(scale);
+    if (!ZOOM_STEPS.includes(scale)) settingsUI.zoom.selectedIndex = -1;
+    redrawSettings();
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+/**
+ * Fills the header's controls row: Preset, Compare, Routing, Mode, the meters and the
+ * gear. The word mark is part of the page skeleton. Rebuilding replaces the row.
+ * @param {HTMLElement} header the header element
+ * @returns {HTMLElement} the controls row
+ */
+export function buildHeader(header) {
+    let row = header.querySelector(".header-controls");
+    if (!row) {
+        row = el("div", "header-controls");
+        header.appendChild(row);
+    }
+    row.replaceChildren();
+    row.appendChild(labelledControl("Preset", createPresetBar()));
+    row.appendChild(createAbControl());
+    if (PARAMS.has("routing")) row.appendChild(createSelect("routing", { label: "Routing", width: 128 }).root);
+    if (PARAMS.has("mode")) row.appendChild(createCombo("mode", { label: "Mode" }).root);
+    row.appendChild(createMeters());
+    row.appendChild(labelledControl(" ", createGear()));
+    return row;
+}

@@ -1,0 +1,291 @@
+// The control surface below the header: three grid rows of panels, and the conditional
+// states that dim controls without meaning in the current state and rename knobs whose
+// meaning depends on a type choice.
+//
+// Classes emitted here (for the stylesheets), besides those of controls.js:
+//   panel + one of: filter-panel filter-1|filter-2, display-panel, osc-panel,
+//                   lfo-panel lfo-1|lfo-2, env-panel, master-panel, seq-panel,
+//                   matrix-panel, dist-panel, fx-panel
+//   knob-row                knobs side by side, 12 px apart, bottom-aligned
+//   choice-row              dropdowns/choices side by side, 12 px apart, bottom-aligned
+//   choice-row tight        the same with 8 px gaps, never wrapping (LFO, Saturation, Delay)
+//   curve-swatch curve-1|curve-2   filter colour swatch at the right end of a panel head
+//   display-box, display    the spectrum canvas ("display") in its positioned box
+import { FILTER_GROUPS, dim, forgetControls, relabel, setConditionalRefresher, values } from "./model.js";
+import { createCombo, createKnob, createSelect, createToggle, panel, row } from "./controls.js";
+import { FX_FIRST_MODULATION, FX_FIRST_REVERB, FX_LAST_MODULATION, fxTimeFormat } from "./format.js";
+import { createDisplay } from "./display.js";
+import { NUM_STEPS, sequencerPanel } from "./sequencer.js";
+import { NUM_SLOTS, matrixPanel } from "./matrix.js";
+
+// Type indices with a meaning of their own (the type lists' order).
+const FILTER_BYPASS = 0;
+const ONE_POLE_TYPES = [1, 7, 13]; // Lowpass, Highpass, Bandpass 6dB: no resonance
+const EQ_FIRST = 45;
+const EQ_LAST = 48;
+const RING_MOD = 51;
+const RESAMPLE = 53;
+const ROUTING_SPLIT = 3; // Split L / R: each filter owns one side, so pan has no meaning
+const MODE_SYNTH = 1;
+const FX_OFF = 0;
+const DIST_OFF = 0;
+const MOD_NONE = 0;
+
+const FILTER_KNOBS = ["cutoff", "reso", "drive", "fm", "mix", "level", "pan"];
+const FX_CONTROLS = ["fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"];
+const DIST_CONTROLS = ["dist_pos", "dist_drive", "dist_mix"];
+
+// Every ID a rule can dim, so refreshing can undim what no rule dims now.
+const CONDITIONAL_IDS = [
+    ...[1, 2].flatMap((n) => FILTER_KNOBS.map((suffix) => `f${n}_${suffix}`)),
+    "osc_attack",
+    "osc_release",
+    ...[1, 2].flatMap((n) => [`lfo${n}_rate`, `lfo${n}_div`]),
+    ...Array.from({ length: NUM_STEPS }, (_, i) => `seq_step${i}`),
+    ...Array.from({ length: NUM_SLOTS }, (_, i) => `mod${i + 1}_amt`),
+    ...DIST_CONTROLS,
+    ...FX_CONTROLS,
+];
+
+// A choice index from the value store; NaN when missing.
+const indexOf = (v) => (v === undefined || v === null ? NaN : Math.round(Number(v)));
+
+/**
+ * The conditional states for a set of values: which controls are dimmed and the labels
+ * of the knobs whose meaning depends on a type. Step bars are "seq_step<i>", amount bars
+ * "mod<m>_amt".
+ * @param {object} vals parameter ID → value (indices for combos, booleans for toggles)
+ * @returns {{dimmed: Set<string>, labels: Object<string, string>}}
+ */
+export function conditionalStates(vals) {
+    const dimmed = new Set();
+    const labels = {};
+    const routing = indexOf(vals.routing);
+
+    for (const n of [1, 2]) {
+        const f = (suffix) => `f${n}_${suffix}`;
+        const t = indexOf(vals[f("type")]);
+        if (t === FILTER_BYPASS) for (const suffix of FILTER_KNOBS) dimmed.add(f(suffix));
+        else if (ONE_POLE_TYPES.includes(t)) dimmed.add(f("reso"));
+        if (routing === ROUTING_SPLIT) dimmed.add(f("pan"));
+
+        if (t >= EQ_FIRST && t <= EQ_LAST) labels[f("reso")] = "Gain";
+        else if (t === RESAMPLE) labels[f("reso")] = "Bits";
+        else if (t === RING_MOD) labels[f("reso")] = "AM Blend";
+        else labels[f("reso")] = "Resonance";
+
+        if (t === RESAMPLE) labels[f("cutoff")] = "Rate";
+        else if (t === RING_MOD) labels[f("cutoff")] = "Carrier";
+        else labels[f("cutoff")] = "Cutoff";
+    }
+
+    // Attack and release shape played notes; an effect has none.
+    if (indexOf(vals.mode) !== MODE_SYNTH) {
+        dimmed.add("osc_attack");
+        dimmed.add("osc_release");
+    }
+
+    for (const n of [1, 2]) dimmed.add(vals[`lfo${n}_sync`] ? `lfo${n}_rate` : `lfo${n}_div`);
+
+    const length = Math.round(Number(vals.seq_len)) || NUM_STEPS;
+    for (let i = length; i < NUM_STEPS; ++i) dimmed.add(`seq_step${i}`);
+
+    for (let m = 1; m <= NUM_SLOTS; ++m) {
+        if (indexOf(vals[`mod${m}_src`]) === MOD_NONE || indexOf(vals[`mod${m}_dst`]) === MOD_NONE)
+            dimmed.add(`mod${m}_amt`);
+    }
+
+    if (indexOf(vals.dist_type) === DIST_OFF) for (const id of DIST_CONTROLS) dimmed.add(id);
+
+    const fxType = indexOf(vals.fx_type);
+    const synced = Boolean(vals.fx_sync);
+    const reverb = fxType >= FX_FIRST_REVERB;
+    const modulation = fxType >= FX_FIRST_MODULATION && fxType <= FX_LAST_MODULATION;
+    if (fxType === FX_OFF) {
+        for (const id of FX_CONTROLS) dimmed.add(id);
+    } else {
+        if (synced && !modulation) dimmed.add("fx_time");
+        if (!synced || modulation) dimmed.add("fx_div");
+        if (modulation) dimmed.add("fx_sync");
+    }
+    labels.fx_time = reverb ? "Pre-Delay" : modulation ? "Speed" : "Time";
+    labels.fx_fb = reverb ? "Decay" : "Feedback";
+    labels.fx_tone = modulation ? "Depth" : "Tone";
+
+    return { dimmed, labels };
+}
+
+/**
+ * Applies the conditional states of the current values to the controls.
+ */
+export function refreshConditionalStates() {
+    const { dimmed, labels } = conditionalStates(values);
+    for (const id of CONDITIONAL_IDS) dim(id, dimmed.has(id));
+    for (const [id, text] of Object.entries(labels)) relabel(id, text);
+}
+
+setConditionalRefresher(refreshConditionalStates);
+
+function filterPanel(n) {
+    const id = (suffix) => `f${n}_${suffix}`;
+    const knob = (suffix, label) => createKnob(id(suffix), { label });
+    const plate = panel(
+        `Filter ${n}`,
+        `filter-panel filter-${n}`,
+        createSelect(id("type"), { label: "Type", width: "100%", groups: FILTER_GROUPS }),
+        row(
+            "knob-row",
+            knob("cutoff", "Cutoff"),
+            knob("reso", "Resonance"),
+            knob("drive", "Drive"),
+            knob("fm", "Osc FM")
+        ),
+        row("knob-row", knob("mix", "Mix"), knob("level", "Level"), knob("pan", "Pan"))
+    );
+    // The swatch shows the colour of this filter's curve on the display.
+    const swatch = document.createElement("span");
+    swatch.className = `curve-swatch curve-${n}`;
+    swatch.style.background = n === 1 ? "var(--data-1)" : "var(--data-3)";
+    plate.querySelector(".panel-head").append(swatch);
+    return plate;
+}
+
+function displayPanel() {
+    const box = document.createElement("div");
+    box.className = "display-box";
+    Object.assign(box.style, { position: "relative", flex: "1 1 auto", minHeight: "0" });
+    const canvas = document.createElement("canvas");
+    canvas.className = "display";
+    // Placed absolutely so the backing-store size never feeds back into the layout.
+    Object.assign(canvas.style, {
+        position: "absolute",
+        left: "0",
+        top: "0",
+        width: "100%",
+        height: "100%",
+        boxSizing: "border-box",
+    });
+    box.append(canvas);
+    createDisplay(canvas);
+    return panel("Spectrum", "display-panel", box);
+}
+
+function oscillatorPanel() {
+    return panel(
+        "Oscillator",
+        "osc-panel",
+        row("choice-row", createSelect("osc_type", { label: "Wave" })),
+        row(
+            "knob-row",
+            createKnob("osc_tune", { label: "Tune" }),
+            createKnob("osc_level", { label: "Level" }),
+            createKnob("osc_attack", { label: "Attack" }),
+            createKnob("osc_release", { label: "Release" })
+        )
+    );
+}
+
+function lfoPanel(n) {
+    const id = (suffix) => `lfo${n}_${suffix}`;
+    return panel(
+        `LFO ${n}`,
+        `lfo-panel lfo-${n}`,
+        row(
+            "choice-row tight",
+            createSelect(id("shape"), { label: "Shape", width: 92 }),
+            createToggle(id("sync"), "Sync", "Tempo"),
+            createSelect(id("div"), { label: "Division", width: 66 })
+        ),
+        row(
+            "knob-row",
+            createKnob(id("rate"), { label: "Rate" }),
+            createKnob(id("phase"), { label: "Stereo" })
+        )
+    );
+}
+
+function envelopePanel() {
+    return panel(
+        "Envelope Follower",
+        "env-panel",
+        row(
+            "knob-row",
+            createKnob("env_attack", { label: "Attack" }),
+            createKnob("env_release", { label: "Release" }),
+            createKnob("env_gain", { label: "Sensitivity" })
+        )
+    );
+}
+
+function masterPanel() {
+    return panel(
+        "Master",
+        "master-panel",
+        row(
+            "knob-row",
+            createKnob("inGain", { label: "Input" }),
+            createKnob("mix", { label: "Dry / Wet" }),
+            createKnob("outGain", { label: "Output" })
+        )
+    );
+}
+
+function saturationPanel() {
+    return panel(
+        "Saturation",
+        "dist-panel",
+        row(
+            "choice-row tight",
+            createSelect("dist_type", { label: "Type", width: 116 }),
+            createCombo("dist_pos", { label: "Position", names: ["Pre", "Post"] })
+        ),
+        row(
+            "knob-row",
+            createKnob("dist_drive", { label: "Drive" }),
+            createKnob("dist_mix", { label: "Mix" })
+        )
+    );
+}
+
+function effectPanel() {
+    return panel(
+        "Delay / Reverb",
+        "fx-panel",
+        row(
+            "choice-row tight",
+            createSelect("fx_type", { label: "Type", width: 124 }),
+            createToggle("fx_sync", "Sync", "Tempo"),
+            createSelect("fx_div", { label: "Division", width: 72 })
+        ),
+        row(
+            "knob-row",
+            createKnob("fx_time", { label: "Time", format: (v) => fxTimeFormat(v, values.fx_type) }),
+            createKnob("fx_fb", { label: "Feedback" }),
+            createKnob("fx_tone", { label: "Tone" }),
+            createKnob("fx_mix", { label: "Mix" })
+        )
+    );
+}
+
+// The three row elements, from a list [filters, modulation, patch] or an object with
+// those keys.
+function rowElements(rows) {
+    if (Array.isArray(rows)) return rows;
+    return [rows?.filters, rows?.modulation, rows?.patch];
+}
+
+/**
+ * Builds every panel into the three grid rows, replacing what they held.
+ * @param {HTMLElement[]|{filters: HTMLElement, modulation: HTMLElement, patch: HTMLElement}} rowsElements
+ */
+export function buildPanels(rowsElements) {
+    const [filters, modulation, patch] = rowElements(rowsElements);
+    const rows = [filters, modulation, patch].filter(Boolean);
+    // Controls of the panels being replaced stop receiving updates.
+    forgetControls((control) => rows.some((r) => r.contains(control.root)));
+
+    filters?.replaceChildren(filterPanel(1), displayPanel(), filterPanel(2));
+    modulation?.replaceChildren(oscillatorPanel(), lfoPanel(1), lfoPanel(2), envelopePanel(), masterPanel());
+    patch?.replaceChildren(sequencerPanel(), matrixPanel(), saturationPanel(), effectPanel());
+    refreshConditionalStates();
+}

@@ -1,0 +1,149 @@
+// The sixteen-step sequencer: bars drawn into with the pointer, the playing step lit.
+//
+// Classes emitted here (for the stylesheets):
+//   seq-layout              the bars beside the side column
+//   seq-bars                the drawing area (16 equal columns, 3 px apart, set inline)
+//   seq-bar                 one bar (data-param = "seq_step<i>"); "current" on the playing
+//                           step, "dimmed" beyond the sequence length
+//   seq-centre              the bar's centre line
+//   seq-fill                the bar's fill; top and height set inline in percent
+//   seq-side                the column with the "Step" dropdown and the knob row under it
+import { PARAMS, register, setValue, values } from "./model.js";
+import { createKnob, createSelect, panel, row } from "./controls.js";
+
+export const NUM_STEPS = 16;
+const BAR_GAP_PX = 3;
+
+const clamp01 = (v) => Math.min(Math.max(v, 0), 1);
+
+/**
+ * Where a step's fill lies, in percent of the bar: it grows from the centre line, up
+ * for positive values and down for negative ones, at least 1 % high.
+ * @param {number} v step value −1..1
+ * @returns {{top: number, height: number}}
+ */
+export function stepFillGeometry(v) {
+    return { top: v >= 0 ? 50 - 50 * v : 50, height: Math.max(1, 50 * Math.abs(v)) };
+}
+
+/**
+ * The bar a pointer at (x, y) draws into and the value it gives; null outside the
+ * sixteen columns. Above the area gives +1, below it −1.
+ * @param {number} x
+ * @param {number} y
+ * @param {{left: number, top: number, width: number, height: number}} rect the bar area
+ * @returns {{index: number, value: number}|null}
+ */
+export function strokeTarget(x, y, rect) {
+    if (!(rect.width > 0) || !(rect.height > 0)) return null;
+    const index = Math.floor(((x - rect.left) / rect.width) * NUM_STEPS);
+    if (index < 0 || index >= NUM_STEPS) return null;
+    const raw = 1 - 2 * clamp01((y - rect.top) / rect.height);
+    const value = Math.round(raw * 100) / 100;
+    return { index, value: value === 0 ? 0 : value };
+}
+
+/** The bar elements, by step index. */
+export const stepBars = [];
+let shownStep = -1;
+
+const stepId = (i) => `seq_step${i}`;
+
+function createStepBar(index) {
+    const id = stepId(index);
+    const bar = document.createElement("div");
+    bar.className = "seq-bar";
+    bar.dataset.param = id;
+    const centre = document.createElement("div");
+    centre.className = "seq-centre";
+    const fill = document.createElement("div");
+    fill.className = "seq-fill";
+    bar.append(centre, fill);
+
+    const update = (value) => {
+        const v = Number(value);
+        if (!Number.isFinite(v)) return;
+        const { top, height } = stepFillGeometry(v);
+        fill.style.top = `${top}%`;
+        fill.style.height = `${height}%`;
+    };
+    register(id, { root: bar, update });
+    update(values[id] ?? PARAMS.get(id)?.def ?? 0);
+    return bar;
+}
+
+function barArea() {
+    const area = document.createElement("div");
+    area.className = "seq-bars";
+    // Equal columns are what the drawing maths assumes, so they are part of the structure.
+    Object.assign(area.style, {
+        display: "grid",
+        gridTemplateColumns: `repeat(${NUM_STEPS}, 1fr)`,
+        columnGap: `${BAR_GAP_PX}px`,
+        touchAction: "none",
+    });
+    stepBars.length = 0;
+    for (let i = 0; i < NUM_STEPS; ++i) {
+        const bar = createStepBar(i);
+        stepBars.push(bar);
+        area.append(bar);
+    }
+    shownStep = -1;
+
+    let drawingPointer = null;
+    const drawAt = (event) => {
+        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect());
+        if (target !== null) setValue(stepId(target.index), target.value);
+    };
+    area.addEventListener("pointerdown", (event) => {
+        // The second press of a double-click belongs to the double-click.
+        if (event.button !== 0 || event.detail > 1) return;
+        drawingPointer = event.pointerId;
+        area.setPointerCapture?.(event.pointerId);
+        drawAt(event);
+    });
+    area.addEventListener("pointermove", (event) => {
+        if (drawingPointer === event.pointerId) drawAt(event);
+    });
+    const endDrawing = (event) => {
+        if (drawingPointer === event.pointerId) drawingPointer = null;
+    };
+    area.addEventListener("pointerup", endDrawing);
+    area.addEventListener("pointercancel", endDrawing);
+    // Found by position: with the pointer captured the event may not target the bar.
+    area.addEventListener("dblclick", (event) => {
+        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect());
+        if (target !== null) setValue(stepId(target.index), 0);
+    });
+    return area;
+}
+
+/**
+ * The "Step Sequencer" panel: the bars, and beside them the "Step" dropdown with the
+ * "Length" and "Glide" knobs under it.
+ * @returns {HTMLElement}
+ */
+export function sequencerPanel() {
+    const side = row(
+        "seq-side",
+        createSelect("seq_div", { label: "Step", width: 84 }),
+        row(
+            "knob-row",
+            createKnob("seq_len", { label: "Length" }),
+            createKnob("seq_glide", { label: "Glide" })
+        )
+    );
+    return panel("Step Sequencer", "seq-panel", row("seq-layout", barArea(), side));
+}
+
+/**
+ * Lights the playing step (an index outside 0..15 lights none).
+ * @param {number} step
+ */
+export function showStep(step) {
+    const next = Number.isInteger(step) && step >= 0 && step < NUM_STEPS ? step : -1;
+    if (next === shownStep) return;
+    stepBars[shownStep]?.classList.remove("current");
+    stepBars[next]?.classList.add("current");
+    shownStep = next;
+}

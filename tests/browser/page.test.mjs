@@ -1,0 +1,439 @@
+// The real page in headless Chromium against the real processor (rudoroviz-bridge-host
+// --play): panels built from getSettings, gestures reaching the parameters, presets, A/B,
+// settings, the display and the stage zoom; then the development view from file://.
+//
+// What the processor holds is read back through a second path: a freshly loaded page
+// (whose values come only from the relays) or a preset file the processor writes.
+//
+// RUDOROVIZ_BRIDGE_HOST names the host program. RUDOROVIZ_SCREENSHOT_DIR, when set, gets
+// page-slot-a.png and page-slot-b.png (1360 × 960).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { access, mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+import { isolatedEnv, kChromiumArgs as kBaseChromiumArgs, kStopTimeoutMs, startHost as startHostAt, withTimeout }
+    from "./support.mjs";
+
+const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
+const kScreenshotDir = process.env.RUDOROVIZ_SCREENSHOT_DIR;
+const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
+const kWaitMs = 15000;
+// The page reads every value back 0, 60, 250 and 800 ms after start-up.
+const kSettleMs = 1000;
+const kDesign = { width: 1360, height: 960 };
+const kPanelTitles = ["Filter 1", "Spectrum", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
+                      "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
+const kChromiumArgs = [...kBaseChromiumArgs,
+                       // The development view is opened from file:// and reads its JSON next to the page.
+                       "--allow-file-access-from-files"];
+
+let home;
+let browser;
+let host;
+let settings;
+let reportFile;
+
+// The host plays a held note; the view report goes to a file in the temporary home.
+const startHost = () => startHostAt(kHostPath, ["--play"], { ...isolatedEnv(home), RUDOROVIZAZ_VIEW_REPORT: reportFile });
+
+// Opens the page and waits until it is built and its start-up read-backs are done.
+async function openPage(url = host.url, viewport = kDesign) {
+    const page = await browser.newPage({ viewport });
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    await page.goto(url);
+    await page.waitForFunction(
+        () => document.querySelectorAll(".knob").length > 0 && document.getElementById("version")?.textContent !== "",
+        null, { timeout: kWaitMs });
+    await page.waitForTimeout(kSettleMs);
+    return { page, problems };
+}
+
+// The page's own copy of the values (real units, choice indices, booleans).
+const pageValues = (page) => page.evaluate(async () => ({ ...(await import("./page/model.js")).values }));
+
+// What the processor holds, as seen by a page loaded afresh: its values come only from the relays.
+async function processorValues() {
+    const { page } = await openPage();
+    const v = await pageValues(page);
+    await page.close();
+    return v;
+}
+
+const spec = (id) => settings.params.find((p) => p.id === id);
+const near = (actual, expected, tolerance, what) =>
+    assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual}, expected ${expected} ± ${tolerance}`);
+const knob = (id) => `.knob[data-param="${id}"]`;
+
+// Drags from the centre of an element by (dx, dy) in small steps.
+async function drag(page, selector, dx, dy) {
+    const box = await page.locator(selector).first().boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 3;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 10 });
+    await page.mouse.up();
+}
+
+async function typeInto(page, id, text) {
+    await page.click(`${knob(id)} .knob-readout`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type(text);
+    await page.keyboard.press("Enter");
+}
+
+const presetFolder = () => path.join(home, "Documents", "Kestrune", "RudoroVIZAZ", "Presets");
+const exists = (file) => access(file).then(() => true, () => false);
+
+before(async () => {
+    home = await mkdtemp(path.join(tmpdir(), "rudoroviz-page-home-"));
+    await mkdir(path.join(home, "Documents"), { recursive: true });
+    reportFile = path.join(home, "view-report.json");
+    host = await startHost();
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
+                                      env: isolatedEnv(home) });
+    const probe = await browser.newPage();
+    await probe.goto(host.url);
+    settings = await probe.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("getSettings")());
+    await probe.close();
+});
+
+after(async () => {
+    if (browser) await browser.close();
+    if (host && host.child.exitCode === null) {
+        host.child.stdin.end();
+        const ended = new Promise((resolve) => host.child.once("exit", resolve));
+        await withTimeout(ended, kStopTimeoutMs, "stopping the bridge host").catch(() => host.child.kill("SIGKILL"));
+    }
+    if (home) await rm(home, { recursive: true, force: true });
+});
+
+test("every panel and every parameter's control is built from getSettings", async () => {
+    const { page, problems } = await openPage();
+    assert.equal(await page.title(), "RudoroVIZAZ");
+    const titles = await page.$$eval(".panel-title", (els) => els.map((e) => e.textContent));
+    assert.deepEqual(titles, kPanelTitles);
+    const shown = new Set(await page.$$eval("[data-param]", (els) => els.map((e) => e.dataset.param)));
+    const missing = settings.params.map((p) => p.id).filter((id) => !shown.has(id));
+    assert.deepEqual(missing, [], "parameters without a control");
+    // Choices come from the description: the filter type list, grouped.
+    const options = await page.$$eval('select[data-param="f1_type"] option', (els) => els.map((e) => e.textContent));
+    assert.deepEqual(options, spec("f1_type").choices);
+    const groups = await page.$$eval('select[data-param="f1_type"] optgroup', (els) => els.map((e) => e.label));
+    assert.deepEqual(groups, settings.filterGroups.map((g) => g.name));
+    assert.equal(await page.textContent("#version"), `v${settings.version}  ·  synth`);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("the view report sent at start-up matches what the window shows", async () => {
+    const { page } = await openPage();
+    const shown = await pageValues(page);
+    const report = JSON.parse(await readFile(reportFile, "utf8"));
+    assert.equal(Object.keys(report).length, settings.params.length);
+    for (const p of settings.params) {
+        assert.ok(p.name in report, p.name);
+        assert.ok(report[p.name] >= 0 && report[p.name] <= 1, `${p.name} ${report[p.name]}`);
+    }
+    const type = spec("f1_type");
+    near(report[type.name], shown.f1_type / (type.choices.length - 1), 1e-9, "filter type position");
+    await page.close();
+});
+
+test("dragging a knob and typing a value change the processor's parameters", async () => {
+    const { page, problems } = await openPage();
+    const before = await pageValues(page);
+    await drag(page, knob("f1_cutoff"), 0, -60);
+    await typeInto(page, "f1_reso", "50");
+    await typeInto(page, "f1_drive", "6.5 dB");
+    const after = await pageValues(page);
+    assert.ok(after.f1_cutoff > before.f1_cutoff * 1.5, `cutoff moved from ${before.f1_cutoff} to ${after.f1_cutoff}`);
+    near(after.f1_reso, 0.5, 1e-9, "typed resonance");
+    near(after.f1_drive, 6.5, 1e-9, "typed drive");
+    assert.match(await page.textContent(`${knob("f1_reso")} .knob-readout`), /^50%$/);
+
+    const held = await processorValues();
+    near(held.f1_cutoff, after.f1_cutoff, after.f1_cutoff * 1e-3, "processor cutoff");
+    near(held.f1_reso, 0.5, 1e-3, "processor resonance");
+    near(held.f1_drive, 6.5, 0.01, "processor drive");
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("a filter type change relabels and dims that filter's knobs", async () => {
+    const { page } = await openPage();
+    const dimmed = (id) => page.$eval(knob(id), (e) => e.classList.contains("dimmed"));
+    const label = (id) => page.$eval(`${knob(id)} .knob-label`, (e) => e.textContent);
+    const type = 'select[data-param="f2_type"]';
+    const knobs = ["cutoff", "reso", "drive", "fm", "mix", "level", "pan"].map((s) => `f2_${s}`);
+
+    await page.selectOption(type, "0"); // Bypass
+    for (const id of knobs) assert.equal(await dimmed(id), true, `${id} dimmed when bypassed`);
+
+    await page.selectOption(type, String(spec("f2_type").choices.indexOf("Ring Mod")));
+    assert.equal(await label("f2_cutoff"), "Carrier");
+    assert.equal(await label("f2_reso"), "AM Blend");
+    for (const id of knobs) assert.equal(await dimmed(id), false, `${id} lit for Ring Mod`);
+
+    await page.selectOption(type, String(spec("f2_type").choices.indexOf("Lowpass 6dB")));
+    assert.equal(await label("f2_cutoff"), "Cutoff");
+    assert.equal(await label("f2_reso"), "Resonance");
+    assert.equal(await dimmed("f2_reso"), true, "a one-pole type has no resonance");
+    assert.equal(await dimmed("f2_cutoff"), false);
+
+    assert.equal((await processorValues()).f2_type, spec("f2_type").choices.indexOf("Lowpass 6dB"));
+    await page.close();
+});
+
+test("one stroke across the sequencer sets every bar it passes", async () => {
+    const { page } = await openPage();
+    const box = await page.locator(".seq-bars").boundingBox();
+    // A quarter of the way down: 1 − 2·0.25 = +0.5 on every bar from the first to the last.
+    const y = box.y + box.height * 0.25;
+    await page.mouse.move(box.x + 2, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 2, y, { steps: 40 });
+    await page.mouse.up();
+    const shown = await pageValues(page);
+    const held = await processorValues();
+    for (let i = 0; i < 16; ++i) {
+        near(shown[`seq_step${i}`], 0.5, 0.015, `page step ${i}`);
+        near(held[`seq_step${i}`], shown[`seq_step${i}`], 0.011, `processor step ${i}`);
+    }
+    await page.close();
+});
+
+test("dragging a matrix amount bar by a quarter of its width moves half the range", async () => {
+    const { page } = await openPage();
+    const bar = '.amount-bar[data-param="mod2_amt"]';
+    await page.dblclick(bar); // back to the default first
+    const before = (await pageValues(page)).mod2_amt;
+    const box = await page.locator(bar).boundingBox();
+    await drag(page, bar, box.width / 4, 0);
+    const after = (await pageValues(page)).mod2_amt;
+    const amt = spec("mod2_amt");
+    near(after - before, ((amt.max - amt.min) / 2) * 0.5, 0.03, "amount change");
+    near((await processorValues()).mod2_amt, after, 0.011, "processor amount");
+    await page.close();
+});
+
+test("presets: ‹ › wrap, choosing loads, saving writes a file, deleting removes it", async () => {
+    const { page, problems } = await openPage();
+    const name = () => page.textContent(".preset-name");
+    const entries = () => page.$$eval(".preset-entry", (els) => els.map((e) => e.textContent));
+
+    await page.click(".preset-name");
+    const names = await entries();
+    assert.ok(names.length > 2, "the list shows the presets");
+    await page.click(`.preset-entry >> text="${names[1]}"`);
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, names[1]);
+    assert.equal(await page.isHidden(".preset-list"), true, "choosing closes the list");
+
+    await page.click(".preset-step.prev");
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, names[0]);
+    await page.click(".preset-step.prev");
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, names.at(-1));
+    await page.click(".preset-step.next");
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, names[0]);
+
+    // Saving from "Init" starts with an empty field; leaving the field saves nothing.
+    await page.click(".preset-save");
+    assert.equal(await page.inputValue(".preset-field"), "");
+    await page.keyboard.type("Not Saved");
+    await page.mouse.click(700, 900);
+    assert.equal(await page.isVisible(".preset-name"), true, "leaving the field ends saving");
+    assert.equal(await exists(path.join(presetFolder(), "Not Saved.zantupreset")), false);
+
+    // An all-space name does nothing, a real one writes the file and becomes current.
+    await page.click(".preset-save");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("   ");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.isVisible(".preset-name"), true);
+    const saved = path.join(presetFolder(), "Page Test.zantupreset");
+    await page.click(".preset-save");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("  Page Test ");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelector(".preset-name").textContent === "Page Test");
+    assert.equal(await exists(saved), true, "the preset file is written");
+    const xml = await readFile(saved, "utf8");
+    const shown = await pageValues(page);
+    const inFile = Number(xml.match(/id="f1_cutoff"\s+value="([^"]+)"/)[1]);
+    near(inFile, shown.f1_cutoff, shown.f1_cutoff * 1e-3, "saved cutoff");
+
+    // Deleting the current preset removes the file and makes "Init" current.
+    await page.click(".preset-name");
+    const row = page.locator(".preset-row", { has: page.locator('.preset-entry >> text="Page Test"') });
+    await row.hover();
+    await row.locator(".preset-delete").click();
+    await page.waitForFunction(() => document.querySelector(".preset-name").textContent === "Init");
+    assert.equal(await exists(saved), false, "the preset file is deleted");
+    assert.equal((await entries()).includes("Page Test"), false);
+    // A pointer-down outside the bar closes the list.
+    await page.mouse.click(700, 900);
+    assert.equal(await page.isHidden(".preset-list"), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("A/B: B starts as a copy, each slot keeps its own values, the root carries slot-b", async () => {
+    const { page } = await openPage();
+    const isB = () => page.evaluate(() => document.documentElement.classList.contains("slot-b"));
+    const lit = () => page.$$eval(".ab-button", (els) => els.map((e) => e.classList.contains("on")));
+    const cutoff = async () => (await pageValues(page)).f1_cutoff;
+    const ab = (slot) => page.click(`.ab-button >> text="${slot}"`);
+
+    await typeInto(page, "f1_cutoff", "1000");
+    near(await cutoff(), 1000, 1, "A's cutoff");
+    assert.equal(await isB(), false);
+    await ab("B");
+    await page.waitForFunction(() => document.documentElement.classList.contains("slot-b"));
+    assert.deepEqual(await lit(), [false, true]);
+    assert.deepEqual(await page.$$eval(".ab-button", (els) => els.map((e) => e.title)), ["Switch to A", "You are on B"]);
+    await page.waitForTimeout(300);
+    near(await cutoff(), 1000, 1, "B starts as a copy of A");
+
+    await typeInto(page, "f1_cutoff", "5000");
+    await ab("A");
+    await page.waitForFunction(() => !document.documentElement.classList.contains("slot-b"));
+    await page.waitForTimeout(300);
+    near(await cutoff(), 1000, 1, "A's cutoff restored");
+    near((await processorValues()).f1_cutoff, 1000, 1, "processor on A");
+    await ab("B");
+    await page.waitForTimeout(300);
+    near(await cutoff(), 5000, 5, "B's cutoff restored");
+    await ab("A");
+    await page.waitForTimeout(300);
+    await page.close();
+});
+
+test("a page shown again takes the preset name from the plug-in and reports its view again", async () => {
+    const { page } = await openPage();
+    const other = await openPage();
+    const names = settings.presets.presets.map((p) => p.name);
+    const current = await page.textContent(".preset-name");
+    const target = names.find((n) => n !== current && n !== "Init");
+    await other.page.evaluate(async (n) => (await import("./juce/index.js")).getNativeFunction("loadPreset")(n), target);
+    await other.page.close();
+    // Preset names are not relayed: only the refresh brings the new one.
+    assert.notEqual(await page.textContent(".preset-name"), target);
+    await rm(reportFile, { force: true });
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);
+    await page.waitForTimeout(300);
+    const report = JSON.parse(await readFile(reportFile, "utf8"));
+    const shown = await pageValues(page);
+    const cutoff = spec("f1_cutoff");
+    near(report[cutoff.name], Math.pow((shown.f1_cutoff - cutoff.min) / (cutoff.max - cutoff.min), cutoff.skew), 1e-6,
+         "reported cutoff");
+    await page.close();
+});
+
+test("the settings dialog changes the stored window size", async () => {
+    const { page } = await openPage();
+    const stored = () => page.evaluate(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale);
+    assert.equal(await page.isHidden(".overlay"), true);
+    await page.click(".gear");
+    assert.equal(await page.isVisible(".dialog.settings"), true);
+    assert.deepEqual(await page.$$eval(".dialog.settings select option", (els) => els.map((e) => e.textContent)),
+                     ["70%", "80%", "90%", "100%", "110%", "120%"]);
+    await page.selectOption(".dialog.settings select", "80");
+    await page.waitForFunction(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale === 80);
+    assert.equal(await stored(), 80);
+    await page.selectOption(".dialog.settings select", "100");
+    await page.waitForFunction(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale === 100);
+    // A pointer-down on the dark area outside the dialog closes it.
+    await page.mouse.click(20, 940);
+    assert.equal(await page.isHidden(".overlay"), true);
+    await page.close();
+});
+
+test("the display and the meters draw from the frames", async () => {
+    const { page } = await openPage();
+    // The held note reaches the output meter and the spectrum.
+    await page.waitForFunction(() => parseFloat(document.querySelector(".meter-out .meter-fill").style.width) > 5,
+                               null, { timeout: kWaitMs });
+    const frame = await page.evaluate(async () => (await import("./page/polling.js")).getLastFrame());
+    assert.equal(frame.spectrum.length, 240);
+    // Lower quarter of the canvas: only grid lines without a spectrum; mostly filled with one.
+    const covered = await page.evaluate(() => {
+        const canvas = document.querySelector("canvas.display");
+        const h = canvas.height;
+        const data = canvas.getContext("2d").getImageData(0, Math.floor(h * 0.75), canvas.width, Math.floor(h / 4)).data;
+        let lit = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) ++lit;
+        return lit / (data.length / 4);
+    });
+    assert.ok(covered > 0.3, `spectrum fill covers ${covered} of the lower quarter`);
+    await page.close();
+});
+
+test("the stage zooms to the window and is left alone by an empty viewport", async () => {
+    const cases = [
+        [{ width: 680, height: 480 }, { x: 0, y: 0, width: 680, height: 480 }],
+        [{ width: 1360, height: 1200 }, { x: 0, y: 120, width: 1360, height: 960 }],
+    ];
+    for (const [viewport, expected] of cases) {
+        const { page } = await openPage(host.url, viewport);
+        const box = await page.locator("#stage").boundingBox();
+        for (const key of ["x", "y", "width", "height"]) near(box[key], expected[key], 0.5, `${viewport.width}×${viewport.height} ${key}`);
+        await page.close();
+    }
+    const { page } = await openPage();
+    const before = await page.locator("#stage").boundingBox();
+    await page.setViewportSize({ width: 50, height: 50 });
+    await page.waitForTimeout(200);
+    assert.deepEqual(await page.locator("#stage").boundingBox(), before);
+    await page.close();
+});
+
+test("the development view builds from params.json and shows a shot from file://", async () => {
+    const shot = JSON.parse(await readFile(path.join(kPageDir, "_shot-demo.json"), "utf8"));
+    const url = pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo#b";
+    const page = await browser.newPage({ viewport: kDesign });
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    await page.goto(url);
+    await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null, { timeout: kWaitMs });
+    assert.equal(await page.textContent("#version"), "v0.1.0 - development view");
+    assert.equal(await page.textContent(".preset-name"), shot.preset);
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("slot-b")), true);
+    const shown = await pageValues(page);
+    for (const id of ["f1_type", "f1_cutoff", "env_gain"]) assert.equal(shown[id], shot.values[id], id);
+    const current = await page.$$eval(".seq-bar", (els) => els.findIndex((e) => e.classList.contains("current")));
+    assert.equal(current, shot.step);
+    assert.equal(await page.$$eval(".panel-title", (els) => els.length), kPanelTitles.length);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("pictures of both slots with a moving sound", { skip: !kScreenshotDir && "RUDOROVIZ_SCREENSHOT_DIR not set" }, async () => {
+    const { page, problems } = await openPage();
+    const wanted = settings.presets.presets.find((p) => p.name === "Step Gate Filter") ?? settings.presets.presets[0];
+    // Each slot keeps its own sound, so both are given the same one.
+    const dressUp = async () => {
+        await page.click(".preset-name");
+        await page.click(`.preset-entry >> text="${wanted.name}"`);
+        await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, wanted.name);
+        // Both filters on, so both curves show.
+        await page.selectOption('select[data-param="f2_type"]', String(spec("f2_type").choices.indexOf("Highpass 12dB")));
+        await page.waitForTimeout(1500);
+    };
+    await dressUp();
+    await page.screenshot({ path: path.join(kScreenshotDir, "page-slot-a.png") });
+    await page.click('.ab-button >> text="B"');
+    await page.waitForFunction(() => document.documentElement.classList.contains("slot-b"));
+    await dressUp();
+    await page.screenshot({ path: path.join(kScreenshotDir, "page-slot-b.png") });
+    await page.click('.ab-button >> text="A"');
+    assert.deepEqual(problems, []);
+    await page.close();
+});

@@ -1,0 +1,75 @@
+// What the browser tests share: an isolated home for the bridge host, starting and
+// stopping the host, and Chromium's launch arguments.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+import path from "node:path";
+
+export const kStartTimeoutMs = 30000;
+export const kStopTimeoutMs = 10000;
+
+// Chromium as the tests run it: headless, no sandbox (root in CI), nothing reaching out
+// to the network on its own.
+export const kChromiumArgs = ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                              "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"];
+
+/** The environment with HOME and the XDG folders inside `dir`, so nothing touches the user's files. */
+export function isolatedEnv(dir) {
+    return {
+        ...process.env,
+        HOME: dir,
+        XDG_CONFIG_HOME: path.join(dir, ".config"),
+        XDG_DATA_HOME: path.join(dir, ".local/share"),
+        XDG_CACHE_HOME: path.join(dir, ".cache"),
+        XDG_DOCUMENTS_DIR: path.join(dir, "Documents"),
+    };
+}
+
+/** Rejects when `promise` takes longer than `ms`. */
+export function withTimeout(promise, ms, what) {
+    let timer;
+    const timeout = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms);
+    });
+    return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+/** Resolves with the exit code (or signal name) once the process has ended. */
+export function exitOf(child) {
+    if (child.exitCode !== null || child.signalCode !== null)
+        return Promise.resolve(child.exitCode ?? child.signalCode);
+    return new Promise((resolve) => child.once("exit", (code, signal) => resolve(code ?? signal)));
+}
+
+/**
+ * Starts rudoroviz-bridge-host (`hostPath`) with `args` and `env`, and waits for the page
+ * URL it prints. Resolves with {child, url}.
+ */
+export async function startHost(hostPath, args, env) {
+    assert.ok(hostPath, "RUDOROVIZ_BRIDGE_HOST must name rudoroviz-bridge-host");
+    const child = spawn(hostPath, args, { env, stdio: ["pipe", "pipe", "inherit"] });
+    const lines = createInterface({ input: child.stdout });
+    const firstLine = new Promise((resolve, reject) => {
+        lines.once("line", resolve);
+        child.once("exit", (code) => reject(new Error(`bridge host ended (${code}) before printing its URL`)));
+        child.once("error", reject);
+    });
+    try {
+        return { child, url: await withTimeout(firstLine, kStartTimeoutMs, "starting the bridge host") };
+    } catch (error) {
+        child.kill("SIGKILL");
+        throw error;
+    }
+}
+
+/** Ends the host as a harness does (stdin closed, or a signal) and resolves with how it ended. */
+export async function stopHost(child, how = "eof") {
+    if (how === "eof") child.stdin.end();
+    else child.kill(how);
+    try {
+        return await withTimeout(exitOf(child), kStopTimeoutMs, "stopping the bridge host");
+    } catch (error) {
+        child.kill("SIGKILL");
+        throw error;
+    }
+}

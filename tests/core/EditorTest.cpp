@@ -1,0 +1,262 @@
+// The editor: its size from the stored scale, the host's resizing, one relay per
+// parameter wired to the page, the native functions and page files behind its web view,
+// and teardown while a "shown" notice is still pending.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PageCaller.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "XDisplaySupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+using fixture::PageCaller;
+
+// The processor with no update server, whatever the build names: opening editors in
+// tests must not reach the network.
+struct OfflineProcessor : RudoroVizazProcessor
+{
+    OfflineProcessor() { updateOrigin = {}; }
+};
+
+// Why a native window cannot be tested here, or empty when it can. The framework's windows
+// need an X display whose window-manager atoms exist (any window manager, or a client
+// that interned them, provides them).
+TEST(Editor, OpensAtTheStoredScale)
+{
+    struct Case
+    {
+        int uiScale;
+        int width, height;
+    };
+    const Case cases[] = {
+        {100, 1360, 960}, {50, 680, 480}, {200, 2720, 1920}, {125, 1700, 1200}, {75, 1020, 720}};
+    for (const auto& c : cases)
+    {
+        OfflineProcessor p;
+        p.uiScale = c.uiScale;
+        RudoroVizazEditor editor(p);
+        EXPECT_EQ(editor.getWidth(), c.width) << c.uiScale;
+        EXPECT_EQ(editor.getHeight(), c.height) << c.uiScale;
+        EXPECT_EQ(editor.getWebView().getBounds(), juce::Rectangle<int>(0, 0, c.width, c.height))
+            << c.uiScale;
+    }
+}
+
+TEST(Editor, ResizableWithinHalfAndTwiceTheDesignAtAFixedAspect)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    EXPECT_TRUE(editor.isResizable());
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 680);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 480);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 2720);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 1920);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1360.0 / 960.0);
+
+    // What a host drag of the corner would be allowed to make of a few sizes.
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{0, 0, 300, 200}, 680, 480}, {{0, 0, 4000, 3000}, 2720, 1920}, {{0, 0, 1700, 1200}, 1700, 1200}};
+    for (const auto& c : cases)
+    {
+        auto bounds = c.asked;
+        constrainer->checkBounds(bounds, editor.getBounds(), {}, false, false, true, true);
+        EXPECT_EQ(bounds.getWidth(), c.width) << c.asked.toString();
+        EXPECT_EQ(bounds.getHeight(), c.height) << c.asked.toString();
+    }
+}
+
+TEST(Editor, HostResizeMovesTheWebViewAndReopeningRestoresTheStoredScale)
+{
+    OfflineProcessor p;
+    p.uiScale = 100;
+    {
+        RudoroVizazEditor editor(p);
+        editor.setSize(1000, 706);
+        EXPECT_EQ(editor.getWebView().getBounds(), juce::Rectangle<int>(0, 0, 1000, 706));
+    }
+    EXPECT_EQ(p.uiScale.load(), 100) << "a host resize does not change the stored scale";
+    RudoroVizazEditor reopened(p);
+    EXPECT_EQ(reopened.getWidth(), 1360);
+    EXPECT_EQ(reopened.getHeight(), 960);
+}
+
+TEST(Editor, NeitherEditorNorWebViewWantsKeyboardFocus)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    EXPECT_FALSE(editor.getWantsKeyboardFocus());
+    EXPECT_FALSE(editor.getWebView().getWantsKeyboardFocus());
+    EXPECT_TRUE(editor.getWebView().isVisible());
+    EXPECT_EQ(editor.getWebView().getParentComponent(), &editor);
+}
+
+TEST(Editor, OneRelayPerParameterNamedByItsId)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+
+    const auto sliders = znt::idsOfKind(p, znt::ParamKind::slider);
+    const auto combos = znt::idsOfKind(p, znt::ParamKind::combo);
+    const auto toggles = znt::idsOfKind(p, znt::ParamKind::toggle);
+    EXPECT_EQ(sliders.size() + combos.size() + toggles.size(), p.getParameters().size());
+
+    auto namesOf = [](const auto& relays)
+    {
+        juce::StringArray names;
+        for (const auto& relay : relays)
+            names.add(relay->getName());
+        return names;
+    };
+    EXPECT_EQ(namesOf(editor.getSliderRelays()), sliders);
+    EXPECT_EQ(namesOf(editor.getComboRelays()), combos);
+    EXPECT_EQ(namesOf(editor.getToggleRelays()), toggles);
+    ASSERT_FALSE(editor.getToggleRelays().empty());
+    EXPECT_EQ(editor.getSliderRelays().front()->getEventId(), "__juce__slider" + sliders[0]);
+    EXPECT_EQ(editor.getComboRelays().front()->getEventId(), "__juce__comboBox" + combos[0]);
+    EXPECT_EQ(editor.getToggleRelays().front()->getEventId(), "__juce__toggle" + toggles[0]);
+
+    // The page learns the relays in the same order, from the options they were added to.
+    const auto data = editor.getWebView().getBridge().initialisationData();
+    auto listed = [&](const char* key)
+    {
+        juce::StringArray names;
+        if (const auto* list = data[key].getArray())
+            for (const auto& name : *list)
+                names.add(name.toString());
+        return names;
+    };
+    EXPECT_EQ(listed("__juce__sliders"), sliders);
+    EXPECT_EQ(listed("__juce__comboBoxes"), combos);
+    EXPECT_EQ(listed("__juce__toggles"), toggles);
+}
+
+TEST(Editor, ParameterChangesReachThePageThroughTheAttachments)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    PageCaller page(editor.getWebView().getBridge());
+    // As if the page were showing (the web view sends nothing to a hidden page).
+    editor.getWebView().getBridge().setVisibility([] { return true; });
+
+    struct Case
+    {
+        const char* id;
+        const char* eventId;
+        float normalised;
+    };
+    const Case cases[] = {{"f1_cutoff", "__juce__sliderf1_cutoff", 0.25f},
+                          {"f2_type", "__juce__comboBoxf2_type", 1.0f},
+                          {"lfo1_sync", "__juce__togglelfo1_sync", 1.0f}};
+    for (const auto& c : cases)
+    {
+        page.frames.clear();
+        p.apvts.getParameter(c.id)->setValueNotifyingHost(c.normalised);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        bool sent = false;
+        for (const auto& frame : page.frames)
+        {
+            const auto message = juce::JSON::parse(frame);
+            sent = sent || (message["eventId"].toString() == c.eventId &&
+                            message["payload"]["eventType"].toString() == "valueChanged");
+        }
+        EXPECT_TRUE(sent) << c.id;
+    }
+}
+
+TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    auto& bridge = editor.getWebView().getBridge();
+
+    juce::StringArray names;
+    for (const auto& function : bridge.getOptions().nativeFunctions)
+        names.add(function.name);
+    EXPECT_EQ(names, juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
+                                        "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
+                                        "openAccountPage"}));
+
+    const auto index = bridge.provideResource("/");
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->mimeType, "text/html");
+    EXPECT_FALSE(index->data.empty());
+}
+
+TEST(Editor, SetUIScaleFromThePageResizesTheEditor)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    PageCaller page(editor.getWebView().getBridge());
+
+    struct Case
+    {
+        int argument, stored, width, height;
+    };
+    const Case cases[] = {
+        {125, 125, 1700, 1200}, {30, 50, 680, 480}, {250, 200, 2720, 1920}, {100, 100, 1360, 960}};
+    for (const auto& c : cases)
+    {
+        const auto result = page.call("setUIScale", juce::Array<juce::var>{c.argument});
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(static_cast<int>(*result), c.stored);
+        EXPECT_EQ(p.uiScale.load(), c.stored);
+        EXPECT_EQ(editor.getWidth(), c.width) << c.argument;
+        EXPECT_EQ(editor.getHeight(), c.height) << c.argument;
+        EXPECT_EQ(editor.getWebView().getBounds(), editor.getLocalBounds());
+    }
+}
+
+TEST(Editor, TeardownWithAPendingShownNoticeIsSafe)
+{
+    if (const auto reason = xtest::windowUnavailableReason(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+
+    OfflineProcessor p;
+    p.uiScale = 50;
+    for (int round = 0; round < 3; ++round)
+    {
+        auto editor = std::make_unique<RudoroVizazEditor>(p);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        editor.reset(); // the 150 ms timer is still pending
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2 * RudoroVizazEditor::kShownDelayMs);
+    }
+}
+
+TEST(Editor, ThePageHearsShownOnceTheWindowHasAPeer)
+{
+    if (const auto reason = xtest::windowUnavailableReason(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+
+    OfflineProcessor p;
+    p.uiScale = 50;
+    RudoroVizazEditor editor(p);
+    editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible(true);
+    // Listen where the page would, in place of the server the web view may have started.
+    PageCaller page(editor.getWebView().getBridge());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(3 * RudoroVizazEditor::kShownDelayMs);
+
+    int shown = 0;
+    for (const auto& frame : page.frames)
+        if (juce::JSON::parse(frame)["eventId"].toString() == "shown")
+        {
+            ++shown;
+            EXPECT_FALSE(juce::JSON::parse(frame).hasProperty("payload")) << "the notice carries no value";
+        }
+    // One per hierarchy change that left the editor with a peer; gaining the window is at least one.
+    EXPECT_GE(shown, 1);
+}
+} // namespace

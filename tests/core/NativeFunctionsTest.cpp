@@ -1,0 +1,617 @@
+// The ten native functions as the page calls them: through a bridge built from the
+// registered options, with an "__juce__invoke" envelope. Every test runs inside the
+// temporary HOME that TestMain sets up.
+#include "NativeFunctions.h"
+#include "PageCaller.h"
+#include "PluginProcessor.h"
+#include "WebView/Bridge.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using fixture::keysOf;
+using zantu::PresetManager;
+
+juce::Array<juce::var> args(const juce::var& value)
+{
+    return juce::Array<juce::var>{value};
+}
+
+float realValue(RudoroVizazProcessor& p, const juce::String& id)
+{
+    auto* parameter = p.apvts.getParameter(id);
+    return parameter->convertFrom0to1(parameter->getValue());
+}
+
+void setReal(RudoroVizazProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+std::vector<float> allValues(RudoroVizazProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+juce::StringArray userFiles()
+{
+    juce::StringArray names;
+    for (const auto& file : PresetManager::getUserFolder().findChildFiles(juce::File::findFiles, false))
+        names.add(file.getFileName());
+    names.sort(false);
+    return names;
+}
+
+juce::String home()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
+}
+
+class NativeFunctions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home().startsWith("/tmp/rudoroviz-test-home-"))
+            << "tests must never touch a real home folder";
+        PresetManager::getRootFolder().deleteRecursively();
+        ::unsetenv(znt::kViewReportVariable);
+        processor.updateOrigin = {}; // whatever the build names, tests never reach it
+    }
+
+    void TearDown() override
+    {
+        PresetManager::getRootFolder().deleteRecursively();
+        ::unsetenv(znt::kViewReportVariable);
+    }
+
+    juce::var call(const juce::String& name, const juce::Array<juce::var>& params = {})
+    {
+        auto reply = page.call(name, params);
+        EXPECT_TRUE(reply.has_value()) << "no reply from " << name;
+        return reply.value_or(juce::var());
+    }
+
+    std::shared_ptr<znt::NativeContext> makeContext()
+    {
+        auto c = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+        c->applyUiScale = [this](int percent)
+        {
+            resizes.push_back(percent);
+        };
+        c->openInBrowser = [this](const juce::URL& url)
+        {
+            opened.add(url.toString(true));
+        };
+        return c;
+    }
+
+    RudoroVizazProcessor processor;
+    std::vector<int> resizes;
+    juce::StringArray opened;
+    std::shared_ptr<znt::NativeContext> context = makeContext();
+    zweb::Bridge bridge{znt::addNativeFunctions(zweb::Options(), context)};
+    fixture::PageCaller page{bridge};
+};
+
+TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
+{
+    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings", "setUIScale",
+                                     "abSetSlot",    "setUpdateCheck", "loadPreset",  "savePreset",
+                                     "deletePreset", "openAccountPage"};
+    juce::StringArray names;
+    for (const auto& function : bridge.getOptions().nativeFunctions)
+        names.add(function.name);
+    EXPECT_EQ(names, expected);
+
+    // The page learns the same list from its initialisation data.
+    juce::StringArray announced;
+    const auto data = bridge.initialisationData();
+    if (const auto* list = data["__juce__functions"].getArray())
+        for (const auto& name : *list)
+            announced.add(name.toString());
+    EXPECT_EQ(announced, expected);
+}
+
+TEST_F(NativeFunctions, UiScaleIsTruncatedClampedStoredAndApplied)
+{
+    struct Case
+    {
+        juce::var argument;
+        int stored;
+    };
+    const Case cases[] = {{30, 50},   {50, 50}, {51, 51},   {125, 125},   {200, 200},
+                          {250, 200}, {-7, 50}, {99.9, 99}, {"150", 150}, {1.0e12, 200}};
+    for (const auto& c : cases)
+    {
+        resizes.clear();
+        const auto result = call("setUIScale", args(c.argument));
+        EXPECT_EQ(static_cast<int>(result), c.stored) << c.argument.toString();
+        EXPECT_EQ(processor.uiScale.load(), c.stored) << c.argument.toString();
+        EXPECT_EQ(resizes, std::vector<int>{c.stored}) << c.argument.toString();
+    }
+}
+
+TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
+{
+    setReal(processor, "f1_cutoff", 700.0f);
+    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    processor.uiScale = 130;
+    processor.updateCheck = false;
+    juce::MemoryBlock before;
+    processor.getStateInformation(before);
+    const auto filesBefore = userFiles();
+    ::setenv(znt::kViewReportVariable, (home() + "/missing-argument-report.txt").toRawUTF8(), 1);
+
+    for (const auto& params : {juce::Array<juce::var>{}, juce::Array<juce::var>{juce::var()}})
+    {
+        EXPECT_TRUE(static_cast<bool>(call("reportView", params)));
+        EXPECT_EQ(static_cast<int>(call("setUIScale", params)), 130);
+        EXPECT_EQ(static_cast<int>(call("abSetSlot", params)["slot"]), 0);
+        EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
+        for (const char* name : {"loadPreset", "savePreset", "deletePreset"})
+            EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
+    }
+
+    juce::MemoryBlock after;
+    processor.getStateInformation(after);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(userFiles(), filesBefore);
+    EXPECT_TRUE(resizes.empty());
+    EXPECT_FALSE(juce::File(home() + "/missing-argument-report.txt").exists());
+}
+
+TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
+{
+    struct Case
+    {
+        double argument;
+        int slot;
+    };
+    const Case cases[] = {{5.0, 1}, {-1.0, 0}, {1.0, 1}, {0.99, 0}, {1.0, 1}, {0.0, 0}};
+    for (const auto& c : cases)
+    {
+        const auto result = call("abSetSlot", args(c.argument));
+        EXPECT_EQ(keysOf(result), juce::StringArray({"slot", "presets"}));
+        EXPECT_EQ(static_cast<int>(result["slot"]), c.slot) << c.argument;
+        EXPECT_EQ(processor.abSlot, c.slot) << c.argument;
+        EXPECT_EQ(keysOf(result["presets"]), juce::StringArray({"current", "presets", "folder"}));
+    }
+}
+
+TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
+{
+    ASSERT_TRUE(processor.presetManager.load(zantu::factoryPresets()[2].name));
+    setReal(processor, "f1_cutoff", 500.0f);
+    const auto nameA = processor.presetManager.currentName;
+    const auto soundA = allValues(processor);
+
+    call("abSetSlot", args(1));
+    EXPECT_EQ(allValues(processor), soundA) << "switching to an empty B changes nothing audible";
+    EXPECT_EQ(processor.presetManager.currentName, nameA);
+    EXPECT_GT(processor.abSnapshots[1].getNumChildren(), 0);
+
+    setReal(processor, "f1_cutoff", 3000.0f);
+    processor.presetManager.currentName = "Edited B";
+    const auto soundB = allValues(processor);
+
+    call("abSetSlot", args(0));
+    EXPECT_EQ(allValues(processor), soundA);
+    EXPECT_EQ(processor.presetManager.currentName, nameA);
+    call("abSetSlot", args(1));
+    EXPECT_EQ(allValues(processor), soundB);
+    EXPECT_EQ(processor.presetManager.currentName, "Edited B");
+}
+
+TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFloor)
+{
+    ASSERT_EQ(processor.analyserFifo.getNumReady(), 0);
+    std::vector<double> expected;
+    for (size_t i = 0; i < processor.spectrumDb.size(); ++i)
+    {
+        processor.spectrumDb[i] = -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
+        expected.push_back(processor.spectrumDb[i]);
+    }
+
+    constexpr double kFallDb = 1.5;
+    constexpr double kFloorDb = -120.0;
+    constexpr int kCallsToReachTheFloor = 80; // (120 - 3) / 1.5 = 78
+    for (int n = 0; n < kCallsToReachTheFloor; ++n)
+    {
+        const auto frame = call("getFrame");
+        const auto* spectrum = frame["spectrum"].getArray();
+        ASSERT_NE(spectrum, nullptr);
+        ASSERT_EQ(spectrum->size(), static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            expected[i] = std::max(expected[i] - kFallDb, kFloorDb);
+            ASSERT_NEAR(static_cast<double>((*spectrum)[static_cast<int>(i)]), expected[i], 1.0e-3)
+                << "call " << n << ", point " << i;
+        }
+    }
+    for (const double v : expected)
+        EXPECT_EQ(v, kFloorDb);
+}
+
+TEST_F(NativeFunctions, FrameRecordKeysAndArrays)
+{
+    const auto frame = call("getFrame");
+    EXPECT_EQ(keysOf(frame),
+              juce::StringArray({"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}));
+    for (const char* key : {"spectrum", "curve1", "curve2"})
+    {
+        const auto* values = frame[key].getArray();
+        ASSERT_NE(values, nullptr) << key;
+        EXPECT_EQ(values->size(), RudoroVizazProcessor::kDisplayPoints) << key;
+        for (const auto& v : *values)
+            ASSERT_TRUE(std::isfinite(static_cast<double>(v))) << key;
+    }
+}
+
+TEST(ArrayOf, SendsEveryValueThatIsNotFiniteAsMinus120)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values{0.0f, -3.5f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0e30f};
+    const std::vector<double> expected{0.0, -3.5, -120.0, -120.0, -120.0, static_cast<double>(1.0e30f)};
+    const auto array = znt::arrayOf(values);
+    ASSERT_TRUE(array.isArray());
+    ASSERT_EQ(array.size(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_TRUE(array[static_cast<int>(i)].isDouble()) << i;
+        EXPECT_EQ(static_cast<double>(array[static_cast<int>(i)]), expected[i]) << i;
+    }
+}
+
+TEST_F(NativeFunctions, SavingUnderAFactoryNameWritesNothing)
+{
+    const auto factoryName = zantu::factoryPresets()[5].name;
+    const auto before = juce::JSON::toString(znt::presetInfoFor(processor.presetManager));
+    const auto result = call("savePreset", args(factoryName));
+    EXPECT_EQ(juce::JSON::toString(result), before);
+    EXPECT_TRUE(userFiles().isEmpty());
+}
+
+TEST_F(NativeFunctions, SavingTrimsTheNameAndListsTheUserPresetAfterTheFactoryBank)
+{
+    const auto result = call("savePreset", args("  Night Drive  "));
+    EXPECT_EQ(userFiles(), juce::StringArray({"Night Drive.zantupreset"}));
+    EXPECT_EQ(result["current"].toString(), "Night Drive");
+    EXPECT_EQ(result["folder"].toString(), PresetManager::getUserFolder().getFullPathName());
+
+    const auto* list = result["presets"].getArray();
+    ASSERT_NE(list, nullptr);
+    const int factoryCount = static_cast<int>(zantu::factoryPresets().size());
+    ASSERT_EQ(list->size(), factoryCount + 1);
+    for (int i = 0; i < factoryCount; ++i)
+    {
+        const auto& entry = list->getReference(i);
+        EXPECT_EQ(entry["name"].toString(), zantu::factoryPresets()[static_cast<size_t>(i)].name);
+        EXPECT_TRUE(static_cast<bool>(entry["factory"]));
+        EXPECT_EQ(entry["category"].toString(), zantu::factoryPresets()[static_cast<size_t>(i)].category);
+    }
+    const auto& mine = list->getReference(factoryCount);
+    EXPECT_EQ(keysOf(mine), juce::StringArray({"name", "factory", "category"}));
+    EXPECT_EQ(mine["name"].toString(), "Night Drive");
+    EXPECT_TRUE(mine["factory"].isBool());
+    EXPECT_FALSE(static_cast<bool>(mine["factory"]));
+    EXPECT_EQ(mine["category"].toString(), "");
+}
+
+TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt)
+{
+    ASSERT_TRUE(processor.presetManager.save("Alpha"));
+    ASSERT_TRUE(processor.presetManager.save("Beta"));
+
+    auto result = call("deletePreset", args("Alpha"));
+    EXPECT_EQ(result["current"].toString(), "Beta");
+    EXPECT_EQ(userFiles(), juce::StringArray({"Beta.zantupreset"}));
+
+    const auto factoryName = zantu::factoryPresets()[0].name;
+    result = call("deletePreset", args(factoryName));
+    EXPECT_EQ(result["current"].toString(), "Beta");
+    EXPECT_EQ(result["presets"].size(), static_cast<int>(zantu::factoryPresets().size()) + 1);
+
+    result = call("deletePreset", args("Beta"));
+    EXPECT_EQ(result["current"].toString(), "Init");
+    EXPECT_TRUE(userFiles().isEmpty());
+}
+
+TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)
+{
+    const auto& factory = zantu::factoryPresets()[7];
+    ASSERT_FALSE(factory.settings.empty());
+    auto result = call("loadPreset", args(factory.name));
+    EXPECT_EQ(result["current"].toString(), factory.name);
+    const auto& setting = factory.settings.front();
+    EXPECT_NEAR(realValue(processor, setting.id), setting.value, 1.0e-3f * (1.0f + std::abs(setting.value)));
+
+    setReal(processor, "f2_cutoff", 1234.0f);
+    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    call("loadPreset", args(factory.name));
+    result = call("loadPreset", args("Mine"));
+    EXPECT_EQ(result["current"].toString(), "Mine");
+    EXPECT_NEAR(realValue(processor, "f2_cutoff"), 1234.0f, 0.5f);
+
+    result = call("loadPreset", args("No Such Preset"));
+    EXPECT_EQ(result["current"].toString(), "Mine");
+}
+
+class ViewReport : public NativeFunctions
+{
+protected:
+    // Text with every kind of line break and a character outside ASCII.
+    const juce::String text = juce::String::fromUTF8("{\"F1 Cutoff\": 0.5}\nsecond\r\nthird\rend \xc3\xa9\n");
+    const std::string expectedBytes = "{\"F1 Cutoff\": 0.5}\r\nsecond\r\nthird\r\nend \xc3\xa9\r\n";
+
+    static std::string bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData(block);
+        return std::string(static_cast<const char*>(block.getData()), block.getSize());
+    }
+};
+
+TEST_F(ViewReport, WritesOnlyToAnAbsoluteOrHomePath)
+{
+    const juce::File folder = juce::File(home()).getChildFile("reports");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File absolute = folder.getChildFile("absolute.txt");
+    const juce::File inHome = juce::File(home()).getChildFile("home-report.txt");
+    const juce::String relativeName = "rudoroviz-relative-report.txt";
+    const juce::File relative = juce::File::getCurrentWorkingDirectory().getChildFile(relativeName);
+    ASSERT_FALSE(relative.exists());
+
+    struct Case
+    {
+        std::optional<juce::String> variable; // unset when empty
+        juce::File written;                   // File() when nothing may be written
+    };
+    const Case cases[] = {
+        {std::nullopt, {}},
+        {juce::String(), {}},
+        {relativeName, {}},
+        {absolute.getFullPathName(), absolute},
+        {"~/home-report.txt", inHome},
+    };
+    for (const auto& c : cases)
+    {
+        absolute.deleteFile();
+        inHome.deleteFile();
+        if (c.variable)
+            ::setenv(znt::kViewReportVariable, c.variable->toRawUTF8(), 1);
+        else
+            ::unsetenv(znt::kViewReportVariable);
+
+        // Longer old content: the file must be replaced, not overwritten in place.
+        if (c.written != juce::File())
+            ASSERT_TRUE(c.written.replaceWithText(juce::String::repeatedString("old content\n", 40)));
+
+        const auto result = call("reportView", args(text));
+        EXPECT_TRUE(result.isBool());
+        EXPECT_TRUE(static_cast<bool>(result));
+        if (c.written != juce::File())
+            EXPECT_EQ(bytesOf(c.written), expectedBytes) << c.variable.value_or("(unset)");
+        else
+        {
+            EXPECT_FALSE(absolute.exists());
+            EXPECT_FALSE(inHome.exists());
+            EXPECT_FALSE(relative.exists());
+        }
+    }
+    relative.deleteFile();
+}
+
+TEST_F(ViewReport, AnObjectArgumentIsWrittenAsJson)
+{
+    const juce::File target = juce::File(home()).getChildFile("object-report.txt");
+    ::setenv(znt::kViewReportVariable, target.getFullPathName().toRawUTF8(), 1);
+    auto* values = new juce::DynamicObject();
+    values->setProperty("F1 Cutoff", 0.25);
+    values->setProperty("Mix", 1.0);
+    call("reportView", args(juce::var(values)));
+
+    const auto written = juce::JSON::parse(target.loadFileAsString());
+    EXPECT_EQ(keysOf(written), juce::StringArray({"F1 Cutoff", "Mix"}));
+    EXPECT_EQ(static_cast<double>(written["F1 Cutoff"]), 0.25);
+    target.deleteFile();
+}
+
+TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
+{
+    processor.uiScale = 150;
+    processor.updateCheck = false;
+    call("abSetSlot", args(1));
+    {
+        const juce::ScopedLock hold(processor.updateState->lock);
+        processor.updateState->newerVersion = "0.9.0";
+    }
+
+    const auto settings = call("getSettings");
+    EXPECT_EQ(keysOf(settings), juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale",
+                                                   "updateCheck", "version", "update", "presets"}));
+    EXPECT_TRUE(settings["synth"].isBool());
+    EXPECT_TRUE(static_cast<bool>(settings["synth"]));
+    EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
+    EXPECT_EQ(static_cast<int>(settings["uiScale"]), 150);
+    EXPECT_TRUE(settings["updateCheck"].isBool());
+    EXPECT_FALSE(static_cast<bool>(settings["updateCheck"]));
+    EXPECT_EQ(settings["version"].toString(), RUDOROVIZ_VERSION_STRING);
+    EXPECT_EQ(settings["update"].toString(), "0.9.0");
+    EXPECT_EQ(keysOf(settings["presets"]), juce::StringArray({"current", "presets", "folder"}));
+    EXPECT_EQ(settings["presets"]["current"].toString(), processor.presetManager.currentName);
+}
+
+TEST_F(NativeFunctions, SettingsParamsDescribeEveryParameterInOrder)
+{
+    const auto settings = call("getSettings");
+    const auto* params = settings["params"].getArray();
+    ASSERT_NE(params, nullptr);
+
+    juce::Array<juce::RangedAudioParameter*> ranged;
+    for (auto* parameter : processor.getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            ranged.add(r);
+    ASSERT_EQ(params->size(), ranged.size());
+
+    for (int i = 0; i < ranged.size(); ++i)
+    {
+        const auto& record = params->getReference(i);
+        const auto& parameter = *ranged[i];
+        const auto& range = parameter.getNormalisableRange();
+        const auto kind = znt::kindOf(parameter);
+        const auto id = parameter.getParameterID();
+        EXPECT_EQ(record["id"].toString(), id);
+        EXPECT_EQ(record["name"].toString(), parameter.getName(64));
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(record["min"])), range.start) << id;
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(record["max"])), range.end) << id;
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(record["skew"])), range.skew) << id;
+        EXPECT_NEAR(static_cast<double>(record["def"]),
+                    parameter.convertFrom0to1(parameter.getDefaultValue()), 1.0e-4)
+            << id;
+
+        juce::StringArray expectedKeys{"id", "name", "min", "max", "skew", "def", "kind"};
+        const char* expectedKind = kind == znt::ParamKind::slider  ? "slider"
+                                   : kind == znt::ParamKind::combo ? "combo"
+                                                                   : "toggle";
+        if (kind == znt::ParamKind::slider)
+            expectedKeys.add("unit");
+        if (kind == znt::ParamKind::combo)
+            expectedKeys.add("choices");
+        EXPECT_EQ(keysOf(record), expectedKeys) << id;
+        EXPECT_EQ(record["kind"].toString(), expectedKind) << id;
+        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
+        {
+            ASSERT_EQ(record["choices"].size(), choice->choices.size()) << id;
+            for (int c = 0; c < choice->choices.size(); ++c)
+                EXPECT_EQ(record["choices"][c].toString(), choice->choices[c]) << id;
+        }
+    }
+}
+
+TEST_F(NativeFunctions, SliderUnitsFollowTheFirstMatchingRule)
+{
+    struct Case
+    {
+        const char* id;
+        const char* unit;
+    };
+    // One or more parameters per rule, including those where an earlier rule must win.
+    const Case cases[] = {
+        {"f1_cutoff", "Hz"},    {"f2_cutoff", "Hz"},     {"osc_level", "pct"},  {"f1_drive", "dB"},
+        {"dist_drive", "dB"},   {"f2_level", "dB"},      {"inGain", "dB"},      {"outGain", "dB"},
+        {"env_gain", "dB"},     {"f1_pan", "bipct"},     {"f2_fm", "bipct"},    {"mod8_amt", "bipct"},
+        {"seq_step0", "bipct"}, {"seq_step15", "bipct"}, {"osc_tune", "st"},    {"osc_attack", "s"},
+        {"osc_release", "s"},   {"lfo1_rate", "lfoHz"},  {"lfo2_phase", "deg"}, {"seq_len", "int"},
+        {"env_attack", "ms"},   {"env_release", "ms"},   {"fx_time", "ms"},     {"f1_reso", "pct"},
+        {"mix", "pct"},         {"seq_glide", "pct"},    {"fx_fb", "pct"},      {"fx_mix", "pct"},
+    };
+    std::map<juce::String, juce::String> units;
+    const auto settings = call("getSettings");
+    for (const auto& record : *settings["params"].getArray())
+        if (record["kind"].toString() == "slider")
+            units[record["id"].toString()] = record["unit"].toString();
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(units.count(c.id), 1u) << c.id << " is not a slider parameter";
+        EXPECT_EQ(units[c.id], c.unit) << c.id;
+    }
+}
+
+TEST_F(NativeFunctions, FilterGroupsDivideTheTypeList)
+{
+    struct Group
+    {
+        int first;
+        const char* name;
+    };
+    const Group expected[] = {
+        {0, "Off"},
+        {1, "Lowpass"},
+        {7, "Highpass"},
+        {13, "Bandpass"},
+        {17, "Notch / Allpass"},
+        {21, "Analog"},
+        {27, "Resonator / Vocal"},
+        {35, "Multi-Peak"},
+        {39, "Phaser / Comb"},
+        {45, "EQ"},
+        {49, "FM / AM / Lo-Fi"},
+        {55, "Special"},
+    };
+    const auto groups = call("getSettings")["filterGroups"];
+    ASSERT_EQ(groups.size(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < groups.size(); ++i)
+    {
+        EXPECT_EQ(keysOf(groups[i]), juce::StringArray({"first", "name"}));
+        EXPECT_EQ(static_cast<int>(groups[i]["first"]), expected[i].first);
+        EXPECT_EQ(groups[i]["name"].toString(), expected[i].name);
+        EXPECT_LT(expected[i].first, znt::kNumFilterTypes);
+    }
+}
+
+TEST(SettingsRecord, AVariantWithoutTheSynthPartsSaysSo)
+{
+    struct EffectVariant : RudoroVizazProcessor
+    {
+        bool isSynthVariant() const override { return false; }
+    };
+    EffectVariant effect;
+    RudoroVizazProcessor synth;
+    EXPECT_FALSE(static_cast<bool>(znt::settingsRecord(effect)["synth"]));
+    EXPECT_TRUE(static_cast<bool>(znt::settingsRecord(synth)["synth"]));
+}
+
+TEST_F(NativeFunctions, UpdateCheckSettingIsStoredAndReturned)
+{
+    struct Case
+    {
+        juce::var argument;
+        bool stored;
+    };
+    const Case cases[] = {{false, false}, {true, true},     {0, false},
+                          {1, true},      {"false", false}, {"true", true}};
+    for (const auto& c : cases)
+    {
+        const auto result = call("setUpdateCheck", args(c.argument));
+        EXPECT_TRUE(result.isBool());
+        EXPECT_EQ(static_cast<bool>(result), c.stored) << c.argument.toString();
+        EXPECT_EQ(processor.updateCheck.load(), c.stored) << c.argument.toString();
+    }
+}
+
+TEST_F(NativeFunctions, AccountPageOpensOnlyWithAnOrigin)
+{
+    EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    processor.updateOrigin = "https://updates.example.com";
+    EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
+    EXPECT_EQ(opened, juce::StringArray({"https://updates.example.com/account.php"}));
+}
+
+TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
+{
+    context->alive->store(false);
+    call("setUIScale", args(150));
+    call("savePreset", args("Late"));
+    call("setUpdateCheck", args(false));
+    EXPECT_EQ(processor.uiScale.load(), RudoroVizazProcessor::kDefaultUiScale);
+    EXPECT_TRUE(resizes.empty());
+    EXPECT_TRUE(userFiles().isEmpty());
+    EXPECT_TRUE(processor.updateCheck.load());
+}
+} // namespace

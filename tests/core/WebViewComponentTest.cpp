@@ -1,0 +1,456 @@
+// The web view component: nothing starts before it is on screen, the headless server,
+// the fallback panel for every way the helper can fail, and the embedded helper's life.
+//
+// The window tests need an X display; the "webview_window" CTest entry runs them under
+// Xvfb with RUDOROVIZ_TEST_WEBVIEW_HELPER naming the built helper. Without a display
+// they are skipped.
+#include "WebView/WebViewComponent.h"
+#include "XDisplaySupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 300;
+// Generous bounds for the message loop to reach a state: the helper's window id arrives
+// well within a second normally; the component's own timeout is 8 s.
+constexpr int kStartWaitMs = 15000;
+constexpr int kPumpStepMs = 20;
+const juce::String kPageText = "<html><body>page</body></html>";
+
+// Serves `pages` (request path to HTML) and notes every path asked for in `requested`.
+zweb::Options pageOptions(std::map<juce::String, juce::String> pages = {{"/", kPageText}},
+                          std::shared_ptr<juce::StringArray> requested = nullptr)
+{
+    return zweb::Options{}.withResourceProvider(
+        [pages, requested](const juce::String& path) -> std::optional<zweb::Resource>
+        {
+            if (requested != nullptr)
+                requested->add(path);
+            const auto found = pages.find(path);
+            if (found == pages.end())
+                return std::nullopt;
+            zweb::Resource resource;
+            const auto utf8 = found->second.toStdString();
+            for (char c : utf8)
+                resource.data.push_back(static_cast<std::byte>(c));
+            resource.mimeType = "text/html";
+            return resource;
+        });
+}
+
+// The built helper, when the test run names it.
+juce::File builtHelper()
+{
+    const char* built = std::getenv("RUDOROVIZ_TEST_WEBVIEW_HELPER");
+    return built != nullptr ? juce::File(juce::String::fromUTF8(built)) : juce::File();
+}
+
+bool hasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+
+// Pumps the message loop until `done` holds or the time is up.
+template <typename Predicate>
+bool pumpUntil(Predicate done, int timeoutMs = kStartWaitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(kPumpStepMs);
+    }
+    return true;
+}
+
+// Children of this process whose command name is the helper's (the kernel keeps 15
+// characters of it), zombies included: a child not reaped still counts.
+std::vector<int> helperChildren()
+{
+    std::vector<int> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    const int self = static_cast<int>(getpid());
+    while (auto* entry = readdir(proc))
+    {
+        const juce::String name(entry->d_name);
+        if (!name.containsOnly("0123456789"))
+            continue;
+        const auto stat = juce::File("/proc/" + name + "/stat").loadFileAsString();
+        // "pid (comm) state ppid ...": comm may hold spaces, so split at the last ')'.
+        const auto close = stat.lastIndexOfChar(')');
+        if (close < 0)
+            continue;
+        const auto comm = stat.substring(stat.indexOfChar('(') + 1, close);
+        const auto fields = juce::StringArray::fromTokens(stat.substring(close + 2), " ", "");
+        if (fields.size() > 1 && fields[1].getIntValue() == self &&
+            juce::String("rudoroviz-webview").startsWith(comm))
+            found.push_back(name.getIntValue());
+    }
+    closedir(proc);
+    return found;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* nameIn, const juce::String& value)
+        : name(nameIn)
+    {
+        if (const char* old = std::getenv(name))
+            previous = juce::String(old);
+        hadPrevious = std::getenv(name) != nullptr;
+        if (value.isEmpty())
+            unsetenv(name);
+        else
+            setenv(name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (hadPrevious)
+            setenv(name, previous.toRawUTF8(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    juce::String previous;
+    bool hadPrevious = false;
+};
+
+// A desktop window holding the component, as an editor's window would.
+struct Window
+{
+    explicit Window(juce::Component& child)
+    {
+        xtest::ignoreXErrors();
+        content.setSize(kWindowWidth, kWindowHeight);
+        content.addAndMakeVisible(child);
+        child.setBounds(content.getLocalBounds());
+    }
+    void show()
+    {
+        content.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        content.setVisible(true);
+    }
+    ~Window() { content.removeFromDesktop(); }
+    juce::Component content;
+};
+
+// A shell script in the temporary HOME standing in for the helper.
+juce::File fakeHelper(const juce::String& name, const juce::String& body)
+{
+    auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
+    file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n");
+    file.setExecutePermission(true);
+    return file;
+}
+
+template <typename T>
+T* onlyChildOfType(juce::Component& parent)
+{
+    T* match = nullptr;
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<T*>(child))
+            match = typed;
+    return parent.getNumChildComponents() == 1 ? match : nullptr;
+}
+
+juce::TextButton* findButton(juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* inner = findButton(*child, text))
+            return inner;
+    }
+    return nullptr;
+}
+
+// GETs a URL from another thread while the message loop runs (the server answers
+// through the message thread).
+juce::String fetch(const juce::String& url)
+{
+    std::atomic<bool> done{false};
+    juce::String body;
+    std::thread reader(
+        [&]
+        {
+            if (auto stream = juce::URL(url).createInputStream(
+                    juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
+                        .withConnectionTimeoutMs(5000)))
+                body = stream->readEntireStreamAsString();
+            done = true;
+        });
+    pumpUntil([&] { return done.load(); });
+    reader.join();
+    return body;
+}
+} // namespace
+
+TEST(WebViewComponent, ConstructionStartsNothing)
+{
+    zweb::WebViewComponent view(pageOptions());
+    view.goToResourceProviderRoot();
+    view.setSize(kWindowWidth, kWindowHeight);
+    view.setVisible(true);
+
+    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_TRUE(view.getRootUrl().isEmpty());
+    EXPECT_EQ(view.getNumChildComponents(), 0);
+    EXPECT_FALSE(view.emitEventIfBrowserIsVisible("shown", {}));
+    EXPECT_TRUE(helperChildren().empty());
+}
+
+TEST(WebViewComponent, HeadlessServesThePageAndCountsAsVisible)
+{
+    zweb::WebViewComponent view(pageOptions());
+    const auto url = view.serveHeadless();
+
+    ASSERT_TRUE(url.startsWith("http://127.0.0.1:")) << url;
+    EXPECT_TRUE(url.endsWithChar('/'));
+    EXPECT_EQ(view.getRootUrl(), url);
+    // Not on screen, yet the page counts as visible.
+    EXPECT_FALSE(view.isShowing());
+    EXPECT_TRUE(view.emitEventIfBrowserIsVisible("shown", {}));
+    EXPECT_TRUE(fetch(url).contains("page"));
+    // Headless never starts the helper.
+    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_TRUE(helperChildren().empty());
+}
+
+TEST(WebViewComponentWindow, WaitsForThePageRootBeforeStarting)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", "/nonexistent/rudoroviz-webview");
+    zweb::WebViewComponent view(pageOptions());
+    Window window(view);
+    window.show();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_TRUE(view.getRootUrl().isEmpty());
+
+    view.goToResourceProviderRoot();
+    EXPECT_TRUE(pumpUntil([&] { return view.getState() != zweb::WebViewComponent::State::notStarted; }));
+}
+
+// Only a parent's visibility changes in each case, which the component's own callbacks
+// do not hear about; it must still start.
+TEST(WebViewComponentWindow, StartsOnceItsParentsAreShown)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", "/nonexistent/rudoroviz-webview");
+    enum class Hidden
+    {
+        window,
+        panelInsideWindow
+    };
+    for (const auto hidden : {Hidden::window, Hidden::panelInsideWindow})
+    {
+        SCOPED_TRACE(hidden == Hidden::window ? "hidden window" : "hidden panel");
+        zweb::WebViewComponent view(pageOptions());
+        view.goToResourceProviderRoot();
+        juce::Component panel;
+        panel.setBounds(0, 0, kWindowWidth, kWindowHeight);
+        panel.addAndMakeVisible(view);
+        view.setBounds(panel.getLocalBounds());
+
+        Window window(panel);
+        panel.setVisible(hidden != Hidden::panelInsideWindow);
+        window.content.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.content.setVisible(hidden != Hidden::window);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+        EXPECT_FALSE(view.emitEventIfBrowserIsVisible("shown", {}));
+
+        if (hidden == Hidden::window)
+            window.content.setVisible(true);
+        else
+            panel.setVisible(true);
+        EXPECT_TRUE(pumpUntil([&] { return view.getState() != zweb::WebViewComponent::State::notStarted; }));
+        EXPECT_TRUE(view.emitEventIfBrowserIsVisible("shown", {}));
+    }
+}
+
+// Each way the helper can fail ends in the fallback panel, with the page's URL behind
+// its button, and leaves no child process behind.
+TEST(WebViewComponentWindow, FailingHelpersShowTheFallback)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    struct Case
+    {
+        const char* what;
+        juce::String helper; // path, or a script body when it starts with "script:"
+        juce::String reasonFragment;
+    };
+    const std::vector<Case> cases{
+        {"missing helper", "/nonexistent/rudoroviz-webview", "missing"},
+        {"not executable", "file:", "could not be run"},
+        {"exits at once", "script:exit 3", "X11 display"},
+        {"exits with another status", "script:exit 7", "status 7"},
+        {"prints no number", "script:echo not-a-window; sleep 5", "no window id"},
+        {"prints a zero id", "script:echo 0; sleep 5", "no window id"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::String path = c.helper;
+        if (c.helper.startsWith("script:"))
+            path = fakeHelper("fake-helper.sh", c.helper.fromFirstOccurrenceOf("script:", false, false))
+                       .getFullPathName();
+        else if (c.helper == "file:")
+        {
+            auto file =
+                juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("plain-file");
+            file.replaceWithText("not a program");
+            file.setExecutePermission(false);
+            path = file.getFullPathName();
+        }
+        ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", path);
+
+        {
+            zweb::WebViewComponent view(pageOptions());
+            view.goToResourceProviderRoot();
+            Window window(view);
+            window.show();
+            ASSERT_TRUE(
+                pumpUntil([&] { return view.getState() == zweb::WebViewComponent::State::fallback; }));
+
+            auto* panel = view.getNumChildComponents() == 1 ? view.getChildComponent(0) : nullptr;
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->getBounds(), view.getLocalBounds());
+            auto* button = findButton(*panel, "Open in browser");
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_TRUE(view.getRootUrl().startsWith("http://127.0.0.1:"));
+
+            juce::String text;
+            for (auto* child : panel->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*>(child))
+                    text << label->getText();
+            EXPECT_TRUE(text.startsWith("The embedded view could not start: ")) << text;
+            EXPECT_TRUE(text.contains(c.reasonFragment)) << text;
+        }
+        // The failed helper is ended and reaped once the message loop has run.
+        EXPECT_TRUE(pumpUntil([] { return helperChildren().empty(); }, 3000));
+    }
+}
+
+TEST(WebViewComponentWindow, EmbedsTheHelperAndEndsItOnDestruction)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    if (!builtHelper().existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
+
+    auto view = std::make_unique<zweb::WebViewComponent>(pageOptions());
+    view->goToResourceProviderRoot();
+    {
+        Window window(*view);
+        window.show();
+        ASSERT_TRUE(pumpUntil([&] { return view->getState() != zweb::WebViewComponent::State::notStarted; }));
+        ASSERT_EQ(view->getState(), zweb::WebViewComponent::State::embedded);
+
+        auto* embedded = onlyChildOfType<juce::XEmbedComponent>(*view);
+        ASSERT_NE(embedded, nullptr);
+        EXPECT_EQ(embedded->getBounds(), view->getLocalBounds());
+        const auto children = helperChildren();
+        ASSERT_EQ(children.size(), 1u);
+        // The URL carries the server's secret: it must not be on the helper's command
+        // line, which every local user can read.
+        // Arguments are separated by NUL bytes there; make them spaces so all are compared.
+        juce::MemoryBlock arguments;
+        juce::File("/proc/" + juce::String(children.front()) + "/cmdline").loadFileAsData(arguments);
+        for (size_t k = 0; k < arguments.getSize(); ++k)
+            if (arguments[k] == 0)
+                arguments[k] = ' ';
+        const auto commandLine = arguments.toString();
+        EXPECT_TRUE(commandLine.isNotEmpty());
+        const auto secret = juce::URL(view->getRootUrl()).getSubPath().trimCharactersAtEnd("/");
+        ASSERT_GE(secret.length(), 32); // 128 bits in hex
+        EXPECT_FALSE(commandLine.contains(secret)) << commandLine;
+
+        // The embedded view follows the component's size.
+        view->setBounds(0, 0, kWindowWidth / 2, kWindowHeight / 2);
+        EXPECT_EQ(embedded->getBounds(), view->getLocalBounds());
+
+        window.content.removeChildComponent(view.get());
+        view.reset();
+    }
+    // Destruction ends and reaps the helper before returning.
+    EXPECT_TRUE(helperChildren().empty());
+}
+
+// The helper shows pages of the loopback server only; anything else is refused before
+// it touches the display.
+TEST(WebViewComponent, HelperRefusesAddressesOutsideTheLoopbackServer)
+{
+    if (!builtHelper().existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    constexpr int kRefused = 2;
+    constexpr int kExitWaitMs = 5000;
+    const std::vector<juce::String> addresses{
+        "http://example.com/",    "https://127.0.0.1:8080/", "http://127.0.0.1.example.com:80/",
+        "http://127.0.0.1:/",     "http://127.0.0.1:80x/",   "http://127.0.0.1:123456/",
+        "http://localhost:8080/", "file:///etc/passwd",      ""};
+    for (const auto& address : addresses)
+    {
+        SCOPED_TRACE(address.toStdString());
+        juce::ChildProcess helper;
+        ASSERT_TRUE(helper.start(juce::StringArray{builtHelper().getFullPathName(), address}, 0));
+        ASSERT_TRUE(helper.waitForProcessToFinish(kExitWaitMs));
+        EXPECT_EQ(helper.getExitCode(), static_cast<juce::uint32>(kRefused));
+    }
+}
+
+// A page that tries to go to another origin stays where it is: the other server never
+// sees a connection, while the page keeps running and asks its own server for more.
+TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    if (!builtHelper().existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
+
+    juce::StreamingSocket elsewhere;
+    ASSERT_TRUE(elsewhere.createListener(0, "127.0.0.1"));
+    // A second later the page fetches "after" from its own server: it was not unloaded.
+    const juce::String page = "<html><body><script>setTimeout(() => fetch('after'), 1000);"
+                              "location.href = 'http://127.0.0.1:" +
+                              juce::String(elsewhere.getBoundPort()) + "/';</script></body></html>";
+    auto requested = std::make_shared<juce::StringArray>();
+    zweb::WebViewComponent view(pageOptions({{"/", page}}, requested));
+    view.goToResourceProviderRoot();
+    Window window(view);
+    window.show();
+
+    ASSERT_TRUE(pumpUntil([&] { return requested->contains("/after"); })) << requested->joinIntoString(" ");
+    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::embedded);
+    EXPECT_EQ(elsewhere.waitUntilReady(true, 0), 0) << "the page reached the other origin";
+}

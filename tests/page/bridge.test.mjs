@@ -1,0 +1,123 @@
+// The page's bridge over the front-end library, against a fake native backend that
+// records every event the page emits.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+// A backend standing in for the native side: events out are recorded, events in are
+// delivered by the test.
+const listeners = new Map();
+const emitted = [];
+const backend = {
+    addEventListener(id, fn) {
+        if (!listeners.has(id)) listeners.set(id, []);
+        listeners.get(id).push(fn);
+        return [id, listeners.get(id).length - 1];
+    },
+    removeEventListener() {},
+    emitEvent(id, payload) {
+        emitted.push([id, payload]);
+    },
+};
+const deliver = (id, payload) => (listeners.get(id) ?? []).forEach((fn) => fn(payload));
+
+globalThis.window = {
+    __JUCE__: {
+        initialisationData: { __juce__platform: ["linux"] },
+        backend,
+    },
+};
+
+const { createBridge, hasNativeBackend } = await import("../../WebUI/juce-bridge.js");
+
+const PARAMS = [
+    { id: "f1_cutoff", min: 20, max: 20000, skew: 0.2, def: 1200, kind: "slider", unit: "Hz" },
+    { id: "routing", min: 0, max: 3, skew: 1, def: 0, kind: "combo", choices: ["A", "B", "C", "D"] },
+    { id: "single", min: 0, max: 0, skew: 1, def: 0, kind: "combo", choices: ["Only"] },
+    { id: "fx_sync", min: 0, max: 1, skew: 1, def: 0, kind: "toggle" },
+];
+
+const bridge = createBridge();
+bridge.bindParameters(PARAMS);
+const sent = (id) => emitted.filter(([eventId]) => eventId === id).map(([, payload]) => payload);
+
+test("the native backend is recognised only by a platform entry", () => {
+    const cases = [
+        [null, false],
+        [{}, false],
+        [{ __JUCE__: {} }, false],
+        [{ __JUCE__: { initialisationData: {} } }, false],
+        [{ __JUCE__: { initialisationData: { __juce__platform: [] } } }, false],
+        [{ __JUCE__: { initialisationData: { __juce__platform: "linux" } } }, false],
+        [{ __JUCE__: { initialisationData: { __juce__platform: ["linux"] } } }, true],
+    ];
+    for (const [win, expected] of cases) assert.equal(hasNativeBackend(win), expected, JSON.stringify(win));
+    assert.ok(bridge !== null);
+});
+
+test("states exist only for described parameters, by kind", () => {
+    assert.deepEqual([...bridge.sliderStates.keys()], ["f1_cutoff"]);
+    assert.deepEqual([...bridge.comboStates.keys()], ["routing", "single"]);
+    assert.deepEqual([...bridge.toggleStates.keys()], ["fx_sync"]);
+    // Each state asked for its initial value.
+    assert.deepEqual(sent("__juce__sliderf1_cutoff")[0], { eventType: "requestInitialUpdate" });
+});
+
+test("a slider is sent from the position the page computed, clamped to 0..1", () => {
+    deliver("__juce__sliderf1_cutoff", { eventType: "propertiesChanged", start: 20, end: 20000, skew: 0.2, interval: 0 });
+    const cases = [
+        [0.5, 20 + 19980 * Math.pow(0.5, 1 / 0.2)],
+        [1.7, 20000],
+        [-1, 20],
+    ];
+    for (const [position, expected] of cases) {
+        bridge.pushParam("f1_cutoff", 12345, position); // the value argument is not what travels
+        const last = sent("__juce__sliderf1_cutoff").at(-1);
+        assert.equal(last.eventType, "valueChanged");
+        assert.ok(Math.abs(last.value - expected) < 1e-9, `${position}: ${last.value}`);
+    }
+    // No drag gestures, ever.
+    assert.ok(!sent("__juce__sliderf1_cutoff").some((p) => p.eventType.startsWith("sliderDrag")));
+});
+
+test("a combo is sent as index / (n − 1) from the described choice count; one choice gives 0", () => {
+    bridge.pushParam("routing", 2);
+    assert.deepEqual(sent("__juce__comboBoxrouting").at(-1), { eventType: "valueChanged", value: 2 / 3 });
+    assert.equal(bridge.choiceIndex("routing"), 2);
+    bridge.pushParam("single", 0);
+    assert.deepEqual(sent("__juce__comboBoxsingle").at(-1), { eventType: "valueChanged", value: 0 });
+    assert.equal(bridge.choiceIndex("single"), 0);
+});
+
+test("choiceIndex follows the plug-in's position", () => {
+    for (const [position, index] of [
+        [0, 0],
+        [1 / 3, 1],
+        [0.66, 2],
+        [1, 3],
+    ]) {
+        deliver("__juce__comboBoxrouting", { eventType: "valueChanged", value: position });
+        assert.equal(bridge.choiceIndex("routing"), index);
+    }
+    assert.equal(bridge.choiceIndex("unknown"), 0);
+});
+
+test("a toggle is sent as a boolean; an undescribed ID sends nothing", () => {
+    bridge.pushParam("fx_sync", 1);
+    assert.deepEqual(sent("__juce__togglefx_sync").at(-1), { eventType: "valueChanged", value: true });
+    const before = emitted.length;
+    bridge.pushParam("nope", 1, 0.5);
+    assert.equal(emitted.length, before);
+});
+
+test("native wrappers invoke by name; setUpdateCheck sends a boolean", () => {
+    bridge.setUpdateCheck(0);
+    bridge.loadPreset("Warm Pad");
+    const invokes = sent("__juce__invoke").slice(-2);
+    assert.deepEqual(
+        invokes.map(({ name, params }) => [name, params]),
+        [
+            ["setUpdateCheck", [false]],
+            ["loadPreset", ["Warm Pad"]],
+        ]
+    );
+});

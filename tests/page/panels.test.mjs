@@ -1,0 +1,90 @@
+// The conditional states: which controls are dimmed and how knobs are labelled, for a
+// table of states.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import { conditionalStates } from "../../WebUI/page/panels.js";
+
+// A state in which every rule is quiet except the ones about sync being off.
+const BASE = {
+    routing: 0,
+    mode: 1,
+    f1_type: 21,
+    f2_type: 21,
+    lfo1_sync: false,
+    lfo2_sync: false,
+    seq_len: 16,
+    ...Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`mod${i + 1}_src`, 1])),
+    ...Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`mod${i + 1}_dst`, 1])),
+    dist_type: 1,
+    fx_type: 1,
+    fx_sync: false,
+};
+const BASE_DIMMED = ["lfo1_div", "lfo2_div", "fx_div"];
+const FILTER_KNOBS = ["cutoff", "reso", "drive", "fm", "mix", "level", "pan"];
+const filterKnobs = (n) => FILTER_KNOBS.map((s) => `f${n}_${s}`);
+const steps = (from, to) => Array.from({ length: to - from }, (_, i) => `seq_step${from + i}`);
+
+// [description, changes to BASE, dimmed ids (exactly), labels expected among the result]
+const CASES = [
+    ["the base state", {}, BASE_DIMMED, { f1_cutoff: "Cutoff", f1_reso: "Resonance", fx_time: "Time", fx_fb: "Feedback", fx_tone: "Tone" }],
+    ["filter 1 bypassed dims all seven of its knobs", { f1_type: 0 }, [...BASE_DIMMED, ...filterKnobs(1)], {}],
+    ["one-pole lowpass dims only resonance", { f2_type: 1 }, [...BASE_DIMMED, "f2_reso"], { f2_reso: "Resonance" }],
+    ["one-pole highpass and bandpass too", { f1_type: 7, f2_type: 13 }, [...BASE_DIMMED, "f1_reso", "f2_reso"], {}],
+    ["Lowpass 12dB keeps resonance", { f1_type: 2 }, BASE_DIMMED, {}],
+    ["split routing dims both pans", { routing: 3 }, [...BASE_DIMMED, "f1_pan", "f2_pan"], {}],
+    [
+        "split routing dims the pans even with both filters bypassed",
+        { routing: 3, f1_type: 0, f2_type: 0 },
+        [...BASE_DIMMED, ...filterKnobs(1), ...filterKnobs(2)],
+        {},
+    ],
+    ["parallel routing leaves the pans", { routing: 2 }, BASE_DIMMED, {}],
+    ["ring mod renames cutoff and resonance", { f1_type: 51 }, BASE_DIMMED, { f1_cutoff: "Carrier", f1_reso: "AM Blend" }],
+    ["resample renames them", { f2_type: 53 }, BASE_DIMMED, { f2_cutoff: "Rate", f2_reso: "Bits" }],
+    ["resample LP keeps the names", { f1_type: 54 }, BASE_DIMMED, { f1_cutoff: "Cutoff", f1_reso: "Resonance" }],
+    ["EQ Peak names resonance Gain", { f1_type: 45 }, BASE_DIMMED, { f1_reso: "Gain", f1_cutoff: "Cutoff" }],
+    ["EQ Tilt names resonance Gain", { f2_type: 48 }, BASE_DIMMED, { f2_reso: "Gain" }],
+    ["FM Lowpass after the EQs is Resonance again", { f2_type: 49 }, BASE_DIMMED, { f2_reso: "Resonance" }],
+    ["bypass still carries the default labels", { f1_type: 0 }, [...BASE_DIMMED, ...filterKnobs(1)], { f1_reso: "Resonance" }],
+    ["effect mode dims the oscillator's attack and release", { mode: 0 }, [...BASE_DIMMED, "osc_attack", "osc_release"], {}],
+    ["LFO 1 synced dims its rate, not its division", { lfo1_sync: true }, ["lfo1_rate", "lfo2_div", "fx_div"], {}],
+    ["both LFOs synced", { lfo1_sync: true, lfo2_sync: true }, ["lfo1_rate", "lfo2_rate", "fx_div"], {}],
+    ["a sequence of 5 dims bars 6 to 16", { seq_len: 5 }, [...BASE_DIMMED, ...steps(5, 16)], {}],
+    ["a length read as 4.6 rounds to 5", { seq_len: 4.6 }, [...BASE_DIMMED, ...steps(5, 16)], {}],
+    ["a length of 1 leaves only the first bar", { seq_len: 1 }, [...BASE_DIMMED, ...steps(1, 16)], {}],
+    ["a length of 0 counts as 16", { seq_len: 0 }, BASE_DIMMED, {}],
+    ["a missing length counts as 16", { seq_len: undefined }, BASE_DIMMED, {}],
+    ["slot 3 without a source dims its amount", { mod3_src: 0 }, [...BASE_DIMMED, "mod3_amt"], {}],
+    ["slot 8 without a destination dims its amount", { mod8_dst: 0 }, [...BASE_DIMMED, "mod8_amt"], {}],
+    ["saturation off", { dist_type: 0 }, [...BASE_DIMMED, "dist_pos", "dist_drive", "dist_mix"], {}],
+    ["effect off dims all six effect controls", { fx_type: 0 }, ["lfo1_div", "lfo2_div", "fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"], { fx_time: "Time" }],
+    ["effect off ignores sync", { fx_type: 0, fx_sync: true }, ["lfo1_div", "lfo2_div", "fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"], {}],
+    ["a synced delay dims its time and uses the division", { fx_type: 1, fx_sync: true }, ["lfo1_div", "lfo2_div", "fx_time"], { fx_time: "Time" }],
+    [
+        "chorus with sync on: speed stays, division and sync are dimmed",
+        { fx_type: 9, fx_sync: true },
+        ["lfo1_div", "lfo2_div", "fx_div", "fx_sync"],
+        { fx_time: "Speed", fx_fb: "Feedback", fx_tone: "Depth" },
+    ],
+    ["doubler with sync off", { fx_type: 12 }, ["lfo1_div", "lfo2_div", "fx_div", "fx_sync"], { fx_time: "Speed", fx_tone: "Depth" }],
+    ["the last delay before the chorus", { fx_type: 8 }, BASE_DIMMED, { fx_time: "Time", fx_tone: "Tone" }],
+    ["hall: pre-delay and decay", { fx_type: 13 }, BASE_DIMMED, { fx_time: "Pre-Delay", fx_fb: "Decay", fx_tone: "Tone" }],
+    ["a synced reverb dims its pre-delay", { fx_type: 19, fx_sync: true }, ["lfo1_div", "lfo2_div", "fx_time"], { fx_time: "Pre-Delay", fx_fb: "Decay" }],
+];
+
+test("conditional states, state by state", () => {
+    for (const [what, changes, dimmed, labels] of CASES) {
+        const result = conditionalStates({ ...BASE, ...changes });
+        assert.deepEqual([...result.dimmed].sort(), [...new Set(dimmed)].sort(), what);
+        for (const [id, text] of Object.entries(labels)) assert.equal(result.labels[id], text, `${what}: ${id}`);
+    }
+});
+
+test("every relabelled knob gets a label in every state", () => {
+    const ids = ["f1_cutoff", "f1_reso", "f2_cutoff", "f2_reso", "fx_time", "fx_fb", "fx_tone"];
+    for (const [what, changes] of CASES) {
+        const { labels } = conditionalStates({ ...BASE, ...changes });
+        assert.deepEqual(Object.keys(labels).sort(), [...ids].sort(), what);
+    }
+});

@@ -1,0 +1,217 @@
+// rudoroviz-bridge-host: the processor and its editor without a window. The editor's
+// loopback server serves the page; the page's URL is printed as one line on stdout, so
+// a browser (or a test driving one) can open it and talk to the real processor.
+//
+//   rudoroviz-bridge-host [--play]
+//
+// Runs until stdin reaches end of file or SIGINT / SIGTERM arrives. With --play, a
+// background thread runs the processor at real-time pace with a note held, so the meters
+// and the spectrum move.
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr double kSampleRateHz = 48000.0;
+constexpr int kBlockFrames = 512;
+// A2 (110 Hz) at a firm velocity: low enough that the spectrum shows its harmonics.
+constexpr int kPlayedNote = 45;
+constexpr juce::uint8 kPlayedVelocity = 100;
+constexpr int kMidiChannel = 1;
+constexpr int kMaxLagBlocks = 8;
+
+const char* const kUsage = "usage: rudoroviz-bridge-host [--play]\n"
+                           "\n"
+                           "Serves the editor's page on 127.0.0.1 and prints its URL as one line.\n"
+                           "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
+                           "  --play   run the processor in real time with a note held\n"
+                           "  --help   show this text\n";
+
+// Written by the signal handler, read by the watcher thread.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    const auto savedErrno = errno;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool installStopSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Blocks until stdin ends or a stop signal arrives, then ends the message loop.
+void waitForStop()
+{
+    char buffer[256];
+    for (;;)
+    {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents != 0)
+            break;
+        if (fds[0].revents != 0)
+        {
+            const auto got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                break; // end of file, or stdin is unusable: treated alike
+        }
+    }
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+}
+
+// Runs processBlock every block period with one note held, as an audio device would.
+class RealTimePlayer
+{
+public:
+    explicit RealTimePlayer(RudoroVizazProcessor& processorToRun)
+        : processor(processorToRun)
+    {
+    }
+
+    ~RealTimePlayer() { stop(); }
+
+    void start()
+    {
+        running = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        const int channels =
+            std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer(channels, kBlockFrames);
+        juce::MidiBuffer midi;
+        midi.ensureSize(64);
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kBlockFrames / kSampleRateHz));
+
+        bool noteSent = false;
+        auto due = std::chrono::steady_clock::now();
+        while (running)
+        {
+            buffer.clear(); // silent input
+            midi.clear();
+            if (!noteSent)
+            {
+                midi.addEvent(juce::MidiMessage::noteOn(kMidiChannel, kPlayedNote, kPlayedVelocity), 0);
+                noteSent = true;
+            }
+            processor.processBlock(buffer, midi);
+            due += period;
+            // After a long stall (a suspended process) carry on from now instead of
+            // running the missed blocks back to back.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - due > kMaxLagBlocks * period)
+                due = now;
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    RudoroVizazProcessor& processor;
+    std::atomic<bool> running{false};
+    std::thread thread;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    bool play = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << kUsage;
+            return kExitOk;
+        }
+        if (arg == "--play")
+        {
+            play = true;
+            continue;
+        }
+        std::cerr << "rudoroviz-bridge-host: unknown option '" << arg << "' (try --help)" << std::endl;
+        return kExitUsage;
+    }
+
+    if (!installStopSignals())
+    {
+        std::cerr << "rudoroviz-bridge-host: cannot install the signal handlers" << std::endl;
+        return kExitFailure;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    int exitCode = kExitOk;
+    {
+        RudoroVizazProcessor processor;
+        processor.setRateAndBufferSizeDetails(kSampleRateHz, kBlockFrames);
+        processor.prepareToPlay(kSampleRateHz, kBlockFrames);
+
+        // Made as a host makes it; never put on screen.
+        std::unique_ptr<juce::AudioProcessorEditor> editorOwner(processor.createEditorIfNeeded());
+        auto* editor = dynamic_cast<RudoroVizazEditor*>(editorOwner.get());
+        const auto url = editor != nullptr ? editor->getWebView().serveHeadless() : juce::String();
+        if (url.isEmpty())
+        {
+            std::cerr << "rudoroviz-bridge-host: the page server did not start" << std::endl;
+            exitCode = kExitFailure;
+        }
+        else
+        {
+            std::cout << url << std::endl; // endl flushes: the reader waits for this line
+
+            RealTimePlayer player(processor);
+            if (play)
+                player.start();
+
+            std::thread watcher(waitForStop);
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            watcher.join();
+            player.stop();
+        }
+        editorOwner.reset();
+        processor.releaseResources();
+    }
+    return exitCode;
+}
