@@ -70,6 +70,7 @@ constexpr int kSeqLengthMin = 1;
 constexpr int kSeqLengthMax = kNumSteps;
 
 // Defaults that differ between the instances of a group, and named choice indices.
+constexpr int kModeEffect = 0;
 constexpr int kModeSynth = 1;
 constexpr int kFilterTypeBypass = 0;
 constexpr int kFilterTypeMoogLp24 = 21;
@@ -151,9 +152,9 @@ juce::String singleDigit(int index)
     return juce::String::charToString(static_cast<juce::juce_wchar>('1' + index));
 }
 
-void addMaster(LayoutBuilder& b)
+void addMaster(LayoutBuilder& b, bool effectVariant)
 {
-    b.addChoice("mode", "Mode", choices::modes(), kModeSynth);
+    b.addChoice("mode", "Mode", choices::modes(), effectVariant ? kModeEffect : kModeSynth);
     b.addChoice("routing", "Routing", choices::routings(), 0);
     b.addFloat("inGain", "Input", kGainDb, 0.0f, text::decibel);
     b.addFloat("outGain", "Output", kGainDb, 0.0f, text::decibel);
@@ -435,12 +436,12 @@ ParamKind kindOf(const juce::RangedAudioParameter& parameter)
     return ParamKind::slider;
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool)
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     LayoutBuilder builder(layout);
 
-    addMaster(builder);
+    addMaster(builder, effectVariant);
     for (int i = 0; i < kNumFilters; ++i)
         addFilter(builder, i);
     addOscillator(builder);

@@ -75,8 +75,10 @@ enum class ParamKind
 // Choice parameters are combos, bool parameters toggles, everything else sliders.
 ParamKind kindOf(const juce::RangedAudioParameter& parameter);
 
-// All 93 parameters in host order. The argument has no effect.
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool = false);
+// All 93 parameters in host order. The effect variant's layout differs in one default
+// only: "mode" starts at "Effect" instead of "Synth". IDs, ranges and choice lists are the
+// same, so state and presets move freely between the variants.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant = false);
 
 // IDs of the processor's ranged parameters of one kind, in parameter order.
 juce::StringArray idsOfKind(const juce::AudioProcessor& processor, ParamKind kind);

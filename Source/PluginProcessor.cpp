@@ -58,9 +58,9 @@ RudoroVizazProcessor::RudoroVizazProcessor()
 {
 }
 
-RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses)
+RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses, bool effectVariant)
     : juce::AudioProcessor(buses)
-    , apvts(*this, nullptr, "RUDOROVIZAZ", znt::createParameterLayout())
+    , apvts(*this, nullptr, "RUDOROVIZAZ", znt::createParameterLayout(effectVariant))
     , analyserBuffer(static_cast<size_t>(kAnalyserSize), 0.0f)
 {
     bindParameters();

@@ -90,8 +90,10 @@ public:
 
     RudoroVizazProcessor();
     // Lets a variant (or a test) declare other buses; the signal path reads whatever
-    // input channels the processor ends up with.
-    explicit RudoroVizazProcessor(const BusesProperties& buses);
+    // input channels the processor ends up with. `effectVariant` picks the parameter
+    // layout whose "mode" starts at "Effect"; it has to be an argument because the
+    // parameter tree is built in the member initialisers, before a derived class exists.
+    explicit RudoroVizazProcessor(const BusesProperties& buses, bool effectVariant = false);
     ~RudoroVizazProcessor() override;
 
     const juce::String getName() const override;

@@ -46,3 +46,9 @@ juce_add_binary_data(rudoroviz_page_data
     NAMESPACE BinaryData
     SOURCES ${RUDOROVIZ_PAGE_FILES})
 set_target_properties(rudoroviz_page_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The generator only depends on its list of file names; make an edited page file
+# regenerate the table too.
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_rudoroviz_page_data/JuceLibraryCode/BinaryData.h
+    APPEND
+    DEPENDS ${RUDOROVIZ_PAGE_FILES})

@@ -1,6 +1,7 @@
 # rudoroviz-webview: the web view as a program of its own (GTK 3 + WebKitGTK 4.1), so
 # only it links GTK and WebKit, never the program or the plug-ins. Built next to the
-# standalone program; cmake/Plugin.cmake copies it into the VST3 and LV2 bundles.
+# standalone program; cmake/Plugin.cmake copies it next to every other standalone
+# program and into the VST3 and LV2 bundles.
 # Without the plug-in it is optional: the editor falls back to the browser without it.
 find_package(PkgConfig REQUIRED)
 if(RUDOROVIZ_BUILD_PLUGIN)

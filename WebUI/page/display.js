@@ -77,12 +77,64 @@ let frame = null;
 let redrawPending = false;
 
 /**
+ * Remembers what the display was last drawn from, so that a drawing which would put the
+ * same pixels on the canvas can be skipped: an idle editor polls ~30 identical frames a
+ * second, and each canvas repaint costs the web view far more than the comparison.
+ * The inputs are everything a drawing depends on: the backing size, the drawing scale,
+ * the colours and font, and the point arrays actually drawn (null for a skipped one).
+ * @returns {{needsDrawing: function(object): boolean, forget: function(): void}}
+ *          needsDrawing answers whether the inputs differ from the last drawing and, when
+ *          they do, records them as drawn; forget makes the next call draw
+ */
+export function createDrawGate() {
+    let drawn = null;
+    return {
+        needsDrawing(inputs) {
+            if (drawn !== null && sameDrawInputs(drawn, inputs)) return false;
+            drawn = copyDrawInputs(inputs);
+            return true;
+        },
+        forget() {
+            drawn = null;
+        },
+    };
+}
+
+const DRAW_SCALARS = ["width", "height", "scale", "hasFrame"];
+const DRAW_ARRAYS = ["spectrum", "curve1", "curve2"];
+
+function samePoints(a, b) {
+    if (a === null || b === null) return a === b;
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
+    return true;
+}
+
+function sameDrawInputs(a, b) {
+    if (DRAW_SCALARS.some((key) => !Object.is(a[key], b[key]))) return false;
+    const tokens = Object.keys(b.colours);
+    if (tokens.length !== Object.keys(a.colours).length) return false;
+    if (tokens.some((token) => a.colours[token] !== b.colours[token])) return false;
+    return DRAW_ARRAYS.every((key) => samePoints(a[key] ?? null, b[key] ?? null));
+}
+
+// A copy, so a caller that changes its arrays afterwards cannot fake an unchanged frame.
+function copyDrawInputs(inputs) {
+    const copy = { ...inputs, colours: { ...inputs.colours } };
+    for (const key of DRAW_ARRAYS) copy[key] = inputs[key] ? Array.from(inputs[key]) : null;
+    return copy;
+}
+
+const drawGate = createDrawGate();
+
+/**
  * Takes the canvas the display draws into.
  * @param {HTMLCanvasElement} canvasElement
  */
 export function createDisplay(canvasElement) {
     canvas = canvasElement;
     context = canvas.getContext("2d");
+    drawGate.forget(); // a new canvas starts empty
 }
 
 /**
@@ -183,7 +235,28 @@ function drawCurve(ctx, points, colour, width, height, s) {
 const drawable = (points) => Array.isArray(points) && points.length > 1;
 
 /**
- * Draws the display; with a frame argument that frame becomes the one shown.
+ * What a drawing of `shownFrame` shows, given the filter types: the spectrum when it has
+ * points, each curve when it has points and its filter is not bypassed (a bypassed filter
+ * has no curve worth showing); null for what is not drawn.
+ * @param {object|null} shownFrame
+ * @param {{f1_type?: number, f2_type?: number}} types the filter type values
+ * @returns {{hasFrame: boolean, spectrum: number[]|null, curve1: number[]|null, curve2: number[]|null}}
+ */
+export function shownContent(shownFrame, types) {
+    if (shownFrame === null || typeof shownFrame !== "object")
+        return { hasFrame: false, spectrum: null, curve1: null, curve2: null };
+    const shown = (points, type) => (drawable(points) && Number(type) !== FILTER_BYPASS ? points : null);
+    return {
+        hasFrame: true,
+        spectrum: drawable(shownFrame.spectrum) ? shownFrame.spectrum : null,
+        curve1: shown(shownFrame.curve1, types.f1_type),
+        curve2: shown(shownFrame.curve2, types.f2_type),
+    };
+}
+
+/**
+ * Draws the display; with a frame argument that frame becomes the one shown. Skipped when
+ * the canvas already shows exactly this (same size, scale, colours and drawn points).
  * @param {object|null} [newFrame] a frame record ("spectrum", "curve1", "curve2")
  */
 export function drawDisplay(newFrame) {
@@ -193,18 +266,18 @@ export function drawDisplay(newFrame) {
     const s = sizeCanvas(canvas);
     const width = canvas.width;
     const height = canvas.height;
-    const ctx = context;
     const colours = readColours();
+    const content = shownContent(frame, values);
+    if (!drawGate.needsDrawing({ width, height, scale: s, colours, ...content })) return;
+
+    const ctx = context;
     ctx.clearRect(0, 0, width, height);
     drawGrid(ctx, colours, width, height, s);
-    if (frame === null || typeof frame !== "object") return;
+    if (!content.hasFrame) return;
 
-    if (drawable(frame.spectrum)) drawSpectrum(ctx, colours, frame.spectrum, width, height, s);
-    // A bypassed filter has no curve worth showing.
-    if (drawable(frame.curve1) && Number(values.f1_type) !== FILTER_BYPASS)
-        drawCurve(ctx, frame.curve1, colours["--data-1"], width, height, s);
-    if (drawable(frame.curve2) && Number(values.f2_type) !== FILTER_BYPASS)
-        drawCurve(ctx, frame.curve2, colours["--data-3"], width, height, s);
+    if (content.spectrum) drawSpectrum(ctx, colours, content.spectrum, width, height, s);
+    if (content.curve1) drawCurve(ctx, content.curve1, colours["--data-1"], width, height, s);
+    if (content.curve2) drawCurve(ctx, content.curve2, colours["--data-3"], width, height, s);
 }
 
 /**
@@ -222,14 +295,17 @@ export function requestRedraw() {
 let meterIn = null;
 let meterOut = null;
 
+// The last width and look given to a bar, so an unchanged level touches no style: a
+// style write, even of the same value, can cost a style pass and a repaint.
 function meterBar(className) {
     const bar = document.createElement("div");
     bar.className = `meter ${className}`;
     const fill = document.createElement("div");
     fill.className = "meter-fill";
-    fill.style.width = "0%";
+    const width = meterWidth(METER_FLOOR_DB); // empty
+    fill.style.width = width;
     bar.append(fill);
-    return { bar, fill };
+    return { bar, fill, width, clipping: false };
 }
 
 function meterLabel(text) {
@@ -253,13 +329,40 @@ export function createMeters() {
 }
 
 /**
+ * The fill width a level gives a meter, as set on the fill ("37.50%").
+ * @param {number} db
+ * @returns {string}
+ */
+export function meterWidth(db) {
+    return `${(meterShare(db) * 100).toFixed(2)}%`;
+}
+
+/**
+ * Brings a meter to a level, writing only what changed.
+ * @param {{bar: {classList: DOMTokenList}, fill: {style: object}, width: string, clipping: boolean}} meter
+ * @param {number} db
+ * @param {boolean} [showsClipping] whether this bar takes the clipping look above 0 dB
+ */
+export function updateMeter(meter, db, showsClipping = false) {
+    const width = meterWidth(db);
+    if (width !== meter.width) {
+        meter.fill.style.width = width;
+        meter.width = width;
+    }
+    const clipping = showsClipping && Number(db) > 0;
+    if (clipping !== meter.clipping) {
+        meter.bar.classList.toggle("clipping", clipping);
+        meter.clipping = clipping;
+    }
+}
+
+/**
  * Shows the levels; the Out bar looks clipped while above 0 dB.
  * @param {number} inDb
  * @param {number} outDb
  */
 export function setMeters(inDb, outDb) {
     if (meterIn === null || meterOut === null) return;
-    meterIn.fill.style.width = `${(meterShare(inDb) * 100).toFixed(2)}%`;
-    meterOut.fill.style.width = `${(meterShare(outDb) * 100).toFixed(2)}%`;
-    meterOut.bar.classList.toggle("clipping", Number(outDb) > 0);
+    updateMeter(meterIn, inDb);
+    updateMeter(meterOut, outDb, true);
 }

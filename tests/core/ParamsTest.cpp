@@ -259,7 +259,8 @@ TEST(ParameterLayout, MatchesTheTableInHostOrder)
     }
 }
 
-TEST(ParameterLayout, ArgumentHasNoEffect)
+// The effect variant's layout starts "mode" at "Effect"; nothing else differs.
+TEST(ParameterLayout, EffectVariantChangesOnlyTheModeDefault)
 {
     LayoutProcessor plain(false);
     LayoutProcessor other(true);
@@ -271,8 +272,16 @@ TEST(ParameterLayout, ArgumentHasNoEffect)
         auto* b = dynamic_cast<juce::RangedAudioParameter*>(other.getParameters()[index]);
         ASSERT_TRUE(a != nullptr && b != nullptr);
         EXPECT_EQ(a->getParameterID(), b->getParameterID());
-        EXPECT_EQ(a->getDefaultValue(), b->getDefaultValue());
         EXPECT_EQ(a->getNormalisableRange().skew, b->getNormalisableRange().skew);
+        if (a->getParameterID() == "mode")
+        {
+            EXPECT_EQ(a->getText(a->getDefaultValue(), 64), "Synth");
+            EXPECT_EQ(b->getText(b->getDefaultValue(), 64), "Effect");
+        }
+        else
+        {
+            EXPECT_EQ(a->getDefaultValue(), b->getDefaultValue()) << a->getParameterID();
+        }
     }
 }
 

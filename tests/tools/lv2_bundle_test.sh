@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # The LV2 bundle as a host reads it: dsp.ttl lists every parameter under the plug-in's
-# URI with the name, range and default the processor reports.
+# URI with the name, range and default the processor reports, and the audio ports of the
+# variant. The variant ("synth", the default, or "fx") names the URI, the plug-in class,
+# the audio inputs and the one default that differs: the FX variant starts in "Effect"
+# mode (index 0) where the command-line tool, built on the synth, reports "Synth".
 set -uo pipefail
 
 BUNDLE="${1:?LV2 bundle folder}"
 TOOL="${2:?rudoroviz binary}"
+VARIANT="${3:-synth}"
+case "$VARIANT" in
+    synth | fx) ;;
+    *) echo "unknown variant $VARIANT (synth or fx)"; exit 1 ;;
+esac
 WORK="$(mktemp -d)"
 export HOME="$WORK/home"
 mkdir -p "$HOME"
@@ -15,10 +23,17 @@ if ! "$TOOL" params >"$WORK/params.json"; then
     exit 1
 fi
 
-node - "$BUNDLE" "$WORK/params.json" <<'JS'
+node - "$BUNDLE" "$WORK/params.json" "$VARIANT" <<'JS'
 const fs = require("fs");
 const path = require("path");
-const [bundle, paramsFile] = process.argv.slice(2);
+const [bundle, paramsFile, variantName] = process.argv.slice(2);
+const variants = {
+  synth: { uri: "https://kestrune.com/plugins/rudorovizaz-synth", name: "RudoroVIZAZ Synth",
+           pluginClass: "lv2:InstrumentPlugin", audioInputs: 0, defaults: {} },
+  fx: { uri: "https://kestrune.com/plugins/rudorovizaz-fx", name: "RudoroVIZAZ FX",
+        pluginClass: "lv2:Plugin", audioInputs: 2, defaults: { mode: 0 } },
+};
+const variant = variants[variantName];
 const ttl = fs.readFileSync(path.join(bundle, "dsp.ttl"), "utf8");
 const manifest = fs.readFileSync(path.join(bundle, "manifest.ttl"), "utf8");
 const params = JSON.parse(fs.readFileSync(paramsFile, "utf8"));
@@ -27,7 +42,21 @@ const check = (ok, what) => { if (ok) { passed++; } else { failed++; console.log
 
 const prefix = /@prefix plug:\s*<([^>]*)>/.exec(ttl);
 check(prefix && /^https?:\/\/\S+$/.test(prefix[1].replace(/[#:\/]$/, "")), "plug: prefix is an http(s) IRI: " + (prefix && prefix[1]));
-check(/<https:\/\/kestrune\.com\/plugins\/rudorovizaz-synth>/.test(manifest), "manifest names the plug-in URI");
+check(manifest.includes("<" + variant.uri + ">"), "manifest names the plug-in URI " + variant.uri);
+
+// The plug-in's own description: its class and name, and its audio ports (stereo out; the
+// FX variant also a stereo in); MIDI comes in through the atom port in either variant.
+const plugin = ttl.indexOf("\n<" + variant.uri + ">\n");
+check(plugin >= 0, "dsp.ttl describes " + variant.uri);
+const description = plugin >= 0 ? ttl.slice(plugin) : "";
+const pluginClass = /^\s*a (lv2:\w+) ;/m.exec(description);
+check(pluginClass && pluginClass[1] === variant.pluginClass, "plug-in class " + (pluginClass && pluginClass[1]));
+const doapName = /doap:name "([^"]*)"/.exec(description);
+check(doapName && doapName[1] === variant.name, "plug-in name " + (doapName && doapName[1]));
+const ports = (kind) => (description.match(new RegExp("a lv2:" + kind + "Port , lv2:AudioPort", "g")) || []).length;
+check(ports("Input") === variant.audioInputs, "audio inputs " + ports("Input") + " != " + variant.audioInputs);
+check(ports("Output") === 2, "audio outputs " + ports("Output") + " != 2");
+check(/a lv2:InputPort , atom:AtomPort[\s\S]*?midi:MidiEvent/.test(description), "MIDI input port");
 
 const blocks = {};
 for (const m of ttl.matchAll(/plug:(\w+)\s+a lv2:Parameter\s*;([\s\S]*?)\s\.\s*\n/g)) blocks[m[1]] = m[2];
@@ -35,6 +64,11 @@ check(Object.keys(blocks).length === 93, "93 parameters listed, found " + Object
 
 const num = (body, key) => { const m = new RegExp(key + "\\s+(-?[0-9.eE+-]+)").exec(body); return m ? parseFloat(m[1]) : NaN; };
 const near = (a, b) => Math.abs(a - b) <= 1e-4 * Math.max(1, Math.abs(b));
+for (const [id, def] of Object.entries(variant.defaults)) {
+  const p = params.find((q) => q.id === id);
+  check(p && p.def !== def, id + " default differs from the tool's in this variant");
+  if (p) p.def = def;
+}
 for (const p of params) {
   const body = blocks[p.id];
   if (!body) { check(false, p.id + " missing"); continue; }

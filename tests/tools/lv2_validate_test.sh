@@ -14,8 +14,14 @@
 set -uo pipefail
 
 BUNDLE="${1:?LV2 bundle folder}"
+# The plug-in URI of the bundle's variant: "synth" (the default) or "fx".
+VARIANT="${2:-synth}"
 SCHEMAS="${LV2_SCHEMA_DIR:-/usr/lib/lv2}"
-URI="https://kestrune.com/plugins/rudorovizaz-synth"
+case "$VARIANT" in
+    synth) URI="https://kestrune.com/plugins/rudorovizaz-synth" ;;
+    fx) URI="https://kestrune.com/plugins/rudorovizaz-fx" ;;
+    *) echo "unknown variant $VARIANT (synth or fx)"; exit 1 ;;
+esac
 
 if ! command -v sord_validate >/dev/null 2>&1; then
     echo "sord_validate not found (Debian package sordi)"

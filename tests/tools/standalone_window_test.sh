@@ -3,11 +3,14 @@
 # the page: the window appears, the web view helper runs as the program's child, its
 # window is embedded and mapped (not the fallback panel), and that part of the screen
 # holds what the page painted rather than a blank fill. Saves the last screenshot to the
-# given path, closes the program and checks that the helper ended with it.
+# given path, closes the program and checks that the helper ended with it. The window
+# title is the product name: "RudoroVIZAZ Synth" unless a third argument names another
+# ("RudoroVIZAZ FX" for the effect variant).
 set -uo pipefail
 
 APP="${1:?standalone binary}"
 SHOT="${2:?screenshot path}"
+TITLE="${3:-RudoroVIZAZ Synth}"
 WORK="$(mktemp -d)"
 export HOME="$WORK/home"
 mkdir -p "$HOME"
@@ -16,8 +19,7 @@ trap 'rm -rf "$WORK"' EXIT
 cat >"$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -uo pipefail
-APP="$1"; SHOT="$2"
-TITLE="RudoroVIZAZ Synth"
+APP="$1"; SHOT="$2"; TITLE="$3"
 # Colours on screen where the web view shows no page: black (a window nothing has drawn
 # into) and the dark olive that the editor and the web view fill with before the page
 # paints. A shown page has a good number of pixels of other colours.
@@ -135,7 +137,7 @@ if [ -n "$shown" ]; then pass "the page is on screen"; else fail "the web view s
 finish
 INNER
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash "$WORK/inner.sh" "$APP" "$SHOT"
+xvfb-run -a -s "-screen 0 1600x1000x24" bash "$WORK/inner.sh" "$APP" "$SHOT" "$TITLE"
 status=$?
 if [ "$status" -eq 0 ]; then
     echo "1 passed, 0 failed"

@@ -2,11 +2,12 @@
 // loopback server serves the page; the page's URL is printed as one line on stdout, so
 // a browser (or a test driving one) can open it and talk to the real processor.
 //
-//   rudoroviz-bridge-host [--play]
+//   rudoroviz-bridge-host [--play] [--fx]
 //
 // Runs until stdin reaches end of file or SIGINT / SIGTERM arrives. With --play, a
 // background thread runs the processor at real-time pace with a note held, so the meters
-// and the spectrum move.
+// and the spectrum move. With --fx the processor is the effect variant ("RudoroVIZAZ FX").
+#include "FxProcessor.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -38,11 +39,12 @@ constexpr juce::uint8 kPlayedVelocity = 100;
 constexpr int kMidiChannel = 1;
 constexpr int kMaxLagBlocks = 8;
 
-const char* const kUsage = "usage: rudoroviz-bridge-host [--play]\n"
+const char* const kUsage = "usage: rudoroviz-bridge-host [--play] [--fx]\n"
                            "\n"
                            "Serves the editor's page on 127.0.0.1 and prints its URL as one line.\n"
                            "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
                            "  --play   run the processor in real time with a note held\n"
+                           "  --fx     the effect variant instead of the synth\n"
                            "  --help   show this text\n";
 
 // Written by the signal handler, read by the watcher thread.
@@ -158,6 +160,7 @@ private:
 int main(int argc, char* argv[])
 {
     bool play = false;
+    bool effectVariant = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -169,6 +172,11 @@ int main(int argc, char* argv[])
         if (arg == "--play")
         {
             play = true;
+            continue;
+        }
+        if (arg == "--fx")
+        {
+            effectVariant = true;
             continue;
         }
         std::cerr << "rudoroviz-bridge-host: unknown option '" << arg << "' (try --help)" << std::endl;
@@ -184,7 +192,10 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceInit;
     int exitCode = kExitOk;
     {
-        RudoroVizazProcessor processor;
+        const std::unique_ptr<RudoroVizazProcessor> processorOwner =
+            effectVariant ? std::make_unique<RudoroVizazFxProcessor>()
+                          : std::make_unique<RudoroVizazProcessor>();
+        auto& processor = *processorOwner;
         processor.setRateAndBufferSizeDetails(kSampleRateHz, kBlockFrames);
         processor.prepareToPlay(kSampleRateHz, kBlockFrames);
 

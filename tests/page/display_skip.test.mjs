@@ -1,0 +1,322 @@
+// The display and meters skip work that would leave the screen as it is: the display is
+// redrawn whenever anything it draws from changed (frame data, canvas size, colours, the
+// filter types), and only then; the meters write a style only when it changes.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+
+import {
+    createDisplay,
+    createDrawGate,
+    drawDisplay,
+    meterWidth,
+    shownContent,
+    updateMeter,
+} from "../../WebUI/page/display.js";
+import { values } from "../../WebUI/page/model.js";
+
+const POINTS = 240;
+const ramp = (offset) => Array.from({ length: POINTS }, (_, i) => -100 + i * 0.4 + offset);
+
+const baseColours = () => ({
+    "--scope-grid": "#23241c",
+    "--scope-level": "rgba(111, 160, 141, 0.28)",
+    "--scope-threshold": "rgba(217, 208, 167, 0.35)",
+    "--text-dim": "#8d8f77",
+    "--accent-deep": "#6fa08d",
+    "--data-1": "#4a7a93",
+    "--data-3": "#d1a53a",
+    "--font": "Arial, sans-serif",
+});
+
+const baseInputs = () => ({
+    width: 600,
+    height: 300,
+    scale: 1,
+    hasFrame: true,
+    colours: baseColours(),
+    spectrum: ramp(0),
+    curve1: ramp(1),
+    curve2: ramp(2),
+});
+
+// One change per input the drawing depends on.
+const CHANGES = [
+    ["backing width", (i) => (i.width = 601)],
+    ["backing height", (i) => (i.height = 299)],
+    ["drawing scale", (i) => (i.scale = 1.25)],
+    ["no frame", (i) => Object.assign(i, { hasFrame: false, spectrum: null, curve1: null, curve2: null })],
+    ...Object.keys(baseColours()).map((token) => [`colour ${token}`, (i) => (i.colours[token] = "#010203")]),
+    ["one spectrum point", (i) => (i.spectrum[POINTS - 1] += 0.001)],
+    ["first spectrum point", (i) => (i.spectrum[0] -= 1)],
+    ["spectrum length", (i) => i.spectrum.pop()],
+    ["spectrum not drawn", (i) => (i.spectrum = null)],
+    ["curve 1 point", (i) => (i.curve1[120] = 0)],
+    ["curve 1 not drawn (bypass)", (i) => (i.curve1 = null)],
+    ["curve 2 point", (i) => (i.curve2[7] = -71.5)],
+    ["curve 2 not drawn (bypass)", (i) => (i.curve2 = null)],
+    ["curves swapped", (i) => ([i.curve1, i.curve2] = [i.curve2, i.curve1])],
+];
+
+test("the draw gate skips identical inputs and redraws on a change of any of them", () => {
+    for (const [what, change] of CHANGES) {
+        const gate = createDrawGate();
+        assert.equal(gate.needsDrawing(baseInputs()), true, `${what}: the first drawing`);
+        assert.equal(gate.needsDrawing(baseInputs()), false, `${what}: equal fresh inputs skip`);
+        const changed = baseInputs();
+        change(changed);
+        assert.equal(gate.needsDrawing(changed), true, `${what}: redrawn`);
+        const again = baseInputs();
+        change(again);
+        assert.equal(gate.needsDrawing(again), false, `${what}: unchanged since the redraw`);
+        assert.equal(gate.needsDrawing(baseInputs()), true, `${what}: changed back`);
+    }
+});
+
+test("the draw gate keeps its own copy and can be told to forget", () => {
+    const gate = createDrawGate();
+    const inputs = baseInputs();
+    assert.equal(gate.needsDrawing(inputs), true);
+    inputs.spectrum[3] = 12; // the same array, changed in place
+    inputs.colours["--data-1"] = "red";
+    assert.equal(gate.needsDrawing(inputs), true, "an array changed in place is a change");
+    assert.equal(gate.needsDrawing(inputs), false);
+    gate.forget();
+    assert.equal(gate.needsDrawing(inputs), true, "after forget the next call draws");
+});
+
+test("what a frame shows: the spectrum when it has points, curves unless bypassed", () => {
+    const frame = { spectrum: ramp(0), curve1: ramp(1), curve2: ramp(2) };
+    const cases = [
+        // [frame, f1_type, f2_type, shows spectrum, curve 1, curve 2]
+        [frame, 1, 2, true, true, true],
+        [frame, 0, 2, true, false, true],
+        [frame, 3, 0, true, true, false],
+        [frame, "0", 0, true, false, false],
+        [{ spectrum: [1], curve1: [], curve2: "x" }, 1, 1, false, false, false],
+        [{ curve1: ramp(1) }, 1, 1, false, true, false],
+    ];
+    for (const [f, t1, t2, spectrum, curve1, curve2] of cases) {
+        const shown = shownContent(f, { f1_type: t1, f2_type: t2 });
+        const what = `types ${t1}/${t2}, ${Object.keys(f)}`;
+        assert.equal(shown.hasFrame, true, what);
+        assert.equal(shown.spectrum, spectrum ? f.spectrum : null, `${what}: spectrum`);
+        assert.equal(shown.curve1, curve1 ? f.curve1 : null, `${what}: curve 1`);
+        assert.equal(shown.curve2, curve2 ? f.curve2 : null, `${what}: curve 2`);
+    }
+    for (const none of [null, undefined, 7])
+        assert.deepEqual(shownContent(none, {}), {
+            hasFrame: false,
+            spectrum: null,
+            curve1: null,
+            curve2: null,
+        });
+});
+
+// ---- drawDisplay against a fake canvas and root style ---------------------------------
+
+function installFakePage() {
+    const rootStyle = new Map(Object.entries(baseColours()));
+    globalThis.document = { documentElement: {} };
+    globalThis.getComputedStyle = () => ({ getPropertyValue: (token) => rootStyle.get(token) ?? "" });
+    globalThis.devicePixelRatio = 1;
+
+    let cleared = 0;
+    const strokes = [];
+    const context = {
+        clearRect: () => ++cleared,
+        beginPath() {},
+        moveTo() {},
+        lineTo() {},
+        closePath() {},
+        fill() {},
+        fillText() {},
+        stroke() {
+            strokes.push(this.strokeStyle);
+        },
+    };
+    const layout = { width: 600, height: 300 };
+    const canvas = {
+        isConnected: true,
+        width: 0,
+        height: 0,
+        getContext: () => context,
+        getBoundingClientRect: () => ({ width: layout.width, height: layout.height }),
+        get offsetWidth() {
+            return layout.width;
+        },
+        get clientWidth() {
+            return layout.width;
+        },
+        get clientHeight() {
+            return layout.height;
+        },
+    };
+    createDisplay(canvas);
+    return {
+        rootStyle,
+        layout,
+        strokes,
+        drawings: () => cleared,
+    };
+}
+
+test("drawDisplay redraws exactly when the frame, size, colours or filter types changed", () => {
+    const page = installFakePage();
+    values.f1_type = 1;
+    values.f2_type = 1;
+    const frame = () => ({
+        input: -20,
+        output: -20,
+        step: 0,
+        spectrum: ramp(0),
+        curve1: ramp(1),
+        curve2: ramp(2),
+    });
+
+    const steps = [
+        // [what, action, redrawn]
+        ["first frame", () => drawDisplay(frame()), true],
+        ["the same data again", () => drawDisplay(frame()), false],
+        ["a redraw request with nothing changed", () => drawDisplay(), false],
+        ["a spectrum point moved", () => drawDisplay({ ...frame(), spectrum: ramp(0.5) }), true],
+        ["back to the first data", () => drawDisplay(frame()), true],
+        ["only meters and step changed", () => drawDisplay({ ...frame(), input: -3, step: 5 }), false],
+        ["filter 2 bypassed", () => {
+            values.f2_type = 0;
+            drawDisplay();
+        }, true],
+        ["a new frame, filter 2 still bypassed", () => drawDisplay(frame()), false],
+        ["curve 2 moved while bypassed", () => drawDisplay({ ...frame(), curve2: ramp(9) }), false],
+        ["filter 2 back", () => {
+            values.f2_type = 2;
+            drawDisplay();
+        }, true],
+        ["filter 1 type changed but not bypassed", () => {
+            values.f1_type = 3;
+            drawDisplay();
+        }, false],
+        ["the B slot's tint", () => {
+            page.rootStyle.set("--scope-level", "rgba(111, 144, 160, 0.28)");
+            drawDisplay();
+        }, true],
+        ["a curve colour", () => {
+            page.rootStyle.set("--data-1", "#123456");
+            drawDisplay();
+        }, true],
+        ["a token falls back", () => {
+            page.rootStyle.delete("--data-1");
+            drawDisplay();
+        }, true],
+        ["the canvas grew", () => {
+            page.layout.width = 800;
+            drawDisplay();
+        }, true],
+        ["the same size again", () => drawDisplay(), false],
+        ["the screen density", () => {
+            globalThis.devicePixelRatio = 2;
+            drawDisplay();
+        }, true],
+        ["no frame", () => drawDisplay(null), true],
+        ["still no frame", () => drawDisplay(null), false],
+    ];
+    for (const [what, action, redrawn] of steps) {
+        const before = page.drawings();
+        action();
+        assert.equal(page.drawings() - before, redrawn ? 1 : 0, what);
+    }
+});
+
+test("a skipped drawing leaves the last drawing's curves; a redraw draws them all", () => {
+    const page = installFakePage();
+    values.f1_type = 1;
+    values.f2_type = 0;
+    drawDisplay({ spectrum: ramp(0), curve1: ramp(1), curve2: ramp(2) });
+    // Grid, 0 dB line, spectrum line, curve 1 (curve 2 is bypassed).
+    assert.deepEqual(page.strokes, ["#23241c", "rgba(217, 208, 167, 0.35)", "#6fa08d", "#4a7a93"]);
+    page.strokes.length = 0;
+    values.f2_type = 1;
+    drawDisplay();
+    assert.deepEqual(page.strokes.slice(-2), ["#4a7a93", "#d1a53a"], "both curves after the bypass ends");
+});
+
+test("a new canvas is drawn even when it would show the same as the last one", () => {
+    values.f1_type = 1;
+    values.f2_type = 1;
+    const frame = { spectrum: ramp(0), curve1: ramp(1), curve2: ramp(2) };
+    const first = installFakePage();
+    drawDisplay(frame);
+    assert.equal(first.drawings(), 1);
+    const second = installFakePage(); // same size and colours, fresh (empty) canvas
+    drawDisplay(frame);
+    assert.equal(second.drawings(), 1, "the new canvas got its drawing");
+    drawDisplay(frame);
+    assert.equal(second.drawings(), 1);
+});
+
+// ---- Meters --------------------------------------------------------------------------
+
+function fakeMeter() {
+    const writes = { width: 0, toggles: 0 };
+    let width = meterWidth(-60);
+    const classes = new Set();
+    return {
+        writes,
+        classes,
+        meter: {
+            bar: {
+                classList: {
+                    toggle: (name, on) => {
+                        ++writes.toggles;
+                        if (on) classes.add(name);
+                        else classes.delete(name);
+                    },
+                },
+            },
+            fill: {
+                style: {
+                    get width() {
+                        return width;
+                    },
+                    set width(v) {
+                        ++writes.width;
+                        width = v;
+                    },
+                },
+            },
+            width: meterWidth(-60),
+            clipping: false,
+        },
+    };
+}
+
+test("a meter writes its width and look only when they change", () => {
+    const m = fakeMeter();
+    const steps = [
+        // [level dB, width written, look toggled, clipping after]
+        [-60, 0, 0, false], // already empty
+        [-90, 0, 0, false],
+        [-30, 1, 0, false],
+        [-30, 0, 0, false],
+        [-29.999, 0, 0, false], // rounds to the same width
+        [-29.99, 1, 0, false],
+        [0.1, 1, 1, true],
+        [3, 0, 0, true], // full and still clipping
+        [0, 0, 1, false],
+        [-Infinity, 1, 0, false],
+    ];
+    for (const [db, widthWrites, toggles, clipping] of steps) {
+        const before = { ...m.writes };
+        updateMeter(m.meter, db, true);
+        assert.equal(m.writes.width - before.width, widthWrites, `${db} dB: width writes`);
+        assert.equal(m.writes.toggles - before.toggles, toggles, `${db} dB: look toggles`);
+        assert.equal(m.meter.fill.style.width, meterWidth(db), `${db} dB: width shown`);
+        assert.equal(m.classes.has("clipping"), clipping, `${db} dB: clipping look`);
+    }
+});
+
+test("the In meter never takes the clipping look", () => {
+    const m = fakeMeter();
+    updateMeter(m.meter, 6);
+    assert.equal(m.classes.has("clipping"), false);
+    assert.equal(m.meter.fill.style.width, "100.00%");
+});
