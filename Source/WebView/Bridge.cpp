@@ -19,15 +19,40 @@ constexpr const char* kCompleteEventId = "__juce__complete";
 // message thread out of stack. Nothing the page sends comes close to this depth.
 constexpr int kMaxJsonNesting = 128;
 
-// Whether the brackets outside string literals nest no deeper than kMaxJsonNesting.
-bool nestingIsBounded(const juce::String& text)
+// The JSON reader accumulates a number's leading digits in a 64-bit integer before it
+// looks for a fraction or an exponent, and an exponent's digits in an int, so a run of 19
+// or more digits, or an exponent of 10 or more, overflows them (undefined behaviour). No
+// value the page sends has that many digits.
+constexpr int kMaxJsonDigitRun = 18;
+constexpr int kMaxJsonExponentDigits = 9;
+
+// Whether the brackets outside string literals nest no deeper than kMaxJsonNesting and
+// the digit runs outside them stay within the limits above: what the framework's reader
+// can take safely.
+bool readerCanTake(const juce::String& text)
 {
     int depth = 0;
+    int digitRun = 0;
+    bool inExponent = false; // after an 'e' or 'E' (and its sign) outside a string
     bool inString = false;
     juce::juce_wchar quote = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+        if (!inString)
+        {
+            if (c >= '0' && c <= '9')
+            {
+                if (++digitRun > (inExponent ? kMaxJsonExponentDigits : kMaxJsonDigitRun))
+                    return false;
+                continue;
+            }
+            const bool exponentSign = inExponent && digitRun == 0 && (c == '+' || c == '-');
+            inExponent = exponentSign || c == 'e' || c == 'E';
+            if (exponentSign)
+                continue;
+        }
+        digitRun = 0;
         if (inString)
         {
             if (c == '\\')
@@ -293,7 +318,7 @@ void Bridge::setVisibility(std::function<bool()> isVisible)
 
 void Bridge::handleFrame(const juce::String& text)
 {
-    if (!nestingIsBounded(text))
+    if (!readerCanTake(text))
         return;
     const auto envelope = juce::JSON::parse(text);
     auto* object = envelope.getDynamicObject();

@@ -197,6 +197,13 @@ TEST(Bridge, MalformedAndUnknownFramesAreIgnored)
         "{\"eventId\":\"__juce__invoke\",\"payload\":{\"name\":\"f\",\"params\":[]}}",
         "{\"eventId\":\"__juce__invoke\",\"payload\":{\"name\":\"f\",\"params\":[],\"resultId\":\"1\"}}",
         "{\"eventId\":\"__juce__invoke\",\"payload\":{\"name\":\"f\",\"params\":[],\"resultId\":null}}",
+        // Numbers with 19 or more leading digits or 10 or more exponent digits: the
+        // framework's reader would overflow its integers on them, so they are refused
+        // before it sees them.
+        "{\"eventId\":\"evt\",\"payload\":3333333333333333333}",
+        "{\"eventId\":\"evt\",\"payload\":[-99999999999999999999.5]}",
+        "{\"eventId\":\"evt\",\"payload\":1e1234567890}",
+        "{\"eventId\":\"evt\",\"payload\":[2.5E-1234567890]}",
         // Nested deeper than any real message: refused before the recursive reader sees it.
         nullptr,
     };
@@ -249,6 +256,15 @@ TEST(Bridge, ListenersOfAnIdRunInRegistrationOrderWithThePayload)
     EXPECT_TRUE(calls[0].second.isUndefined());
     EXPECT_TRUE(calls[1].second.isVoid());
     EXPECT_TRUE(sent->frames.empty());
+
+    // Long digit runs inside strings, numbers of up to 18 digits and exponents pass.
+    calls.clear();
+    bridge->handleFrame(
+        R"({"eventId":"other","payload":["12345678901234567890123",123456789012345678,-2.5e-3,true]})");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second[0].toString(), "12345678901234567890123");
+    EXPECT_EQ(static_cast<juce::int64>(calls[0].second[1]), 123456789012345678LL);
+    EXPECT_DOUBLE_EQ(static_cast<double>(calls[0].second[2]), -2.5e-3);
 }
 
 TEST(Bridge, InitialisationDataListsPlatformFunctionsAndArrays)
