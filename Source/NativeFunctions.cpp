@@ -1,6 +1,6 @@
 #include "NativeFunctions.h"
 
-#include "ParamSpec.h"
+#include "ParamDescriptions.h"
 #include "UpdateCheck.h"
 
 #include <algorithm>

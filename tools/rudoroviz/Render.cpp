@@ -1,7 +1,7 @@
 #include "Render.h"
 
 #include "CommandLine.h"
-#include "ParamSpec.h"
+#include "ParamDescriptions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
 

@@ -1,4 +1,4 @@
-#include "ParamSpec.h"
+#include "ParamDescriptions.h"
 
 #include "Params.h"
 

@@ -1,5 +1,5 @@
 // The parameter description records sent to the page.
-#include "ParamSpec.h"
+#include "ParamDescriptions.h"
 #include "LayoutProcessor.h"
 #include "Params.h"
 
