@@ -3,32 +3,15 @@
 // A bare processor holding only the parameter tree, for tests of the layout itself.
 #include "Params.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "SilentProcessor.h"
 
-class LayoutProcessor : public juce::AudioProcessor
+class LayoutProcessor : public SilentProcessor
 {
 public:
     explicit LayoutProcessor(bool layoutArgument = false)
         : state(*this, nullptr, "RUDOROVIZAZ", znt::createParameterLayout(layoutArgument))
     {
     }
-
-    const juce::String getName() const override { return "LayoutProcessor"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::RangedAudioParameter& parameter(const juce::String& id)
     {

@@ -1,5 +1,6 @@
 // Relays and parameter attachments: what the page sees of a parameter and what page
 // events do to it, on a small processor with one parameter of each kind.
+#include "SilentProcessor.h"
 #include "WebView/Bridge.h"
 #include "WebView/WebParameterAttachments.h"
 #include "WebView/WebRelays.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-class TinyProcessor : public juce::AudioProcessor
+class TinyProcessor : public SilentProcessor
 {
 public:
     TinyProcessor()
@@ -31,23 +32,6 @@ public:
                          juce::ParameterID{"steps", 1}, juce::String::repeatedString("Long name ", 15),
                          juce::NormalisableRange<float>(-5.0f, 10.0f, 0.5f), 0.0f));
     }
-
-    const juce::String getName() const override { return "Tiny"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioParameterFloat* cutoff;
     juce::AudioParameterChoice* mode;
