@@ -41,20 +41,42 @@ rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-status=0
+# Each target's output goes to its own log; a failure is reported again at the very end
+# (the target, the sanitizer's report and the input in base64), because a CI log is often
+# read from its tail and the failing target may have run minutes before the last one.
+logs="$FUZZ_BUILD_DIR/logs"
+mkdir -p "$logs"
+failed=()
 for target in "${TARGETS[@]}"; do
     # New inputs go to the build folder's corpus; the committed seeds are only read.
     corpus="$FUZZ_BUILD_DIR/corpus/$target"
     artifacts="$FUZZ_BUILD_DIR/artifacts/$target"
+    rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seconds="$(seconds_for "$target")"
     echo "== fuzz: $target for ${seconds} s"
     if "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$ROOT/fuzz/corpus/$target"; then
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$ROOT/fuzz/corpus/$target" \
+        >"$logs/$target.log" 2>&1; then
+        grep -E "^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$logs/$target.log" || true
         echo "fuzz: $target clean"
     else
-        echo "fuzz: $target FAILED; the input is in $artifacts/" >&2
-        status=1
+        echo "fuzz: $target FAILED; the input is in $artifacts/"
+        failed+=("$target")
     fi
 done
-exit "$status"
+
+for target in "${failed[@]}"; do
+    echo "== fuzz: $target FAILED; the end of its output:"
+    tail -n 80 "$FUZZ_BUILD_DIR/logs/$target.log"
+    for input in "$FUZZ_BUILD_DIR/artifacts/$target"/*; do
+        [ -f "$input" ] || continue
+        echo "-- $(basename "$input") ($(stat -c %s "$input") bytes), base64:"
+        head -c 4096 "$input" | base64
+    done
+done
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "fuzz: failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzz: all targets clean"
