@@ -1,6 +1,7 @@
 #include "NativeFunctions.h"
 
 #include "ParamDescriptions.h"
+#include "TextGuards.h"
 #include "UpdateCheck.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::optional<juce::var> firstArgument(const juce::Array<juce::var>& args)
 // An argument as an integer, truncated toward zero; nothing for a value with no number.
 std::optional<int> integerOf(const juce::var& value)
 {
-    const double number = static_cast<double>(value);
+    const double number = znt::numberFromVar(value);
     if (!std::isfinite(number))
         return std::nullopt;
     return static_cast<int>(std::clamp(number, -kArgumentLimit, kArgumentLimit));
@@ -191,7 +192,7 @@ juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args)
 {
     auto& processor = context.processor;
     if (const auto argument = firstArgument(args))
-        processor.abSetSlot(static_cast<double>(*argument));
+        processor.abSetSlot(znt::numberFromVar(*argument));
 
     auto* record = new juce::DynamicObject();
     record->setProperty("slot", processor.abSlot);

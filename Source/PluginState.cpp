@@ -1,6 +1,7 @@
 // What the processor hands the host as its saved state and takes back, the A/B compare
 // slots, and the factory bank as the host's program list.
 #include "PluginProcessor.h"
+#include "TextGuards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ bool holdsSound(const juce::ValueTree& snapshot)
 // nor a malformed text can overflow an int; text that is not a number reads as 0.
 int integerValueOf(const juce::var& v)
 {
-    const auto d = static_cast<double>(v);
+    const auto d = znt::numberFromVar(v);
     if (std::isnan(d))
         return 0;
     constexpr auto lo = static_cast<double>(std::numeric_limits<int>::min());
@@ -64,12 +65,22 @@ std::unique_ptr<juce::XmlElement> readXmlBlock(const void* data, int sizeInBytes
 
 // The parameter tree would hand a NaN straight to the parameter, and so to the audio
 // thread; an infinity is no setting either. Without its "value" such a parameter takes
-// its default instead.
-void dropNonFiniteValues(juce::ValueTree& tree)
+// its default instead. A value the tree will read as text gets its exponent in a form the
+// framework's number reader can take (the same number).
+void keepUsableValues(juce::ValueTree& tree)
 {
     for (auto child : tree)
-        if (child.hasProperty(kValue) && !std::isfinite(static_cast<double>(child.getProperty(kValue))))
+    {
+        if (!child.hasProperty(kValue))
+            continue;
+        const auto value = child.getProperty(kValue);
+        if (!std::isfinite(znt::numberFromVar(value)))
             child.removeProperty(kValue, nullptr);
+        else if (value.isString())
+            if (const auto readable = znt::withReadableExponents(value.toString());
+                readable != value.toString())
+                child.setProperty(kValue, readable, nullptr);
+    }
 }
 } // namespace
 
@@ -152,7 +163,7 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     for (int i = live.getNumChildren(); --i >= 0;)
         if (live.getChild(i).getType().toString().startsWith(kSlotChildPrefix))
             live.removeChild(i, nullptr);
-    dropNonFiniteValues(live);
+    keepUsableValues(live);
     apvts.replaceState(live);
 
     if (tree.hasProperty(kUiScale))

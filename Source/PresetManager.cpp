@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "TextGuards.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -244,7 +246,7 @@ void PresetManager::applyValues(const juce::ValueTree& tree)
         auto* parameter = apvts.getParameter(child.getProperty(kIdProperty).toString());
         if (parameter == nullptr || !child.hasProperty(kValueProperty))
             continue;
-        const auto value = static_cast<double>(child.getProperty(kValueProperty));
+        const auto value = znt::numberFromVar(child.getProperty(kValueProperty));
         if (!std::isfinite(value))
             continue;
         // Clamped while still in double precision: a huge number has no float.

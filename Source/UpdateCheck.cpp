@@ -1,5 +1,7 @@
 #include "UpdateCheck.h"
 
+#include "TextGuards.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -81,7 +83,7 @@ juce::URL versionRequestUrl(const juce::String& origin)
 juce::String versionFromReply(const juce::String& body)
 {
     juce::var reply;
-    if (juce::JSON::parse(body, reply).failed() || !reply.isObject())
+    if (!znt::jsonReaderCanTake(body) || juce::JSON::parse(body, reply).failed() || !reply.isObject())
         return {};
     const auto* object = reply.getDynamicObject();
     if (object == nullptr || !object->hasProperty("version"))

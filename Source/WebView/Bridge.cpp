@@ -1,5 +1,7 @@
 #include "Bridge.h"
 
+#include "TextGuards.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -14,71 +16,6 @@ namespace
 {
 constexpr const char* kInvokeEventId = "__juce__invoke";
 constexpr const char* kCompleteEventId = "__juce__complete";
-
-// The JSON reader recurses once per nesting level; a frame of 1 MiB of '[' would run the
-// message thread out of stack. Nothing the page sends comes close to this depth.
-constexpr int kMaxJsonNesting = 128;
-
-// The JSON reader accumulates a number's leading digits in a 64-bit integer before it
-// looks for a fraction or an exponent, and an exponent's digits in an int, so a run of 19
-// or more digits, or an exponent of 10 or more, overflows them (undefined behaviour). No
-// value the page sends has that many digits.
-constexpr int kMaxJsonDigitRun = 18;
-constexpr int kMaxJsonExponentDigits = 9;
-
-// Whether the brackets outside string literals nest no deeper than kMaxJsonNesting and
-// the digit runs outside them stay within the limits above: what the framework's reader
-// can take safely.
-bool readerCanTake(const juce::String& text)
-{
-    int depth = 0;
-    int digitRun = 0;
-    bool inExponent = false; // after an 'e' or 'E' (and its sign) outside a string
-    bool inString = false;
-    juce::juce_wchar quote = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (!inString)
-        {
-            if (c >= '0' && c <= '9')
-            {
-                if (++digitRun > (inExponent ? kMaxJsonExponentDigits : kMaxJsonDigitRun))
-                    return false;
-                continue;
-            }
-            const bool exponentSign = inExponent && digitRun == 0 && (c == '+' || c == '-');
-            inExponent = exponentSign || c == 'e' || c == 'E';
-            if (exponentSign)
-                continue;
-        }
-        digitRun = 0;
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                p.getAndAdvance();
-            }
-            else if (c == quote)
-                inString = false;
-        }
-        else if (c == '"' || c == '\'') // the framework's reader also takes single quotes
-        {
-            inString = true;
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > kMaxJsonNesting)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return true;
-}
 
 void appendEscapedCodeUnit(std::string& out, unsigned value)
 {
@@ -318,7 +255,7 @@ void Bridge::setVisibility(std::function<bool()> isVisible)
 
 void Bridge::handleFrame(const juce::String& text)
 {
-    if (!readerCanTake(text))
+    if (!znt::jsonReaderCanTake(text))
         return;
     const auto envelope = juce::JSON::parse(text);
     auto* object = envelope.getDynamicObject();

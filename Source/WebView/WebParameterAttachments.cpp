@@ -1,5 +1,7 @@
 #include "WebParameterAttachments.h"
 
+#include "TextGuards.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -105,7 +107,7 @@ juce::var WebSliderParameterAttachment::toRelayValue(float realValue) const
 
 std::optional<float> WebSliderParameterAttachment::fromRelayValue(const juce::var& value) const
 {
-    const auto real = static_cast<double>(value);
+    const auto real = znt::numberFromVar(value);
     if (!std::isfinite(real))
         return std::nullopt;
     return static_cast<float>(real);
@@ -160,7 +162,7 @@ juce::var WebComboBoxParameterAttachment::toRelayValue(float realValue) const
 
 std::optional<float> WebComboBoxParameterAttachment::fromRelayValue(const juce::var& value) const
 {
-    const auto position = static_cast<double>(value);
+    const auto position = znt::numberFromVar(value);
     if (!std::isfinite(position))
         return std::nullopt;
     const int numChoices = choicesOf(parameter).size();

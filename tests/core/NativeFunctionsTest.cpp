@@ -132,8 +132,10 @@ TEST_F(NativeFunctions, UiScaleIsTruncatedClampedStoredAndApplied)
         juce::var argument;
         int stored;
     };
-    const Case cases[] = {{30, 50},   {50, 50}, {51, 51},   {125, 125},   {200, 200},
-                          {250, 200}, {-7, 50}, {99.9, 99}, {"150", 150}, {1.0e12, 200}};
+    const Case cases[] = {
+        {30, 50}, {50, 50},   {51, 51},     {125, 125},    {200, 200},           {250, 200},
+        {-7, 50}, {99.9, 99}, {"150", 150}, {1.0e12, 200}, {"1e-1234567890", 50}}; // an exponent too long for
+                                                                                   // the reader: zero
     for (const auto& c : cases)
     {
         resizes.clear();

@@ -262,6 +262,8 @@ TEST_F(PresetFiles, ReaderTakesIdsAndValuesOfAnyChildAndDefaultsTheRest)
                                          "  <PARAM id=\"f2_drive\" value=\"1e999\"/>\n"
                                          "  <PARAM id=\"mix\"/>\n"
                                          "  <PARAM id=\"fx_type\" value=\"1e30\"/>\n"
+                                         "  <PARAM id=\"f2_mix\" value=\"0.5e5555555555555\"/>\n"
+                                         "  <PARAM id=\"f1_mix\" value=\"7e-1234567890\"/>\n"
                                          "</rudorovizaz>\n");
     scramble();
     ASSERT_TRUE(p.presetManager.load("Partial"));
@@ -270,8 +272,9 @@ TEST_F(PresetFiles, ReaderTakesIdsAndValuesOfAnyChildAndDefaultsTheRest)
     EXPECT_EQ(real("f1_drive"), 0.0f) << "clamped to the range";
     EXPECT_NEAR(real("fx_mix"), 0.9f, 1e-6f) << "element names do not matter";
     EXPECT_EQ(real("fx_type"), 19.0f) << "a huge number is clamped, not overflowed";
+    EXPECT_EQ(real("f1_mix"), 0.0f) << "an exponent too long for the reader still means zero";
     // Not-a-number, infinite and missing values leave the parameter at its default.
-    expectAllAtDefaultExcept({"f1_cutoff", "f1_reso", "f1_drive", "fx_mix", "fx_type"});
+    expectAllAtDefaultExcept({"f1_cutoff", "f1_reso", "f1_drive", "fx_mix", "fx_type", "f1_mix"});
     for (auto* param : p.getParameters())
         EXPECT_TRUE(std::isfinite(param->getValue()));
     EXPECT_EQ(p.presetManager.currentName, "Partial");

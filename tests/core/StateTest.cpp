@@ -245,8 +245,18 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
         int uiScale;
     };
     const Case cases[] = {
-        {"30", 50},   {"50", 50},  {"51", 51},          {"200", 200},         {"500", 200},
-        {"75.9", 75}, {"abc", 50}, {"-2147483648", 50}, {"99999999999", 200}, {"nan", 50},
+        {"30", 50},
+        {"50", 50},
+        {"51", 51},
+        {"200", 200},
+        {"500", 200},
+        {"75.9", 75},
+        {"abc", 50},
+        {"-2147483648", 50},
+        {"99999999999", 200},
+        {"nan", 50},
+        {"1e1234567890", 200},
+        {"1e-1234567890", 50}, // exponents too long for the reader
     };
     for (const auto& c : cases)
     {
@@ -286,11 +296,19 @@ TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)
     set(p, "f1_cutoff", 300.0f);
     set(p, "f1_reso", 0.9f);
     set(p, "mix", 0.2f);
+    set(p, "f2_mix", 0.2f);
+    set(p, "f1_mix", 0.2f);
+    // An exponent of ten or more digits is the infinity or zero it means, not whatever an
+    // overflowed integer in the framework's reader would make of it.
     restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"nan\"/><PARAM id=\"f1_reso\" "
-                     "value=\"-inf\"/><PARAM id=\"mix\" value=\"1e999\"/></RUDOROVIZAZ>"));
+                     "value=\"-inf\"/><PARAM id=\"mix\" value=\"1e999\"/><PARAM id=\"f2_mix\" "
+                     "value=\"0.5e5555555555555\"/><PARAM id=\"f1_mix\" value=\"0.5e-5555555555555\"/>"
+                     "</RUDOROVIZAZ>"));
     EXPECT_NEAR(real(p, "f1_cutoff"), 1200.0f, 0.01f);
     EXPECT_NEAR(real(p, "f1_reso"), 0.3f, 1e-6f);
     EXPECT_NEAR(real(p, "mix"), 1.0f, 1e-6f);
+    EXPECT_NEAR(real(p, "f2_mix"), 1.0f, 1e-6f) << "infinite: the default";
+    EXPECT_EQ(real(p, "f1_mix"), 0.0f) << "a zero";
     for (auto* param : p.getParameters())
     {
         auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);

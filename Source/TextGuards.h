@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Guards in front of the framework's text readers, for text that comes from outside (host
+// state, preset files, the page, the update server). JUCE 7.0.5's readers accumulate
+// digits in fixed-width integers without a limit (undefined behaviour on overflow) and
+// step over a malformed UTF-8 sequence without looking at the bytes they skip, past the
+// end of the text if it sits there.
+namespace znt
+{
+/** Whether juce::JSON can read `text` safely: well-formed UTF-8 up to its end, brackets
+    outside string literals nested no deeper than 128, digit runs outside them no longer
+    than 18 and exponents no longer than 9 digits. No JSON this program exchanges comes
+    near any of these limits. */
+bool jsonReaderCanTake(const juce::String& text);
+
+/** `text` with every exponent ("e" or "E", an optional sign, digits) of more than eight
+    digits after its leading zeros shortened to 99999999. A double's exponent ends at
+    308, so the number read is the same (an infinity or a zero); the framework's reader
+    would overflow an int on ten. Text without such an exponent comes back unchanged. */
+juce::String withReadableExponents(const juce::String& text);
+
+/** A value as a double, as juce::var converts it, with a text read through
+    withReadableExponents first. Use it for every value from outside. */
+double numberFromVar(const juce::var& value);
+} // namespace znt
