@@ -74,6 +74,13 @@ bool jsonReaderCanTake(const juce::String& text)
             inString = true;
             quote = c;
         }
+        else if (c == '-')
+        {
+            // The reader takes the character after a minus sign as the number's first
+            // digit whatever it is, and steps over it even when it ends the text.
+            if (const auto next = *p; next < '0' || next > '9')
+                return false;
+        }
         else if (c == '[' || c == '{')
         {
             if (++depth > kMaxJsonNesting)

@@ -9,10 +9,10 @@
 // end of the text if it sits there.
 namespace znt
 {
-/** Whether juce::JSON can read `text` safely: well-formed UTF-8 up to its end, brackets
-    outside string literals nested no deeper than 128, digit runs outside them no longer
-    than 18 and exponents no longer than 9 digits. No JSON this program exchanges comes
-    near any of these limits. */
+/** Whether juce::JSON can read `text` safely: well-formed UTF-8 up to its end, and
+    outside string literals brackets nested no deeper than 128, digit runs no longer than
+    18, exponents no longer than 9 digits and a digit right after every minus sign. All
+    JSON this program exchanges stays well inside these limits. */
 bool jsonReaderCanTake(const juce::String& text);
 
 /** `text` with every exponent ("e" or "E", an optional sign, digits) of more than eight

@@ -42,6 +42,12 @@ TEST(TextGuards, JsonReaderTakesOnlyWhatItCanReadSafely)
         {R"(["12345678901234567890123e12345678901"])", true}, // inside a string
         {R"(['1234567890123456789012'])", true},              // single quotes are strings too
         {R"(["a\"12345678901234567890123"])", true},          // an escaped quote does not end it
+        {"[-5,-0.5,1e-3,\"-\",\"- x\"]", true},
+        {"[-", false}, // the reader would read past the end of the text
+        {"[- 5]", false},
+        {"[-a12345678901234567]", false}, // the 'a' would count as a digit worth 49
+        {"[1e-]", true},                  // an exponent's sign is the number reader's, which stops in time
+        {std::string("[-\0,55555555555555555555]", 25), false}, // found by fuzzing the bridge
         {nested(128), true},
         {nested(129), false},
         {"[\"caf\xc3\xa9 \xf0\x9f\x98\x80\"]", true}, // well-formed multi-byte text
