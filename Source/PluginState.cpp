@@ -73,13 +73,13 @@ void keepUsableValues(juce::ValueTree& tree)
     {
         if (!child.hasProperty(kValue))
             continue;
-        const auto value = child.getProperty(kValue);
-        if (!std::isfinite(znt::numberFromVar(value)))
+        auto value = child.getProperty(kValue);
+        if (value.isString())
+            value = znt::withReadableExponents(value.toString());
+        if (std::isfinite(static_cast<double>(value)))
+            child.setProperty(kValue, value, nullptr); // a no-op unless an exponent was shortened
+        else
             child.removeProperty(kValue, nullptr);
-        else if (value.isString())
-            if (const auto readable = znt::withReadableExponents(value.toString());
-                readable != value.toString())
-                child.setProperty(kValue, readable, nullptr);
     }
 }
 } // namespace

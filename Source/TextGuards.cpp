@@ -22,7 +22,7 @@ constexpr int kMaxJsonExponentDigits = 9;
 constexpr size_t kMaxNumberExponentDigits = 8;
 constexpr const char* kLongestReadableExponent = "99999999";
 
-bool isAsciiDigit(char c)
+bool isAsciiDigit(juce::juce_wchar c)
 {
     return c >= '0' && c <= '9';
 }
@@ -46,7 +46,7 @@ bool jsonReaderCanTake(const juce::String& text)
         const auto c = p.getAndAdvance();
         if (!inString)
         {
-            if (c >= '0' && c <= '9')
+            if (isAsciiDigit(c))
             {
                 if (++digitRun > (inExponent ? kMaxJsonExponentDigits : kMaxJsonDigitRun))
                     return false;
@@ -78,7 +78,7 @@ bool jsonReaderCanTake(const juce::String& text)
         {
             // The reader takes the character after a minus sign as the number's first
             // digit whatever it is, and steps over it even when it ends the text.
-            if (const auto next = *p; next < '0' || next > '9')
+            if (!isAsciiDigit(*p))
                 return false;
         }
         else if (c == '[' || c == '{')

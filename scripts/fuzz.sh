@@ -68,7 +68,7 @@ done
 
 for target in "${failed[@]}"; do
     echo "== fuzz: $target FAILED; the end of its output:"
-    tail -n 80 "$FUZZ_BUILD_DIR/logs/$target.log"
+    tail -n 80 "$logs/$target.log"
     for input in "$FUZZ_BUILD_DIR/artifacts/$target"/*; do
         [ -f "$input" ] || continue
         echo "-- $(basename "$input") ($(stat -c %s "$input") bytes), base64:"
