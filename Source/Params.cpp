@@ -78,6 +78,10 @@ constexpr int kFilterDefaultTypes[kNumFilters] = {kFilterTypeMoogLp24, kFilterTy
 constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
 constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
 constexpr int kOscSaw = 2;
+// "Effect" mode adds the free-running oscillator to the input: an effect inserted on a
+// track at its defaults must add nothing of its own, so its oscillator starts silent.
+constexpr float kSynthOscLevel = 0.8f;
+constexpr float kEffectOscLevel = 0.0f;
 constexpr int kDivisionQuarter = 7;
 constexpr int kDivisionDottedEighth = 9;
 constexpr int kDivisionSixteenth = 13;
@@ -95,6 +99,19 @@ juce::NormalisableRange<float> makeRange(const SkewedRange& r)
 }
 
 using TextStyle = juce::String (*)(float);
+
+// A switch that reads back exactly on or off. The framework's switch keeps whatever
+// in-between value a host writes (0.35 means "off" but reads back as 0.35), while the
+// state stores only on or off: a host comparing its values after a state restore would
+// see a difference, and a restore that leaves on/off as it was would tell it nothing.
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
 
 class LayoutBuilder
 {
@@ -123,8 +140,7 @@ public:
 
     void addSwitch(const juce::String& id, const juce::String& name)
     {
-        layout.add(
-            std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id, kVersionHint}, name, false));
+        layout.add(std::make_unique<SwitchParameter>(juce::ParameterID{id, kVersionHint}, name, false));
     }
 
     void addInt(const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue)
@@ -178,11 +194,12 @@ void addFilter(LayoutBuilder& b, int i)
     b.addFloat(id::filter(i, "fm"), name("FM"), kBipolar, 0.0f, text::signedPercent);
 }
 
-void addOscillator(LayoutBuilder& b)
+void addOscillator(LayoutBuilder& b, bool effectVariant)
 {
     b.addChoice("osc_type", "Osc Type", choices::oscillatorTypes(), kOscSaw);
     b.addFloat("osc_tune", "Osc Tune", kTuneSemitones, 0.0f, text::semitones);
-    b.addFloat("osc_level", "Osc Level", kUnit, 0.8f, text::percent);
+    b.addFloat("osc_level", "Osc Level", kUnit, effectVariant ? kEffectOscLevel : kSynthOscLevel,
+               text::percent);
     b.addFloat("osc_attack", "Osc Attack", kOscAttackS, 0.005f, text::seconds);
     b.addFloat("osc_release", "Osc Release", kOscReleaseS, 0.3f, text::seconds);
 }
@@ -444,7 +461,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool e
     addMaster(builder, effectVariant);
     for (int i = 0; i < kNumFilters; ++i)
         addFilter(builder, i);
-    addOscillator(builder);
+    addOscillator(builder, effectVariant);
     for (int i = 0; i < kNumLfos; ++i)
         addLfo(builder, i);
     addSequencer(builder);

@@ -75,9 +75,10 @@ enum class ParamKind
 // Choice parameters are combos, bool parameters toggles, everything else sliders.
 ParamKind kindOf(const juce::RangedAudioParameter& parameter);
 
-// All 93 parameters in host order. The effect variant's layout differs in one default
-// only: "mode" starts at "Effect" instead of "Synth". IDs, ranges and choice lists are the
-// same, so state and presets move freely between the variants.
+// All 93 parameters in host order. The effect variant's layout differs in two defaults
+// only: "mode" starts at "Effect" instead of "Synth", and "osc_level" at 0 instead of 0.8,
+// so the effect at its defaults passes its input and adds no tone. IDs, ranges and choice
+// lists are the same, so state and presets move freely between the variants.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant = false);
 
 // IDs of the processor's ranged parameters of one kind, in parameter order.

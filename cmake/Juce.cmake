@@ -1,8 +1,8 @@
 # JUCE 7 from Debian. Its modules are INTERFACE targets that compile their sources into
-# whatever links them; we compile them once into `rudoroviz_juce` for the command-line
-# tool, the tests and the benchmarks, while the plug-in compiles its own copy with its
-# plug-in settings. Our own code only needs the headers and the shared settings, which
-# `rudoroviz_juce_config` carries.
+# whatever links them; we compile them once per build configuration into `rudoroviz_juce`,
+# which the plug-ins, the command-line tool, the tests and the benchmarks all link. Our
+# own code only needs the headers and the shared settings, which `rudoroviz_juce_config`
+# carries.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 set(RUDOROVIZ_JUCE_MODULE_NAMES
@@ -27,7 +27,9 @@ set(RUDOROVIZ_JUCE_SETTINGS
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # Names the JACK client at run time (see the header).
+    JUCE_APP_CONFIG_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/Source/Framework/JuceAppConfig.h")
 
 add_library(rudoroviz_juce_config INTERFACE)
 foreach(module IN LISTS RUDOROVIZ_JUCE_MODULES)
@@ -60,7 +62,7 @@ if(RUDOROVIZ_PREBUILT_JUCE)
     set_target_properties(rudoroviz_juce PROPERTIES IMPORTED_LOCATION "${RUDOROVIZ_PREBUILT_JUCE}")
     target_link_libraries(rudoroviz_juce INTERFACE rudoroviz_juce_config ${RUDOROVIZ_JUCE_LINK_DEPS})
 else()
-    add_library(rudoroviz_juce STATIC)
+    add_library(rudoroviz_juce STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Source/Framework/JackClientName.cpp)
     target_link_libraries(rudoroviz_juce
         PRIVATE ${RUDOROVIZ_JUCE_MODULES}
         PUBLIC

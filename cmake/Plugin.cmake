@@ -8,15 +8,24 @@
 # files are generated.
 add_executable(rudoroviz-lv2-fixup ${CMAKE_CURRENT_SOURCE_DIR}/tools/lv2-fixup/Lv2ScalePointFixup.cpp)
 
+# The maker's home page and e-mail, as the VST3 factory and the LV2 description show them.
+# Empty leaves them out of the LV2 description (and empty in the VST3 factory).
+set(RUDOROVIZ_MAKER_WEBSITE "https://kestrune.com" CACHE STRING "The maker's home page shown by hosts")
+set(RUDOROVIZ_MAKER_EMAIL "support@kestrune.com" CACHE STRING "The maker's e-mail address shown by hosts")
+
 # rudoroviz_add_plugin(<target> PRODUCT_NAME <name> BUNDLE_ID <id> PLUGIN_CODE <code>
-#                      IS_SYNTH <bool> LV2_URI <uri> ENTRY <source> VST3_CATEGORIES <cat>...)
+#                      IS_SYNTH <bool> LV2_URI <uri> LV2_CLASS <class> ENTRY <source>
+#                      VST3_CATEGORIES <cat>...)
 function(rudoroviz_add_plugin target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PRODUCT_NAME;BUNDLE_ID;PLUGIN_CODE;IS_SYNTH;LV2_URI;ENTRY"
+    cmake_parse_arguments(PARSE_ARGV 1 ARG ""
+                          "PRODUCT_NAME;BUNDLE_ID;PLUGIN_CODE;IS_SYNTH;LV2_URI;LV2_CLASS;ENTRY"
                           "VST3_CATEGORIES")
 
     juce_add_plugin(${target}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
         COMPANY_NAME "Kestrune"
+        COMPANY_WEBSITE "${RUDOROVIZ_MAKER_WEBSITE}"
+        COMPANY_EMAIL "${RUDOROVIZ_MAKER_EMAIL}"
         VERSION ${PROJECT_VERSION}
         BUNDLE_ID "${ARG_BUNDLE_ID}"
         PLUGIN_MANUFACTURER_CODE Kstr
@@ -41,10 +50,13 @@ function(rudoroviz_add_plugin target)
         # not a valid IRI in the .ttl files) before it reads the generated URI header.
         JucePlugin_LV2URI="${ARG_LV2_URI}")
 
+    # The framework comes compiled once, from `rudoroviz_juce`: its modules read none of the
+    # per-plug-in settings above except the product name, which they take at run time.
+    # Only the format wrappers are compiled here, per variant and format.
     target_link_libraries(${target}
         PRIVATE
             rudoroviz_core
-            ${RUDOROVIZ_JUCE_MODULES}
+            rudoroviz_juce
         PUBLIC
             juce::juce_recommended_config_flags)
 
@@ -53,6 +65,7 @@ function(rudoroviz_add_plugin target)
     add_dependencies(${target}_LV2 rudoroviz-lv2-fixup)
     add_custom_command(TARGET ${target}_LV2 POST_BUILD
         COMMAND $<TARGET_FILE:rudoroviz-lv2-fixup> "$<TARGET_FILE_DIR:${target}_LV2>/dsp.ttl"
+                --class ${ARG_LV2_CLASS}
         VERBATIM)
 
     # The web view helper goes into each bundle, next to the shared object, and next to
@@ -79,6 +92,7 @@ rudoroviz_add_plugin(RudoroVIZAZ
     PLUGIN_CODE Rdvz
     IS_SYNTH TRUE
     LV2_URI "${RUDOROVIZ_LV2_URI}"
+    LV2_CLASS lv2:InstrumentPlugin
     ENTRY ${CMAKE_CURRENT_SOURCE_DIR}/Source/Plugin/PluginEntry.cpp
     VST3_CATEGORIES Instrument Synth Filter)
 
@@ -88,5 +102,6 @@ rudoroviz_add_plugin(RudoroVIZAZ_FX
     PLUGIN_CODE Rdvf
     IS_SYNTH FALSE
     LV2_URI "${RUDOROVIZ_FX_LV2_URI}"
+    LV2_CLASS lv2:FilterPlugin
     ENTRY ${CMAKE_CURRENT_SOURCE_DIR}/Source/Plugin/FxPluginEntry.cpp
     VST3_CATEGORIES Fx Filter)

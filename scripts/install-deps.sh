@@ -12,7 +12,7 @@ PACKAGES=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-    libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libsamplerate0-dev
     xvfb xauth x11-utils imagemagick
     sordi lv2-dev
     chromium fonts-dseg fonts-dejavu-core

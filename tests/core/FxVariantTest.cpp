@@ -5,6 +5,7 @@
 #include "FxProcessor.h"
 #include "NativeFunctions.h"
 #include "PageCaller.h"
+#include "ParamDescriptions.h"
 #include "ProcessorFixture.h"
 #include "WebView/Bridge.h"
 
@@ -23,6 +24,7 @@ using Set = juce::AudioChannelSet;
 
 constexpr float kModeEffect = 0.0f;
 constexpr float kModeSynth = 1.0f;
+constexpr float kSynthOscLevel = 0.8f;
 
 // Both variants, by name, for tables that run on each.
 struct Variant
@@ -182,11 +184,37 @@ TEST(FxVariant, TakesMatchingMonoOrStereoLayoutsOnly)
     EXPECT_FALSE(p.checkBusesLayoutSupported(withSideChain));
 }
 
-// Only the default of "mode" differs; a host or a preset sees the same parameters.
-TEST(FxVariant, ModeStartsAtEffectAndEverythingElseMatchesTheSynth)
+// Inserted on a track at its defaults, the effect adds no sound of its own: silence in,
+// no MIDI, silence out (below -120 dBFS). The page's double-click-to-default reads the
+// same default.
+TEST(FxVariant, AtItsDefaultsSilenceInIsSilenceOut)
+{
+    RudoroVizazFxProcessor fx;
+    fixture::prepare(fx);
+    const std::vector<float> silence(static_cast<size_t>(2 * fixture::kSampleRate), 0.0f);
+    const auto out = fixture::process(fx, silence, silence, 512);
+    for (const auto& channel : out)
+        EXPECT_LT(peakOf(channel), 1.0e-6);
+
+    const auto descriptions = znt::describeParameters(fx);
+    bool found = false;
+    for (const auto& record : *descriptions.getArray())
+        if (record["id"].toString() == "osc_level")
+        {
+            found = true;
+            EXPECT_EQ(static_cast<double>(record["def"]), 0.0);
+        }
+    EXPECT_TRUE(found);
+}
+
+// Only the defaults of "mode" and "osc_level" differ; a host or a preset sees the same
+// parameters.
+TEST(FxVariant, ModeStartsAtEffectTheOscillatorSilentAndEverythingElseMatchesTheSynth)
 {
     RudoroVizazProcessor synth;
     RudoroVizazFxProcessor fx;
+    EXPECT_EQ(real(fx, "osc_level"), 0.0f);
+    EXPECT_EQ(real(synth, "osc_level"), kSynthOscLevel);
     EXPECT_EQ(real(fx, "mode"), kModeEffect);
     EXPECT_EQ(fx.apvts.getParameter("mode")->getCurrentValueAsText(), "Effect");
     EXPECT_EQ(real(synth, "mode"), kModeSynth);
@@ -210,7 +238,7 @@ TEST(FxVariant, ModeStartsAtEffectAndEverythingElseMatchesTheSynth)
         EXPECT_EQ(y->getNormalisableRange().end, x->getNormalisableRange().end) << id;
         EXPECT_EQ(y->getNormalisableRange().skew, x->getNormalisableRange().skew) << id;
         EXPECT_EQ(y->getAllValueStrings(), x->getAllValueStrings()) << id;
-        if (id != "mode")
+        if (id != "mode" && id != "osc_level")
             EXPECT_EQ(y->getDefaultValue(), x->getDefaultValue()) << id;
     }
 }
@@ -415,11 +443,12 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
     {
         const char* preset;
         float synthMode, fxMode;
+        float fxOscLevel; // the synth's is 0.8 in all three
     };
     const Case cases[] = {
-        {"Init", kModeSynth, kModeEffect},
-        {"Warm Ladder", kModeSynth, kModeEffect},
-        {"Classic Bass", kModeSynth, kModeSynth},
+        {"Init", kModeSynth, kModeEffect, 0.0f},
+        {"Warm Ladder", kModeSynth, kModeEffect, 0.0f},
+        {"Classic Bass", kModeSynth, kModeSynth, kSynthOscLevel},
     };
     for (const auto& c : cases)
     {
@@ -427,12 +456,17 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
         RudoroVizazFxProcessor fx;
         fixture::set(synth, "mode", 1.0f - c.synthMode);
         fixture::set(fx, "mode", 1.0f - c.fxMode);
+        fixture::set(synth, "osc_level", 0.5f);
+        fixture::set(fx, "osc_level", 0.5f);
         ASSERT_TRUE(synth.presetManager.load(c.preset)) << c.preset;
         ASSERT_TRUE(fx.presetManager.load(c.preset)) << c.preset;
         EXPECT_EQ(real(synth, "mode"), c.synthMode) << c.preset;
         EXPECT_EQ(real(fx, "mode"), c.fxMode) << c.preset;
+        EXPECT_EQ(real(synth, "osc_level"), kSynthOscLevel) << c.preset;
+        EXPECT_EQ(real(fx, "osc_level"), c.fxOscLevel) << c.preset;
         // Everything else the same.
         fixture::set(fx, "mode", c.synthMode);
+        fixture::set(fx, "osc_level", kSynthOscLevel);
         EXPECT_EQ(allValues(fx), allValues(synth)) << c.preset;
     }
 }

@@ -127,6 +127,84 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     EXPECT_EQ(stateOf(b), stateOf(a)) << "saving the restored state gives the same block";
 }
 
+// What a host hears through the processor's listener interface: (parameter index, value).
+struct HostEar : juce::AudioProcessorListener
+{
+    std::vector<std::pair<int, float>> changes;
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        changes.emplace_back(index, value);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+// A switch reads back exactly on or off whatever a host writes, so after a state restore
+// a host reads what the state stores. The restore reports each parameter it changes, and
+// only those: a switch written between its steps but already reading as the stored
+// position is not reported.
+TEST(State, SwitchesReadBackOnOrOffAndARestoreReportsExactlyWhatChanged)
+{
+    const char* const switches[] = {"lfo1_sync", "lfo2_sync", "fx_sync"};
+    const float written[] = {0.0f, 0.35f, 0.65f, 1.0f};
+    for (const auto* id : switches)
+        for (const float saved : {0.0f, 1.0f})
+            for (const float value : written)
+            {
+                SCOPED_TRACE(juce::String(id) + " saved " + juce::String(saved) + ", written " +
+                             juce::String(value));
+                RudoroVizazProcessor p;
+                auto* parameter = p.apvts.getParameter(id);
+                const int index = parameter->getParameterIndex();
+                parameter->setValueNotifyingHost(saved);
+                const auto state = stateOf(p);
+
+                parameter->setValue(value); // as a host writes a value, without an answer
+                const float reads = value >= 0.5f ? 1.0f : 0.0f;
+                EXPECT_EQ(parameter->getValue(), reads);
+
+                HostEar ear;
+                p.addListener(&ear);
+                restore(p, state);
+                p.removeListener(&ear);
+
+                EXPECT_EQ(parameter->getValue(), saved);
+                if (reads == saved)
+                    EXPECT_TRUE(ear.changes.empty()) << ear.changes.size() << " changes reported";
+                else
+                {
+                    ASSERT_EQ(ear.changes.size(), 1u);
+                    EXPECT_EQ(ear.changes[0].first, index);
+                    EXPECT_EQ(ear.changes[0].second, saved);
+                }
+            }
+}
+
+// A restore reports every parameter whose value it changes, with its new value.
+TEST(State, RestoreReportsEveryChangedParameterOnce)
+{
+    RudoroVizazProcessor a;
+    const auto defaults = stateOf(a);
+    int k = 0;
+    for (auto* param : a.getParameters())
+        param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
+    const auto before = values(a);
+
+    HostEar ear;
+    a.addListener(&ear);
+    restore(a, defaults);
+    a.removeListener(&ear);
+    const auto after = values(a);
+
+    std::vector<int> reported(before.size(), 0);
+    for (const auto& [index, value] : ear.changes)
+    {
+        ++reported[static_cast<size_t>(index)];
+        EXPECT_EQ(value, after[static_cast<size_t>(index)]) << "parameter " << index;
+    }
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(reported[i], before[i] != after[i] ? 1 : 0) << "parameter " << i;
+}
+
 TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
 {
     RudoroVizazProcessor p;

@@ -26,8 +26,9 @@ namespace
 constexpr int kWindowWidth = 400;
 constexpr int kWindowHeight = 300;
 // Generous bounds for the message loop to reach a state: the helper's window id arrives
-// well within a second normally; the component's own timeout is 8 s.
-constexpr int kStartWaitMs = 15000;
+// well within a second normally (many times that on a loaded machine); the component's
+// own timeout is 8 s.
+constexpr int kStartWaitMs = 30000;
 constexpr int kPumpStepMs = 20;
 const juce::String kPageText = "<html><body>page</body></html>";
 

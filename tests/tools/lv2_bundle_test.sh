@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The LV2 bundle as a host reads it: dsp.ttl lists every parameter under the plug-in's
 # URI with the name, range and default the processor reports, and the audio ports of the
-# variant. The variant ("synth", the default, or "fx") names the URI, the plug-in class,
-# the audio inputs and the one default that differs: the FX variant starts in "Effect"
-# mode (index 0) where the command-line tool, built on the synth, reports "Synth".
+# variant, and the maker's home page and e-mail as real IRIs. The variant ("synth", the
+# default, or "fx") names the URI, the plug-in class, the audio inputs and the defaults
+# that differ: the FX variant starts in "Effect" mode (index 0) with its oscillator at 0
+# where the command-line tool, built on the synth, reports "Synth" and 0.8.
 set -uo pipefail
 
 BUNDLE="${1:?LV2 bundle folder}"
@@ -31,7 +32,7 @@ const variants = {
   synth: { uri: "https://kestrune.com/plugins/rudorovizaz-synth", name: "RudoroVIZAZ Synth",
            pluginClass: "lv2:InstrumentPlugin", audioInputs: 0, defaults: {} },
   fx: { uri: "https://kestrune.com/plugins/rudorovizaz-fx", name: "RudoroVIZAZ FX",
-        pluginClass: "lv2:Plugin", audioInputs: 2, defaults: { mode: 0 } },
+        pluginClass: "lv2:FilterPlugin", audioInputs: 2, defaults: { mode: 0, osc_level: 0 } },
 };
 const variant = variants[variantName];
 const ttl = fs.readFileSync(path.join(bundle, "dsp.ttl"), "utf8");
@@ -51,6 +52,14 @@ check(plugin >= 0, "dsp.ttl describes " + variant.uri);
 const description = plugin >= 0 ? ttl.slice(plugin) : "";
 const pluginClass = /^\s*a (lv2:\w+) ;/m.exec(description);
 check(pluginClass && pluginClass[1] === variant.pluginClass, "plug-in class " + (pluginClass && pluginClass[1]));
+// The maker's home page and e-mail are real IRIs: an empty one ("<>") resolves to the
+// .ttl file itself, which hosts then show as the maker's site.
+for (const [file, text] of [["dsp.ttl", ttl], ["manifest.ttl", manifest]])
+  check(!/<\s*>/.test(text), file + " has no empty IRI");
+const homepage = /foaf:homepage <([^>]*)>/.exec(description);
+check(homepage && /^https:\/\/[^\s\/]+/.test(homepage[1]), "maker home page " + (homepage && homepage[1]));
+const mbox = /foaf:mbox <([^>]*)>/.exec(description);
+check(mbox && /^mailto:[^@\s]+@[^@\s]+$/.test(mbox[1]), "maker e-mail " + (mbox && mbox[1]));
 const doapName = /doap:name "([^"]*)"/.exec(description);
 check(doapName && doapName[1] === variant.name, "plug-in name " + (doapName && doapName[1]));
 const ports = (kind) => (description.match(new RegExp("a lv2:" + kind + "Port , lv2:AudioPort", "g")) || []).length;

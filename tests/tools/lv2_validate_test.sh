@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The LV2 bundle checked against the LV2 schemas with sord_validate (Debian's sordi; the
 # schemas come with lv2-dev under /usr/lib/lv2): every file parses, every property used
-# is defined and every value fits its property's domain and range.
+# is defined and every value fits its property's domain and range. Only the specification
+# files are schemas: a user's machine has other plug-ins' bundles in the same folder,
+# whose descriptions are no schema (and need not validate), so the schema files are the
+# ones the lv2-dev package installs, or every .ttl under LV2_SCHEMA_DIR when that is set.
 #
 # The framework's LV2 wrapper writes a few statements the schemas do not allow; they are
 # listed below, matched on the exact subject and property, and tolerated. Anything else,
@@ -16,7 +19,6 @@ set -uo pipefail
 BUNDLE="${1:?LV2 bundle folder}"
 # The plug-in URI of the bundle's variant: "synth" (the default) or "fx".
 VARIANT="${2:-synth}"
-SCHEMAS="${LV2_SCHEMA_DIR:-/usr/lib/lv2}"
 case "$VARIANT" in
     synth) URI="https://kestrune.com/plugins/rudorovizaz-synth" ;;
     fx) URI="https://kestrune.com/plugins/rudorovizaz-fx" ;;
@@ -27,9 +29,14 @@ if ! command -v sord_validate >/dev/null 2>&1; then
     echo "sord_validate not found (Debian package sordi)"
     exit 1
 fi
-mapfile -t schemas < <(find "$SCHEMAS" -name '*.ttl' | sort)
+if [ -n "${LV2_SCHEMA_DIR:-}" ]; then
+    mapfile -t schemas < <(find "$LV2_SCHEMA_DIR" -name '*.ttl' | sort)
+else
+    mapfile -t schemas < <(dpkg-query -L lv2-dev 2>/dev/null | grep '\.ttl$' | sort |
+        while read -r f; do [ -f "$f" ] && echo "$f"; done)
+fi
 if [ "${#schemas[@]}" -eq 0 ]; then
-    echo "no LV2 schemas under $SCHEMAS (Debian package lv2-dev)"
+    echo "no LV2 schemas (Debian package lv2-dev, or LV2_SCHEMA_DIR)"
     exit 1
 fi
 mapfile -t bundle < <(find "$BUNDLE" -maxdepth 1 -name '*.ttl' | sort)

@@ -27,6 +27,18 @@ BLANK_COLOURS="0,0,0 23,24,15"
 MIN_PAGE_PIXELS=200
 # Anti-aliasing and colour conversion move channels a little.
 TOLERANCE=6
+# How long each step may take. WebKit starts three processes and compiles the page; on a
+# loaded two-core machine (a parallel build running) that takes many times what it takes
+# alone (about 7 s), so the limits are generous: each wait ends as soon as it sees what it
+# waits for.
+WINDOW_SECONDS=90
+HELPER_SECONDS=60
+EMBED_SECONDS=90
+PAINT_SECONDS=150
+# True until the given number of seconds after the call that set `deadline`.
+deadline=0
+start_wait() { deadline=$(($(date +%s) + $1)); }
+waiting() { [ "$(date +%s)" -lt "$deadline" ]; }
 
 "$APP" >"$HOME/app.log" 2>&1 &
 pid=$!
@@ -41,7 +53,8 @@ finish() {
     wait "$pid" 2>/dev/null
     # The helper ends with the program (its stdin closes; its parent-death signal).
     if [ -n "$helper" ]; then
-        for _ in $(seq 1 20); do
+        start_wait 30
+        while waiting; do
             alive "$helper" || break
             sleep 0.25
         done
@@ -53,7 +66,8 @@ finish() {
 }
 
 found=""
-for _ in $(seq 1 60); do
+start_wait "$WINDOW_SECONDS"
+while waiting; do
     if ! kill -0 "$pid" 2>/dev/null; then
         fail "the program exited early:"; cat "$HOME/app.log"; exit 1
     fi
@@ -69,7 +83,8 @@ pass "window titled $TITLE"
 echo "window: $(xwininfo -root -tree | grep "\"$TITLE\"" | head -1)"
 
 helper=""
-for _ in $(seq 1 40); do
+start_wait "$HELPER_SECONDS"
+while waiting; do
     helper="$(pgrep -P "$pid" -f rudoroviz-webview | head -1)"
     [ -n "$helper" ] && break
     sleep 0.25
@@ -80,7 +95,8 @@ if [ -n "$helper" ]; then pass "web view helper running (pid $helper)"; else fai
 # helper's name (GTK's unmapped leader window at the root has it too, so take the mapped
 # one). xwininfo -tree prints "WxH+relX+relY  +absX+absY" for each window.
 plug=""
-for _ in $(seq 1 40); do
+start_wait "$EMBED_SECONDS"
+while waiting; do
     while read -r line; do
         if xwininfo -id "$(awk '{print $1}' <<<"$line")" 2>/dev/null | grep -q 'Map State: IsViewable'; then
             plug="$line"; break
@@ -122,7 +138,8 @@ measure() {
 # Wait until the page has painted, then until it stops changing (pictures and fonts
 # arrive after the first paint), so the screenshot shows the finished page.
 shown=""; previous=-1
-for _ in $(seq 1 60); do
+start_wait "$PAINT_SECONDS"
+while waiting; do
     import -window root "$SHOT" 2>/dev/null || true
     read -r total painted < <(measure)
     if [ "${total:-0}" -gt 0 ] && [ "${painted:-0}" -ge "$MIN_PAGE_PIXELS" ]; then

@@ -7,7 +7,16 @@
 // reads as index 0. Every discrete parameter of this program steps by 1 from an integer
 // minimum, so scale point k of a parameter gets the value minimum + k.
 //
-// Usage: rudoroviz-lv2-fixup <dsp.ttl>   (rewritten in place; exit 1 on a read or write error)
+//
+// It also fixes the plug-in's description where the wrapper leaves no choice:
+// - the wrapper knows only lv2:InstrumentPlugin and lv2:Plugin; `--class lv2:FilterPlugin`
+//   names the effect's class (a host files plug-ins under it);
+// - the maker's home page and e-mail are written as IRIs whatever they hold: an empty one
+//   (`<>`) would resolve to the .ttl file itself, so such a line is dropped, and an e-mail
+//   without a scheme becomes a mailto: IRI.
+//
+// Usage: rudoroviz-lv2-fixup <dsp.ttl> [--class CLASS]
+//        (rewritten in place; exit 1 on a read or write error, 2 on a bad call)
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,12 +27,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool withClass = argc == 4 && std::string(argv[2]) == "--class";
+    if (argc != 2 && !withClass)
     {
-        std::cerr << "usage: rudoroviz-lv2-fixup <dsp.ttl>\n";
+        std::cerr << "usage: rudoroviz-lv2-fixup <dsp.ttl> [--class CLASS]\n";
         return 2;
     }
     const std::string path = argv[1];
+    const std::string pluginClass = withClass ? argv[3] : "";
     std::ifstream in(path);
     if (!in)
     {
@@ -34,6 +45,9 @@ int main(int argc, char** argv)
     const std::regex subject(R"(^plug:\S+)");
     const std::regex minimum(R"(lv2:minimum\s+(-?[0-9.eE+-]+))");
     const std::regex value(R"(^(\s*rdf:value\s+)[-0-9.eE+]+(\s*;.*)$)");
+    const std::regex genericClass(R"(^(\s*a )lv2:Plugin( ;.*)$)");
+    const std::regex emptyMakerIri(R"(^\s*foaf:(homepage|mbox) <> ;\s*$)");
+    const std::regex mailWithoutScheme(R"(^(\s*foaf:mbox <)([^:>]+@[^>]+)(> ;.*)$)");
 
     std::ostringstream out;
     std::string line;
@@ -44,6 +58,12 @@ int main(int argc, char** argv)
     while (std::getline(in, line))
     {
         std::smatch m;
+        if (std::regex_match(line, emptyMakerIri))
+            continue;
+        if (std::regex_match(line, m, mailWithoutScheme))
+            line = m[1].str() + "mailto:" + m[2].str() + m[3].str();
+        else if (!pluginClass.empty() && std::regex_match(line, m, genericClass))
+            line = m[1].str() + pluginClass + m[2].str();
         if (std::regex_search(line, subject))
         {
             integerMinimum = false;

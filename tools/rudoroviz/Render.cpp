@@ -1,6 +1,8 @@
 #include "Render.h"
 
 #include "CommandLine.h"
+#include "FxProcessor.h"
+#include "InputAudio.h"
 #include "ParamDescriptions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
@@ -8,10 +10,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace cli
 {
@@ -25,6 +31,17 @@ constexpr int kOutputChannels = 2;
 constexpr int kFloatBits = 32;
 constexpr double kFramePollSeconds = 0.033; // the editor's polling period
 
+// A render that follows its input file runs on after the file's end while the effect
+// still sounds: until the output has stayed below -100 dBFS for a second, and never more
+// than 12 s.
+constexpr float kTailFloor = 1.0e-5f; // -100 dBFS
+constexpr double kQuietSeconds = 1.0;
+constexpr double kMaxTailSeconds = 12.0;
+
+// A progress line on a terminal for renders longer than this.
+constexpr double kProgressAboveSeconds = 10.0;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
 struct NoteSpec
 {
     int note = 60;
@@ -37,7 +54,11 @@ struct RenderOptions
 {
     juce::File out;
     double seconds = 4.0;
+    bool hasSeconds = false;
     int rate = 48000;
+    bool hasRate = false;
+    juce::File inputFile; // played through the effect variant
+    bool hasInput = false;
     int block = 512;
     SoundOptions sound;
     std::vector<NoteSpec> notes;
@@ -117,9 +138,19 @@ RenderOptions parseRenderOptions(const juce::StringArray& args, const juce::Stri
             options.seconds = requireNumber(option, reader.valueFor(option));
             if (options.seconds <= 0.0 || options.seconds > kMaxSeconds)
                 throw Failure("--seconds must be above 0 and at most 3600");
+            options.hasSeconds = true;
         }
         else if (option == "--rate")
+        {
             options.rate = requireInt(option, reader.valueFor(option), kMinRate, kMaxRate);
+            options.hasRate = true;
+        }
+        else if (option == "--input" && takesOut)
+        {
+            options.inputFile =
+                juce::File::getCurrentWorkingDirectory().getChildFile(reader.valueFor(option));
+            options.hasInput = true;
+        }
         else if (option == "--block")
             options.block = requireInt(option, reader.valueFor(option), 1, kMaxBlock);
         else if (option == "--note")
@@ -197,14 +228,23 @@ std::vector<TimedEvent> collectEvents(const RenderOptions& options)
     return events;
 }
 
-// Runs the whole render through the processor block by block, as a host would, and
-// hands each processed block to `afterBlock(buffer, numSamples, isLast)`, which returns
-// false to stop. Returns false when stopped.
+// What the render does after a block has been processed.
+enum class Next
+{
+    carryOn,
+    stop, // the render is complete
+    fail
+};
+
+// Runs the render through the processor block by block, as a host would: at most
+// `totalSamples` frames, the input file (if any) in the buffer before each block. Hands
+// each processed block to `afterBlock(buffer, numSamples, blockStart, isLast)`, which says
+// how to go on. Returns false when a block failed.
 template <typename AfterBlock>
 bool renderBlocks(RudoroVizazProcessor& processor, const RenderOptions& options,
-                  const std::vector<TimedEvent>& events, AfterBlock&& afterBlock)
+                  const std::vector<TimedEvent>& events, InputAudio* input, juce::int64 totalSamples,
+                  AfterBlock&& afterBlock)
 {
-    const auto totalSamples = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
     OfflinePlayHead playHead(options.bpm, options.ppq, options.playing, options.rate);
     processor.setPlayHead(&playHead);
     processor.setRateAndBufferSizeDetails(options.rate, options.block);
@@ -213,12 +253,14 @@ bool renderBlocks(RudoroVizazProcessor& processor, const RenderOptions& options,
     juce::AudioBuffer<float> buffer(kOutputChannels, options.block);
     juce::MidiBuffer midi;
     size_t nextEvent = 0;
-    bool ok = true;
-    for (juce::int64 done = 0; done < totalSamples && ok;)
+    Next next = Next::carryOn;
+    for (juce::int64 done = 0; done < totalSamples && next == Next::carryOn;)
     {
         const int n = static_cast<int>(std::min<juce::int64>(options.block, totalSamples - done));
         buffer.setSize(kOutputChannels, n, false, false, true);
         buffer.clear();
+        if (input != nullptr)
+            input->read(buffer.getWritePointer(0), buffer.getWritePointer(1), n);
         midi.clear();
         while (nextEvent < events.size() && events[nextEvent].sample < done + n)
         {
@@ -228,15 +270,98 @@ bool renderBlocks(RudoroVizazProcessor& processor, const RenderOptions& options,
         }
         playHead.samplePosition = done;
         processor.processBlock(buffer, midi);
+        next = afterBlock(static_cast<const juce::AudioBuffer<float>&>(buffer), n, done,
+                          done + n >= totalSamples);
         done += n;
-        ok = afterBlock(static_cast<const juce::AudioBuffer<float>&>(buffer), n, done >= totalSamples);
     }
     processor.setPlayHead(nullptr);
-    return ok;
+    return next != Next::fail;
 }
 
+// Where a render that follows its input file ends: after the input, once the output has
+// stayed below the floor for a second (that second included), or at the longest tail.
+class TailCut
+{
+public:
+    TailCut(juce::int64 inputFramesIn, int rate)
+        : inputFrames(inputFramesIn)
+        , quietFramesNeeded(static_cast<juce::int64>(std::llround(kQuietSeconds * rate)))
+    {
+    }
+
+    // The frames of the block starting at `blockStart` that belong to the render; sets
+    // `ends` when the render ends with them.
+    int framesToKeep(const juce::AudioBuffer<float>& buffer, int n, juce::int64 blockStart, bool& ends)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (blockStart + i < inputFrames)
+                continue;
+            bool quiet = true;
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                quiet = quiet && std::abs(buffer.getSample(c, i)) < kTailFloor;
+            quietFrames = quiet ? quietFrames + 1 : 0;
+            if (quietFrames >= quietFramesNeeded)
+            {
+                ends = true;
+                return i + 1;
+            }
+        }
+        return n;
+    }
+
+private:
+    juce::int64 inputFrames;
+    juce::int64 quietFramesNeeded;
+    juce::int64 quietFrames = 0;
+};
+
+// "rudoroviz: rendering 12.0 of 30.0 s" on one terminal line, at most ten times a second.
+class Progress
+{
+public:
+    Progress(juce::int64 totalFramesIn, int rateIn)
+        : totalFrames(totalFramesIn)
+        , rate(rateIn)
+        , shown(isatty(STDERR_FILENO) == 1 &&
+                static_cast<double>(totalFramesIn) / rateIn > kProgressAboveSeconds)
+    {
+    }
+
+    ~Progress()
+    {
+        if (printed)
+            std::fprintf(stderr, "\n");
+    }
+
+    // `final`: the render has ended here, whenever the last line was printed.
+    void update(juce::int64 doneFrames, bool final = false)
+    {
+        if (!shown)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (printed && !final && now - last < kProgressInterval)
+            return;
+        last = now;
+        printed = true;
+        std::fprintf(stderr, "\rrudoroviz: rendering %.1f of %.1f s ", static_cast<double>(doneFrames) / rate,
+                     static_cast<double>(totalFrames) / rate);
+        std::fflush(stderr);
+    }
+
+private:
+    juce::int64 totalFrames;
+    int rate;
+    bool shown;
+    bool printed = false;
+    std::chrono::steady_clock::time_point last;
+};
+
+// Renders into `options.out`; with an input file, up to `totalSamples` frames cut by
+// `tail` when it is given.
 void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
-                  const std::vector<TimedEvent>& events)
+                  const std::vector<TimedEvent>& events, InputAudio* input, juce::int64 totalSamples,
+                  TailCut* tail)
 {
     // Written next to the target and renamed at the end, so a failure never leaves a
     // partial file under the requested name.
@@ -258,9 +383,24 @@ void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
         }
         stream.release(); // the writer owns it now
 
-        bool ok = renderBlocks(processor, options, events,
-                               [&writer](const juce::AudioBuffer<float>& buffer, int n, bool)
-                               { return writer->writeFromAudioSampleBuffer(buffer, 0, n); });
+        bool ok = false;
+        {
+            Progress progress(totalSamples, options.rate);
+            juce::int64 written = 0;
+            ok = renderBlocks(processor, options, events, input, totalSamples,
+                              [&](const juce::AudioBuffer<float>& buffer, int n, juce::int64 blockStart, bool)
+                              {
+                                  bool ends = false;
+                                  const int keep =
+                                      tail != nullptr ? tail->framesToKeep(buffer, n, blockStart, ends) : n;
+                                  if (!writer->writeFromAudioSampleBuffer(buffer, 0, keep))
+                                      return Next::fail;
+                                  written = blockStart + keep;
+                                  progress.update(written);
+                                  return ends ? Next::stop : Next::carryOn;
+                              });
+            progress.update(written, true);
+        }
         processor.releaseResources();
         ok = ok && writer->flush();
         writer.reset();
@@ -276,15 +416,52 @@ void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
         throw Failure(("--out: cannot write '" + options.out.getFullPathName() + "'").toStdString());
     }
 }
+
+juce::int64 framesOf(double seconds, int rate)
+{
+    return static_cast<juce::int64>(std::llround(seconds * rate));
+}
 } // namespace
 
 int runRender(const juce::StringArray& args)
 {
-    const auto options = parseRenderOptions(args, "render");
-    RudoroVizazProcessor processor;
+    auto options = parseRenderOptions(args, "render");
+    if (!options.hasInput)
+    {
+        RudoroVizazProcessor processor;
+        applySound(processor, options.sound);
+        const auto events = collectEvents(options);
+        renderToFile(processor, options, events, nullptr, framesOf(options.seconds, options.rate), nullptr);
+        return 0;
+    }
+
+    // The input goes through the effect variant, which starts in "Effect" mode with its
+    // oscillator silent; the file plays at the render's rate, which is the file's own
+    // unless --rate names another.
+    InputAudio input(options.inputFile, kMaxSeconds);
+    if (!options.hasRate)
+    {
+        const auto fileRate = static_cast<int>(std::lround(input.fileRate()));
+        if (fileRate < kMinRate || fileRate > kMaxRate || fileRate != input.fileRate())
+            throw Failure(("--input: the file's sample rate (" + juce::String(input.fileRate()) +
+                           " Hz) cannot be rendered at; give --rate 8000 to 384000 to resample it")
+                              .toStdString());
+        options.rate = fileRate;
+    }
+    input.startAt(options.rate);
+
+    RudoroVizazFxProcessor processor;
     applySound(processor, options.sound);
     const auto events = collectEvents(options);
-    renderToFile(processor, options, events);
+    if (options.hasSeconds)
+    {
+        renderToFile(processor, options, events, &input, framesOf(options.seconds, options.rate), nullptr);
+        return 0;
+    }
+    const auto inputFrames = input.lengthAtOutputRate();
+    TailCut tail(inputFrames, options.rate);
+    renderToFile(processor, options, events, &input, inputFrames + framesOf(kMaxTailSeconds, options.rate),
+                 &tail);
     return 0;
 }
 
@@ -299,12 +476,12 @@ int runFrame(const juce::StringArray& args)
     // overflows and the spectrum shows the end of the render with its usual smoothing.
     // The last block is left for the frame itself.
     const int pollSamples = std::max(1, static_cast<int>(std::lround(kFramePollSeconds * options.rate)));
-    renderBlocks(processor, options, events,
-                 [&processor, pollSamples](const juce::AudioBuffer<float>&, int, bool isLast)
+    renderBlocks(processor, options, events, nullptr, framesOf(options.seconds, options.rate),
+                 [&processor, pollSamples](const juce::AudioBuffer<float>&, int, juce::int64, bool isLast)
                  {
                      if (!isLast && processor.analyserFifo.getNumReady() >= pollSamples)
                          processor.advanceSpectrum();
-                     return true;
+                     return Next::carryOn;
                  });
     const auto frame = processor.buildFrame();
     processor.releaseResources();

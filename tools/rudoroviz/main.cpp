@@ -1,6 +1,7 @@
 // rudoroviz: the processor from the command line, for sound designers and scripts.
 //
 //   rudoroviz render --out FILE.wav [options]   offline render to a 32-bit float WAV
+//                                               (--input FILE.wav: through the effect)
 //   rudoroviz params                            parameter descriptions as JSON
 //   rudoroviz presets                           factory and user presets as JSON
 //   rudoroviz save-preset NAME [options]        write a user preset file
@@ -28,6 +29,7 @@ const char* const kUsage =
     "                        [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
     "                        [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
     "                        [--midi FILE.mid] [--bpm B] [--playing] [--ppq START]\n"
+    "                        [--input FILE.wav]\n"
     "       rudoroviz params\n"
     "       rudoroviz presets\n"
     "       rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
@@ -39,7 +41,10 @@ const char* const kUsage =
     "Values given with --set are in the parameter's own units (Hz, dB, ms, choice index, 0/1)\n"
     "and apply on top of the preset. User presets live in\n"
     "~/Documents/Kestrune/RudoroVIZAZ/Presets (the documents folder of your desktop).\n"
-    "Defaults: 4 s at 48000 Hz in blocks of 512 frames, 120 bpm, transport stopped.\n";
+    "Defaults: 4 s at 48000 Hz in blocks of 512 frames, 120 bpm, transport stopped.\n"
+    "With --input the file (WAV, mono or stereo) plays through the effect variant at its own\n"
+    "sample rate (or is resampled to --rate), for its length plus the effect's tail (at most\n"
+    "12 s, ended after 1 s below -100 dBFS) unless --seconds is given.\n";
 } // namespace
 
 int main(int argc, char* argv[])
