@@ -259,8 +259,9 @@ TEST(ParameterLayout, MatchesTheTableInHostOrder)
     }
 }
 
-// The effect variant's layout starts "mode" at "Effect"; nothing else differs.
-TEST(ParameterLayout, EffectVariantChangesOnlyTheModeDefault)
+// The effect variant's layout starts "mode" at "Effect" and its oscillator silent; nothing
+// else differs.
+TEST(ParameterLayout, EffectVariantChangesOnlyTheModeAndOscLevelDefaults)
 {
     LayoutProcessor plain(false);
     LayoutProcessor other(true);
@@ -277,6 +278,11 @@ TEST(ParameterLayout, EffectVariantChangesOnlyTheModeDefault)
         {
             EXPECT_EQ(a->getText(a->getDefaultValue(), 64), "Synth");
             EXPECT_EQ(b->getText(b->getDefaultValue(), 64), "Effect");
+        }
+        else if (a->getParameterID() == "osc_level")
+        {
+            EXPECT_EQ(a->convertFrom0to1(a->getDefaultValue()), 0.8f);
+            EXPECT_EQ(b->convertFrom0to1(b->getDefaultValue()), 0.0f);
         }
         else
         {

@@ -158,7 +158,10 @@ TEST(State, SwitchesReadBackOnOrOffAndARestoreReportsExactlyWhatChanged)
                 parameter->setValueNotifyingHost(saved);
                 const auto state = stateOf(p);
 
-                parameter->setValue(value); // as a host writes a value, without an answer
+                // As a host writes a value through the plug-in wrappers: set, then the
+                // parameter's listeners told (the processor's own, not the host).
+                parameter->setValue(value);
+                parameter->sendValueChangedMessageToListeners(value);
                 const float reads = value >= 0.5f ? 1.0f : 0.0f;
                 EXPECT_EQ(parameter->getValue(), reads);
 
