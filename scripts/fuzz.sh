@@ -4,7 +4,8 @@
 # instrumentation; no plug-in, tests or benchmarks) and runs each target for a bounded
 # time, starting from its seed corpus in fuzz/corpus/<target>/: the host state, preset
 # files, MIDI and the page's bridge messages for RUDOROVIZ_FUZZ_SECONDS each, the DSP
-# blocks (filter channel, saturator, effect unit) for half of that. Fails on any crash,
+# blocks (filter channel, saturator, effect unit) for half of that, as many targets at a
+# time as RUDOROVIZ_JOBS (2 by default). Fails on any crash,
 # failed check, leak, timeout or sanitizer report; the input that caused it is left in
 # build-fuzz/artifacts/<target>/.
 #
@@ -46,22 +47,43 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # read from its tail and the failing target may have run minutes before the last one.
 logs="$FUZZ_BUILD_DIR/logs"
 mkdir -p "$logs"
-failed=()
-for target in "${TARGETS[@]}"; do
+# One target's run; its output goes to its log, its exit status to "<target>.status".
+run_target() {
+    local target="$1" corpus artifacts seconds status=0
     # New inputs go to the build folder's corpus; the committed seeds are only read.
     corpus="$FUZZ_BUILD_DIR/corpus/$target"
     artifacts="$FUZZ_BUILD_DIR/artifacts/$target"
     rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     seconds="$(seconds_for "$target")"
-    echo "== fuzz: $target for ${seconds} s"
-    if "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+    "$FUZZ_BUILD_DIR/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$ROOT/fuzz/corpus/$target" \
-        >"$logs/$target.log" 2>&1; then
+        >"$logs/$target.log" 2>&1 || status=$?
+    echo "$status" >"$logs/$target.status"
+}
+
+# The targets run side by side, as many at a time as there are build jobs (each libFuzzer
+# run uses one core): every target still gets its whole time.
+rm -f "$logs"/*.status
+running=0
+for target in "${TARGETS[@]}"; do
+    if [ "$running" -ge "$JOBS" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    echo "== fuzz: $target for $(seconds_for "$target") s"
+    run_target "$target" &
+    running=$((running + 1))
+done
+wait || true
+
+failed=()
+for target in "${TARGETS[@]}"; do
+    if [ "$(cat "$logs/$target.status" 2>/dev/null)" = 0 ]; then
         grep -E "^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$logs/$target.log" || true
         echo "fuzz: $target clean"
     else
-        echo "fuzz: $target FAILED; the input is in $artifacts/"
+        echo "fuzz: $target FAILED; the input is in $FUZZ_BUILD_DIR/artifacts/$target/"
         failed+=("$target")
     fi
 done
