@@ -85,6 +85,8 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
     addAndMakeVisible(webView);
     webView.goToResourceProviderRoot();
 
+    startTimer(kWakeCheckMs);
+
     setSizeForScale(processor.uiScale.load());
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
@@ -97,6 +99,18 @@ RudoroVizazEditor::~RudoroVizazEditor()
 {
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
+    stopTimer();
+}
+
+void RudoroVizazEditor::timerCallback()
+{
+    const int step = processor.displayStep.load(std::memory_order_relaxed);
+    const auto reasons = displayWake.check(processor.inputLevelDb.load(std::memory_order_relaxed),
+                                           processor.outputLevelDb.load(std::memory_order_relaxed), step);
+    if (reasons.sound)
+        webView.emitEventIfBrowserIsVisible("wake", juce::var::undefined());
+    if (reasons.step)
+        webView.emitEventIfBrowserIsVisible("step", step);
 }
 
 void RudoroVizazEditor::setSizeForScale(int percent)

@@ -3,6 +3,7 @@
 // functions answer the page's calls. The editor draws nothing of the interface itself.
 #pragma once
 
+#include "DisplayWake.h"
 #include "PluginProcessor.h"
 #include "WebView/WebParameterAttachments.h"
 #include "WebView/WebRelays.h"
@@ -14,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class RudoroVizazEditor : public juce::AudioProcessorEditor
+class RudoroVizazEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     // The page's stage; the editor keeps its aspect at any size.
@@ -26,6 +27,9 @@ public:
     static constexpr int kMaxHeight = kDesignHeight * 2;
     // Delay between gaining a window peer and telling the page "shown".
     static constexpr int kShownDelayMs = 150;
+    // How often the editor looks for a reason to wake the page's display (one display
+    // frame): at most one "wake" and one "step" event per check.
+    static constexpr int kWakeCheckMs = 33;
 
     explicit RudoroVizazEditor(RudoroVizazProcessor&);
     ~RudoroVizazEditor() override;
@@ -52,6 +56,10 @@ public:
     }
 
 private:
+    // Sends "wake" when sound starts and "step" (with the step) when the sequencer moves,
+    // so an idle page fetches no frames while nothing it shows changes.
+    void timerCallback() override;
+
     // Declaration order is teardown order in reverse: the web view goes first, then the
     // attachments, and the relays last, so no relay outlives what refers to it.
     RudoroVizazProcessor& processor;
@@ -64,6 +72,7 @@ private:
     // True until the destructor starts; native functions test it before touching the editor.
     std::shared_ptr<std::atomic<bool>> alive;
     zweb::WebViewComponent webView;
+    znt::DisplayWake displayWake{RudoroVizazProcessor::kMeterFloorDb};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazEditor)
 };

@@ -5,9 +5,9 @@
 # Without the plug-in it is optional: the editor falls back to the browser without it.
 find_package(PkgConfig REQUIRED)
 if(RUDOROVIZ_BUILD_PLUGIN)
-    pkg_check_modules(RUDOROVIZ_WEBVIEW REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+    pkg_check_modules(RUDOROVIZ_WEBVIEW REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11)
 else()
-    pkg_check_modules(RUDOROVIZ_WEBVIEW QUIET IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+    pkg_check_modules(RUDOROVIZ_WEBVIEW QUIET IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11)
 endif()
 
 if(RUDOROVIZ_WEBVIEW_FOUND)

@@ -13,7 +13,7 @@ PACKAGES=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
     libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libsamplerate0-dev
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils xdotool imagemagick
     sordi lv2-dev
     chromium fonts-dseg fonts-dejavu-core
 )

@@ -20,6 +20,7 @@ export const controls = new Map();
 let synthVariant = false;
 let bridge = null;
 let conditionalRefresher = () => {};
+let valueWatcher = () => {};
 
 /** @returns {boolean} whether the plug-in is the synth variant */
 export function getSynthVariant() {
@@ -48,6 +49,15 @@ export function getBridge() {
  */
 export function setConditionalRefresher(fn) {
     conditionalRefresher = typeof fn === "function" ? fn : () => {};
+}
+
+/**
+ * Sets the function told whenever a value changes, from the page or from the plug-in
+ * (the display wakes up on it: a filter curve may have moved).
+ * @param {function(string): void} fn called with the parameter ID
+ */
+export function setValueWatcher(fn) {
+    valueWatcher = typeof fn === "function" ? fn : () => {};
 }
 
 const clamp01 = (v) => Math.min(Math.max(v, 0), 1);
@@ -142,8 +152,10 @@ export function setValue(id, value, push = true) {
     let v = value;
     if (isSlider && spec.unit === "int") v = Math.round(v);
 
+    const changed = !Object.is(values[id], v);
     values[id] = v;
     updateControls(id, v);
+    if (changed) valueWatcher(id);
     if (push && bridge !== null && spec !== undefined)
         bridge.pushParam(id, v, isSlider ? toNorm(spec, v) : undefined);
     conditionalRefresher();
@@ -173,8 +185,10 @@ function* allStates() {
 function adopt(kind, id, state) {
     const v = readState(kind, id, state);
     if (v === undefined) return false;
+    const changed = !Object.is(values[id], v);
     values[id] = v;
     updateControls(id, v);
+    if (changed) valueWatcher(id);
     return true;
 }
 

@@ -1,13 +1,23 @@
-// The display's polling loop: one "getFrame" about every 33 ms plus one animation frame.
-// Polled rather than pushed, so a busy message thread slows the display down instead of
-// queueing frames that are stale when they arrive.
-import { getBridge } from "./model.js";
+// The display's polling loop: one "getFrame" about every 33 ms plus one animation frame
+// while what the display shows changes, one every two seconds once it has stood still,
+// none while the page is hidden. Polled rather than pushed, so a busy message thread
+// slows the display down instead of queueing frames that are stale when they arrive. The
+// plug-in sends a "wake" event when sound starts, and a changed value or a "shown" window
+// wakes it too, so an idle display is back at full rate within one frame. The
+// sequencer's step arrives as its own "step" event: it moves even in silence, and
+// showing it needs no frame.
+import { getBridge, setValueWatcher } from "./model.js";
 import { drawDisplay, setMeters } from "./display.js";
 import { showStep } from "./sequencer.js";
 
 export const POLL_INTERVAL_MS = 33;
-// A longer gap between polls means the web view held the page's timers back (a hidden
-// window) and the window is back: time for a full refresh.
+// A display whose frames have not changed for this many polls (about a third of a
+// second) polls every two seconds: a safety net, the wake-ups do the real work (each
+// idle poll costs the web view's processes about 1 % of a core for a second).
+export const QUIET_POLLS_BEFORE_IDLE = 10;
+export const IDLE_INTERVAL_MS = 2000;
+// A poll this much later than planned means the web view held the page's timers back (a
+// hidden window) and the window is back: time for a full refresh.
 export const SHOWN_AGAIN_GAP_MS = 500;
 
 let lastFrame = null;
@@ -18,18 +28,103 @@ export function getLastFrame() {
     return lastFrame;
 }
 
+const SCALARS = ["input", "output"];
+const CURVES = ["spectrum", "curve1", "curve2"];
+
+function sameCurve(a, b) {
+    if (!Array.isArray(a) || !Array.isArray(b)) return a === b;
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
+    return true;
+}
+
+/**
+ * Whether `next` shows anything other than `previous` does: meters, spectrum or a filter
+ * curve. The LFO values are not shown; the step comes with its own event as well.
+ * @param {object|null} previous
+ * @param {object} next
+ * @returns {boolean}
+ */
+export function frameChanged(previous, next) {
+    if (previous === null || typeof previous !== "object") return true;
+    if (SCALARS.some((key) => !Object.is(previous[key], next[key]))) return true;
+    return CURVES.some((key) => !sameCurve(previous[key], next[key]));
+}
+
+/**
+ * The poller's cadence as a pure function: the state after `event`, and the delay in ms
+ * before the next poll (0: at the next animation frame; null: no poll at all).
+ *   {type: "frame", changed}   an answer arrived
+ *   {type: "wake"}             the plug-in or a value change says something moves
+ *   {type: "hidden"} / {type: "visible"}
+ * @param {{quietPolls: number, hidden: boolean}} state
+ * @param {{type: string, changed?: boolean}} event
+ * @returns {{state: {quietPolls: number, hidden: boolean}, delayMs: number|null}}
+ */
+export function cadence(state, event) {
+    let { quietPolls, hidden } = state;
+    if (event.type === "hidden") hidden = true;
+    else if (event.type === "visible") {
+        hidden = false;
+        quietPolls = 0;
+    } else if (event.type === "wake") quietPolls = 0;
+    else if (event.type === "frame") quietPolls = event.changed ? 0 : quietPolls + 1;
+
+    const next = { quietPolls, hidden };
+    if (hidden) return { state: next, delayMs: null };
+    if (event.type === "wake" || event.type === "visible") return { state: next, delayMs: 0 };
+    return { state: next, delayMs: intervalFor(next) };
+}
+
+// The usual time between polls in `state`: full rate, or idle once frames stood still.
+function intervalFor(state) {
+    return state.quietPolls >= QUIET_POLLS_BEFORE_IDLE ? IDLE_INTERVAL_MS : POLL_INTERVAL_MS;
+}
+
+/** The state a poller starts in. */
+export const INITIAL_CADENCE = Object.freeze({ quietPolls: 0, hidden: false });
+
 /**
  * A poller with its clock, frame source and scheduler passed in.
  * @param {{now: function(): number, getFrame: function(): Promise<object>,
  *          onFrame: function(object): void, onGap?: function(): void,
- *          schedule: function(function(): void): void}} deps
- * @returns {function(): void} one poll; it schedules the next itself
+ *          schedule: function(function(): void, number): function(): void}} deps
+ *        schedule(fn, delayMs) runs fn after delayMs and the next animation frame, and
+ *        returns a function that cancels it
+ * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void,
+ *            state: function(): object}}
+ *          poll makes one poll and schedules the next; wake and setHidden change the cadence
  */
 export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
+    let state = INITIAL_CADENCE;
+    let plannedDelayMs = POLL_INTERVAL_MS;
     let lastPollMs = null;
-    const poll = () => {
+    let cancel = null;
+    let dueMs = null;
+    let previous = null;
+
+    // (Re)plans the next poll `delayMs` from now; null plans none.
+    const arm = (delayMs) => {
+        cancel?.();
+        cancel = null;
+        dueMs = null;
+        if (delayMs === null) return;
+        plannedDelayMs = delayMs;
+        dueMs = now() + delayMs;
+        cancel = schedule(poll, delayMs);
+    };
+    const apply = (event) => {
+        const result = cadence(state, event);
+        state = result.state;
+        return result.delayMs;
+    };
+
+    function poll() {
+        cancel = null;
+        dueMs = null;
+        if (state.hidden) return;
         const t = now();
-        if (lastPollMs !== null && t - lastPollMs > SHOWN_AGAIN_GAP_MS) onGap?.();
+        if (lastPollMs !== null && t - lastPollMs > plannedDelayMs + SHOWN_AGAIN_GAP_MS) onGap?.();
         lastPollMs = t;
         let answer;
         try {
@@ -39,14 +134,32 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
         }
         Promise.resolve(answer).then(
             (frame) => {
-                if (frame !== null && typeof frame === "object") onFrame(frame);
+                if (frame === null || typeof frame !== "object") return;
+                const delayMs = apply({ type: "frame", changed: frameChanged(previous, frame) });
+                previous = frame;
+                onFrame(frame);
+                // An idle loop whose answer shows movement comes back to full rate now.
+                if (delayMs !== null && dueMs !== null && now() + delayMs < dueMs) arm(delayMs);
             },
             () => {} // the window is closing
         );
-        // Scheduled at call time, not on the answer, so one slow answer cannot stall the loop.
-        schedule(poll);
+        // Planned at call time, not on the answer, so one slow answer cannot stall the loop.
+        arm(intervalFor(state));
+    }
+
+    return {
+        poll,
+        wake() {
+            if (state.hidden) return;
+            const delayMs = apply({ type: "wake" });
+            if (dueMs === null || now() + delayMs < dueMs) arm(delayMs);
+        },
+        setHidden(hidden) {
+            if (hidden === state.hidden) return;
+            arm(apply({ type: hidden ? "hidden" : "visible" }));
+        },
+        state: () => state,
     };
-    return poll;
 }
 
 function showFrame(frame) {
@@ -54,6 +167,13 @@ function showFrame(frame) {
     setMeters(frame.input, frame.output);
     showStep(frame.step);
     drawDisplay(frame);
+}
+
+let poller = null;
+
+/** Brings an idle display back to full rate (a value changed, the plug-in said so). */
+export function wakeDisplay() {
+    poller?.wake();
 }
 
 /**
@@ -66,12 +186,29 @@ export function startPolling({ onGap } = {}) {
     const bridge = getBridge();
     if (bridge === null) return;
     started = true;
-    const poll = createPoller({
+    poller = createPoller({
         now: () => performance.now(),
         getFrame: () => bridge.getFrame(),
         onFrame: showFrame,
         onGap,
-        schedule: (next) => setTimeout(() => requestAnimationFrame(next), POLL_INTERVAL_MS),
+        schedule: (next, delayMs) => {
+            let frameRequest = null;
+            const timer = setTimeout(() => {
+                frameRequest = requestAnimationFrame(next);
+            }, delayMs);
+            return () => {
+                clearTimeout(timer);
+                if (frameRequest !== null) cancelAnimationFrame(frameRequest);
+            };
+        },
     });
-    poll();
+    const backend = window.__JUCE__?.backend;
+    backend?.addEventListener("wake", () => poller.wake());
+    backend?.addEventListener("shown", () => poller.wake());
+    backend?.addEventListener("step", (step) => showStep(step));
+    setValueWatcher(() => poller.wake());
+    const followVisibility = () => poller.setHidden(document.visibilityState === "hidden");
+    document.addEventListener("visibilitychange", followVisibility);
+    followVisibility();
+    poller.poll();
 }

@@ -1,5 +1,6 @@
 // The display data: meters across blocks and re-prepares, the spectrum analyser fed
 // through the queue, and the frame record the editor forwards to the page.
+#include "DisplayWake.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +222,40 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     // The 440 Hz tone shows in the spectrum that the frame advanced.
     EXPECT_GT(static_cast<double>(frame["spectrum"][pointNearest(440.0)]), -20.0);
     EXPECT_EQ(p->analyserFifo.getNumReady(), 0);
+}
+
+// When the editor wakes the page's display: each row is one check after the previous
+// rows (input dB, output dB, step) and the reasons it gives.
+TEST(DisplayWake, WakesWhenSoundStartsAndTellsEachStepMove)
+{
+    struct Row
+    {
+        float inputDb, outputDb;
+        int step;
+        bool sound, stepMoved;
+    };
+    constexpr float kFloor = RudoroVizazProcessor::kMeterFloorDb;
+    const Row rows[] = {
+        {kFloor, kFloor, 3, false, false},  // the first check learns the step
+        {kFloor, kFloor, 3, false, false},  // silence stays silent
+        {kFloor, -40.0f, 3, true, false},   // the output leaves silence
+        {kFloor, -30.0f, 3, false, false},  // and goes on sounding: no more wake-ups
+        {kFloor, -30.0f, 4, false, true},   // the step moves
+        {kFloor, -30.0f, 4, false, false},  //
+        {kFloor, kFloor, 4, false, false},  // silence again
+        {-20.0f, kFloor, 5, true, true},    // the input leaves silence as the step moves
+        {-20.0f, -6.0f, 5, true, false},    // the output starts while the input sounds
+        {-99.9f, -99.9f, 0, false, true},   // quiet but not silent; the pattern wraps
+        {-101.0f, kFloor, 0, false, false}, // below the floor is silence
+        {kFloor, -99.0f, 0, true, false},
+    };
+    znt::DisplayWake wake(kFloor);
+    int index = 0;
+    for (const auto& row : rows)
+    {
+        const auto reasons = wake.check(row.inputDb, row.outputDb, row.step);
+        EXPECT_EQ(reasons.sound, row.sound) << "row " << index;
+        EXPECT_EQ(reasons.step, row.stepMoved) << "row " << index;
+        ++index;
+    }
 }

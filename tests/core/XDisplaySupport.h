@@ -1,35 +1,17 @@
-// Window tests on a bare X server (Xvfb, no window manager).
-//
-// Atoms JUCE sets on its windows (such as WM_PROTOCOLS) may not exist there, and the
-// server reports errors. The standalone program installs JUCE's handler that ignores
-// them; a test process is not a standalone application and would get Xlib's default
-// handler, which exits. So window tests install the same ignoring handler first.
+// Window tests on a bare X server (Xvfb, no window manager): a test process is not a
+// standalone application, so it ignores X errors as the standalone program does (see
+// XErrors.h).
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "XErrors.h"
 
-#include <dlfcn.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace xtest
 {
 inline void ignoreXErrors()
 {
-    static const bool installed = []
-    {
-        using Handler = int (*)(void*, void*);
-        using SetHandler = Handler (*)(Handler);
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (x11 == nullptr)
-            x11 = dlopen("libX11.so.6", RTLD_NOW);
-        if (x11 == nullptr)
-            return false;
-        auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-        if (setHandler == nullptr)
-            return false;
-        setHandler([](void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused(installed);
+    znt::ignoreXErrors();
 }
 
 // Empty when a window can be opened here (and X errors are then ignored), else the

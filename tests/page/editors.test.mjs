@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { stepFillGeometry, strokeTarget } from "../../WebUI/page/sequencer.js";
 import { amountDrag, amountFillGeometry, amountWheel } from "../../WebUI/page/matrix.js";
 import { dbToY, freqToX, meterShare } from "../../WebUI/page/display.js";
-import { createPoller } from "../../WebUI/page/polling.js";
+import { pollerHarness } from "./poller_harness.mjs";
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
 
@@ -111,27 +111,12 @@ test("meters show −60..0 dB", () => {
     for (const [db, share] of cases) assert.ok(near(meterShare(db), share), `${db} dB`);
 });
 
-// A poller on a hand-driven clock; answers are resolved by the test.
-function pollerHarness() {
-    const calls = { frames: [], gaps: 0, scheduled: [], answered: [] };
-    let now = 0;
-    const resolvers = [];
-    const poll = createPoller({
-        now: () => now,
-        getFrame: () => new Promise((resolve) => resolvers.push(resolve)),
-        onFrame: (frame) => calls.frames.push(frame),
-        onGap: () => ++calls.gaps,
-        schedule: (fn) => calls.scheduled.push(fn),
-    });
-    return { calls, poll, resolvers, advance: (ms) => (now += ms) };
-}
-
 test("the next poll is scheduled when the call is made, not when it is answered", async () => {
     const h = pollerHarness();
     h.poll();
     assert.equal(h.calls.scheduled.length, 1);
     assert.equal(h.resolvers.length, 1);
-    h.calls.scheduled[0]();
+    h.runNext();
     assert.equal(h.calls.scheduled.length, 2, "a second poll went out with the first unanswered");
 
     h.resolvers[1]({ step: 3 });
@@ -140,18 +125,18 @@ test("the next poll is scheduled when the call is made, not when it is answered"
     assert.deepEqual(h.calls.frames, [{ step: 3 }]);
 });
 
-test("a gap of more than half a second between polls asks for a full refresh", () => {
+test("a poll more than half a second later than planned asks for a full refresh", () => {
     const h = pollerHarness();
     const gapsAfter = (ms) => {
         h.advance(ms);
-        h.calls.scheduled.at(-1)();
+        h.runNext();
         return h.calls.gaps;
     };
     h.poll();
     assert.equal(h.calls.gaps, 0, "the first poll has nothing to compare with");
     assert.equal(gapsAfter(50), 0);
-    assert.equal(gapsAfter(500), 0, "exactly half a second is not a gap");
-    assert.equal(gapsAfter(501), 1);
+    assert.equal(gapsAfter(533), 0, "exactly half a second after the planned 33 ms is not a gap");
+    assert.equal(gapsAfter(534), 1);
     assert.equal(gapsAfter(40), 1);
     assert.equal(gapsAfter(5000), 2);
 });

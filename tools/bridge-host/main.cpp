@@ -2,14 +2,19 @@
 // loopback server serves the page; the page's URL is printed as one line on stdout, so
 // a browser (or a test driving one) can open it and talk to the real processor.
 //
-//   rudoroviz-bridge-host [--play] [--fx]
+//   rudoroviz-bridge-host [--play] [--wait] [--fx] [--window]
 //
 // Runs until stdin reaches end of file or SIGINT / SIGTERM arrives. With --play, a
 // background thread runs the processor at real-time pace with a note held, so the meters
-// and the spectrum move. With --fx the processor is the effect variant ("RudoroVIZAZ FX").
+// and the spectrum move; with --wait as well, it runs silent until a line arrives on stdin
+// and only then starts the note. With --fx the processor is the effect variant
+// ("RudoroVIZAZ FX"). With --window the editor is put on screen in a window of its own,
+// with the real web view, instead of serving the page to a browser (for measuring what
+// the editor costs while the display moves); nothing is printed then.
 #include "FxProcessor.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "XErrors.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -39,16 +45,21 @@ constexpr juce::uint8 kPlayedVelocity = 100;
 constexpr int kMidiChannel = 1;
 constexpr int kMaxLagBlocks = 8;
 
-const char* const kUsage = "usage: rudoroviz-bridge-host [--play] [--fx]\n"
+const char* const kUsage = "usage: rudoroviz-bridge-host [--play] [--wait] [--fx] [--window]\n"
                            "\n"
                            "Serves the editor's page on 127.0.0.1 and prints its URL as one line.\n"
                            "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
                            "  --play   run the processor in real time with a note held\n"
+                           "  --wait   with --play: silent until a line arrives on stdin\n"
                            "  --fx     the effect variant instead of the synth\n"
+                           "  --window show the editor in a window instead of serving the page\n"
                            "  --help   show this text\n";
 
 // Written by the signal handler, read by the watcher thread.
 int signalPipe[2] = {-1, -1};
+
+// Set by the watcher thread when a line arrives on stdin; the player starts its note then.
+std::atomic<bool> lineArrived{false};
 
 extern "C" void onStopSignal(int)
 {
@@ -89,6 +100,8 @@ void waitForStop()
             const auto got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
                 break; // end of file, or stdin is unusable: treated alike
+            if (got > 0 && std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr)
+                lineArrived = true;
         }
     }
     juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -98,8 +111,10 @@ void waitForStop()
 class RealTimePlayer
 {
 public:
-    explicit RealTimePlayer(RudoroVizazProcessor& processorToRun)
+    // `waitForLine`: silent until a line arrives on stdin, then the note.
+    RealTimePlayer(RudoroVizazProcessor& processorToRun, bool waitForLineIn)
         : processor(processorToRun)
+        , waitForLine(waitForLineIn)
     {
     }
 
@@ -135,7 +150,7 @@ private:
         {
             buffer.clear(); // silent input
             midi.clear();
-            if (!noteSent)
+            if (!noteSent && (!waitForLine || lineArrived))
             {
                 midi.addEvent(juce::MidiMessage::noteOn(kMidiChannel, kPlayedNote, kPlayedVelocity), 0);
                 noteSent = true;
@@ -152,6 +167,7 @@ private:
     }
 
     RudoroVizazProcessor& processor;
+    bool waitForLine;
     std::atomic<bool> running{false};
     std::thread thread;
 };
@@ -160,7 +176,9 @@ private:
 int main(int argc, char* argv[])
 {
     bool play = false;
+    bool waitForLine = false;
     bool effectVariant = false;
+    bool window = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -177,6 +195,16 @@ int main(int argc, char* argv[])
         if (arg == "--fx")
         {
             effectVariant = true;
+            continue;
+        }
+        if (arg == "--wait")
+        {
+            waitForLine = true;
+            continue;
+        }
+        if (arg == "--window")
+        {
+            window = true;
             continue;
         }
         std::cerr << "rudoroviz-bridge-host: unknown option '" << arg << "' (try --help)" << std::endl;
@@ -202,17 +230,28 @@ int main(int argc, char* argv[])
         // Made as a host makes it; never put on screen.
         std::unique_ptr<juce::AudioProcessorEditor> editorOwner(processor.createEditorIfNeeded());
         auto* editor = dynamic_cast<RudoroVizazEditor*>(editorOwner.get());
-        const auto url = editor != nullptr ? editor->getWebView().serveHeadless() : juce::String();
-        if (url.isEmpty())
+        const bool onScreen = editor != nullptr && window;
+        juce::String url;
+        if (onScreen)
+        {
+            // The editor as its own desktop window, as a host's window would hold it.
+            znt::ignoreXErrors();
+            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible(true);
+        }
+        else if (editor != nullptr)
+            url = editor->getWebView().serveHeadless();
+        if (!onScreen && url.isEmpty())
         {
             std::cerr << "rudoroviz-bridge-host: the page server did not start" << std::endl;
             exitCode = kExitFailure;
         }
         else
         {
-            std::cout << url << std::endl; // endl flushes: the reader waits for this line
+            if (!onScreen)
+                std::cout << url << std::endl; // endl flushes: the reader waits for this line
 
-            RealTimePlayer player(processor);
+            RealTimePlayer player(processor, waitForLine);
             if (play)
                 player.start();
 
@@ -221,6 +260,8 @@ int main(int argc, char* argv[])
             watcher.join();
             player.stop();
         }
+        if (onScreen)
+            editor->removeFromDesktop();
         editorOwner.reset();
         processor.releaseResources();
     }

@@ -10,6 +10,12 @@
  * as one decimal line on stdout; the editor embeds that window (XEmbed). Only GTK and
  * WebKit live here, so the program and plug-ins never load them.
  *
+ * While the plug cannot be seen (a host hid or unmapped the editor's window, or one of its
+ * parents, or the window is minimised), the web view is hidden: the page gets a hidden
+ * document and WebKit stops drawing, so a hidden editor costs nothing; shown again, the
+ * page refreshes. X11 tells a window nothing when an ancestor it does not own is
+ * unmapped, so the plug's viewability is looked up twice a second.
+ *
  * It ends when its stdin reaches end of file (the editor closes the pipe, or the editor's
  * process dies and the kernel closes it), when its parent dies (PR_SET_PDEATHSIG), or on
  * SIGTERM. Being unembedded alone does not end it: a host may move the editor to another
@@ -20,6 +26,8 @@
  *
  * Exit status: 0 normal end, 1 parent already gone, 2 bad arguments, 3 no display.
  */
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
@@ -47,6 +55,12 @@ static const GdkRGBA kLoadingBackground = {0x17 / 255.0, 0x18 / 255.0, 0x0F / 25
 enum
 {
     kMaxWebProcessRestarts = 3
+};
+
+/* How often the plug's viewability is looked up. */
+enum
+{
+    kViewabilityCheckMs = 500
 };
 
 /* Longer than any URL of the editor's server (origin plus a hex secret and a path). */
@@ -167,6 +181,36 @@ static gboolean onDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer unuse
     return TRUE;
 }
 
+/* Whether the X server shows the plug's window: mapped, and every ancestor mapped. */
+static gboolean plugIsViewable(GtkWidget* plug)
+{
+    GdkDisplay* display = gtk_widget_get_display(plug);
+    if (!GDK_IS_X11_DISPLAY(display))
+        return TRUE;
+    XWindowAttributes attributes;
+    gdk_x11_display_error_trap_push(display);
+    const Status ok =
+        XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), gtk_plug_get_id(GTK_PLUG(plug)), &attributes);
+    if (gdk_x11_display_error_trap_pop(display) != 0 || ok == 0)
+        return FALSE;
+    return attributes.map_state == IsViewable;
+}
+
+/* Hides the web view while the plug cannot be seen, and shows it again when it can. */
+static gboolean onViewabilityCheck(gpointer viewWidget)
+{
+    GtkWidget* view = GTK_WIDGET(viewWidget);
+    GtkWidget* plug = gtk_widget_get_parent(view);
+    if (plug == NULL)
+        return G_SOURCE_CONTINUE;
+    const gboolean viewable = plugIsViewable(plug);
+    if (viewable && !gtk_widget_get_visible(view))
+        gtk_widget_show(view);
+    else if (!viewable && gtk_widget_get_visible(view))
+        gtk_widget_hide(view);
+    return G_SOURCE_CONTINUE;
+}
+
 static gboolean onStdin(GIOChannel* channel, GIOCondition condition, gpointer unused)
 {
     (void)unused;
@@ -250,6 +294,7 @@ int main(int argc, char** argv)
 
     printf("%lu\n", (unsigned long)gtk_plug_get_id(GTK_PLUG(plug)));
     fflush(stdout);
+    g_timeout_add(kViewabilityCheckMs, onViewabilityCheck, viewWidget);
 
     gtk_main();
 
