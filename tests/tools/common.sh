@@ -17,3 +17,17 @@ finish() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# near VALUE EXPECTED TOLERANCE: |VALUE - EXPECTED| <= TOLERANCE (awk numbers).
+near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
+
+# render OUT [render options]: `rudoroviz render --out OUT ...`; a failure is counted with
+# the tool's message and returns 1.
+render() {
+    local out="$1"
+    shift
+    if ! "$TOOL" render --out "$out" "$@" 2>"$WORK/err"; then
+        fail "render $*: $(cat "$WORK/err")"
+        return 1
+    fi
+}

@@ -9,19 +9,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 WAV="$(dirname "${BASH_SOURCE[0]}")/wav.cjs"
 wav() { node "$WAV" "$@"; }
 
-# below VALUE LIMIT / above VALUE LIMIT / near VALUE EXPECTED TOLERANCE
+# below VALUE LIMIT / above VALUE LIMIT
 below() { awk -v v="$1" -v l="$2" 'BEGIN { exit !(v < l) }'; }
 above() { awk -v v="$1" -v l="$2" 'BEGIN { exit !(v > l) }'; }
-near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
 
-render() {
-    local out="$1"
-    shift
-    if ! "$TOOL" render --out "$out" "$@" 2>"$WORK/err"; then
-        fail "render $*: $(cat "$WORK/err")"
-        return 1
-    fi
-}
 
 BYPASS=(--set f1_type=0)
 

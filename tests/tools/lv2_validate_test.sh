@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 bundle checked against the LV2 schemas with sord_validate (Debian's sordi; the
 # schemas come with lv2-dev under /usr/lib/lv2): every file parses, every property used
-# is defined and every value fits its property's domain and range. Only the specification
-# files are schemas: a user's machine has other plug-ins' bundles in the same folder,
+# is defined and every value fits its property's domain and range. Only LV2's own
+# vocabulary files are schemas: a user's machine has other plug-ins' bundles in the same folder,
 # whose descriptions are no schema (and need not validate), so the schema files are the
 # ones the lv2-dev package installs, or every .ttl under LV2_SCHEMA_DIR when that is set.
 #

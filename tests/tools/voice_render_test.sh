@@ -43,17 +43,7 @@ for (const w of process.argv.slice(2)) {
 ' "$@"
 }
 
-# near VALUE EXPECTED TOLERANCE
-near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
 
-render() {
-    local out="$1"
-    shift
-    if ! "$TOOL" render --out "$out" "$@" 2>"$WORK/err"; then
-        fail "render $*: $(cat "$WORK/err")"
-        return 1
-    fi
-}
 
 VOICE=(--set f1_type=0 --set osc_type=0)
 

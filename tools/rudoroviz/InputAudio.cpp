@@ -106,13 +106,13 @@ InputAudio::~InputAudio()
 void InputAudio::startAt(double rate)
 {
     outputRate = rate;
+    fileChunk.resize(static_cast<size_t>(kChunkFrames * kMaxChannels));
     if (rate == reader->sampleRate)
         return;
     int error = 0;
     resampler = src_new(SRC_SINC_BEST_QUALITY, kMaxChannels, &error);
     if (resampler == nullptr)
         throw Failure(std::string("--input: cannot start the resampler: ") + src_strerror(error));
-    fileChunk.resize(static_cast<size_t>(kChunkFrames * kMaxChannels));
     // Room for one chunk at the largest ratio the command accepts (8 kHz to 384 kHz).
     const double ratio = rate / reader->sampleRate;
     converted.resize(static_cast<size_t>(std::ceil(kChunkFrames * ratio + 16.0)) * kMaxChannels);
@@ -175,8 +175,6 @@ void InputAudio::read(float* left, float* right, int n)
         for (int done = 0; done < n;)
         {
             const int k = std::min(n - done, kChunkFrames);
-            if (fileChunk.size() < static_cast<size_t>(k * kMaxChannels))
-                fileChunk.resize(static_cast<size_t>(kChunkFrames * kMaxChannels));
             readFileFrames(fileChunk.data(), k);
             for (int i = 0; i < k; ++i)
             {
