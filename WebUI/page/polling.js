@@ -91,8 +91,7 @@ export const INITIAL_CADENCE = Object.freeze({ quietPolls: 0, hidden: false });
  *          schedule: function(function(): void, number): function(): void}} deps
  *        schedule(fn, delayMs) runs fn after delayMs and the next animation frame, and
  *        returns a function that cancels it
- * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void,
- *            state: function(): object}}
+ * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void}}
  *          poll makes one poll and schedules the next; wake and setHidden change the cadence
  */
 export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
@@ -158,7 +157,6 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
             if (hidden === state.hidden) return;
             arm(apply({ type: hidden ? "hidden" : "visible" }));
         },
-        state: () => state,
     };
 }
 
@@ -170,11 +168,6 @@ function showFrame(frame) {
 }
 
 let poller = null;
-
-/** Brings an idle display back to full rate (a value changed, the plug-in said so). */
-export function wakeDisplay() {
-    poller?.wake();
-}
 
 /**
  * Starts the polling loop for the life of the page (once; later calls do nothing).
