@@ -5,6 +5,11 @@ ASAN_BUILD_DIR="${RUDOROVIZ_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 # Two jobs by default: the reference machine has two cores.
 JOBS="${RUDOROVIZ_JOBS:-2}"
 
+# Optimisation and debug information of the sanitizer builds: -O1 as the sanitizers
+# recommend, line tables only (file:line in every report, a fraction of the compile time
+# and object size of full debug information).
+SANITIZER_OPT_FLAGS="-O1 -g1 -DNDEBUG"
+
 configure_main_build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 }
