@@ -68,7 +68,7 @@ bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
 
 std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
 {
-    if (utf8 == nullptr || numBytes <= 0 || !juce::CharPointer_UTF8::isValidString(utf8, numBytes))
+    if (utf8 == nullptr || numBytes <= 0 || !znt::isWellFormedUtf8(utf8, static_cast<std::size_t>(numBytes)))
         return {};
     const auto text = juce::String::fromUTF8(utf8, numBytes);
 

@@ -28,12 +28,64 @@ bool isAsciiDigit(juce::juce_wchar c)
 }
 } // namespace
 
+bool isWellFormedUtf8(const char* bytes, std::size_t maxBytes) noexcept
+{
+    if (bytes == nullptr)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    while (i < maxBytes && p[i] != 0)
+    {
+        const unsigned char lead = p[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // The lead byte gives the length and the range of the second byte that keeps the
+        // form shortest (E0, F0), off the surrogates (ED) and at most U+10FFFF (F4).
+        std::size_t length = 0;
+        unsigned char secondMin = 0x80;
+        unsigned char secondMax = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            if (lead == 0xE0)
+                secondMin = 0xA0;
+            else if (lead == 0xED)
+                secondMax = 0x9F;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            if (lead == 0xF0)
+                secondMin = 0x90;
+            else if (lead == 0xF4)
+                secondMax = 0x8F;
+        }
+        else
+            return false; // a continuation byte, C0, C1 or F5..FF
+        if (length > maxBytes - i)
+            return false;
+        // A NUL fails these checks, so nothing past the terminator is read.
+        if (p[i + 1] < secondMin || p[i + 1] > secondMax)
+            return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
 bool jsonReaderCanTake(const juce::String& text)
 {
     // The reader's own stepping trusts each lead byte's length: a malformed sequence
     // would carry it over the bytes that follow, a terminator among them, while the scan
     // below decodes them. Well-formed up to the terminator, both walk the same characters.
-    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), std::numeric_limits<int>::max()))
+    if (!isWellFormedUtf8(text.toRawUTF8(), std::numeric_limits<std::size_t>::max()))
         return false;
 
     int depth = 0;

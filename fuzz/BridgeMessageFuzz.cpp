@@ -7,6 +7,7 @@
 //    a whole index;
 //  - each native call was answered at most once.
 #include "FuzzSupport.h"
+#include "TextGuards.h"
 
 #include "WebView/Bridge.h"
 #include "WebView/BridgeServer.h"
@@ -79,8 +80,7 @@ BridgeHarness& harness()
 
 void checkFrame(const std::string& frame, std::multiset<juce::String>& completed)
 {
-    fuzz::check(juce::CharPointer_UTF8::isValidString(frame.data(), static_cast<int>(frame.size())),
-                "a frame for the page is not valid UTF-8");
+    fuzz::check(znt::isWellFormedUtf8(frame.data(), frame.size()), "a frame for the page is not valid UTF-8");
     for (const unsigned char c : frame)
         fuzz::check(c >= 0x20, "a frame for the page holds a raw control character");
     const auto parsed =

@@ -6,6 +6,7 @@
 //  - loading the content as a user preset either changes nothing (not a preset) or
 //    leaves every parameter finite and in range with the name as given.
 #include "FuzzSupport.h"
+#include "TextGuards.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ juce::StringArray folderContents()
 juce::String nameFrom(const std::uint8_t* data, std::size_t length)
 {
     const auto* text = reinterpret_cast<const char*>(data);
-    if (juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+    if (znt::isWellFormedUtf8(text, length))
         return juce::String::fromUTF8(text, static_cast<int>(length));
     juce::String name;
     for (std::size_t i = 0; i < length && data[i] != 0; ++i)

@@ -292,6 +292,10 @@ TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
     // (unbounded entity expansion), an attribute given twice.
     const char latin1[] = "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/><\xe9/></RUDOROVIZAZ>";
     folder().getChildFile("Latin1.zantupreset").replaceWithData(latin1, sizeof(latin1) - 1);
+    // An overlong NUL: the framework's check takes it and its strings then overflow.
+    const char overlong[] = "<?xml version=\"1.0\"?><RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/>"
+                            "<!-- \xc0\x80 --></RUDOROVIZAZ>";
+    folder().getChildFile("Overlong.zantupreset").replaceWithData(overlong, sizeof(overlong) - 1);
     writeUserFile("Instruction.zantupreset", "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/><?"
                                              "?>x</RUDOROVIZAZ>");
     writeUserFile("Doctype.zantupreset", "<!DOCTYPE R [<!ENTITY a \"5000\">]><RUDOROVIZAZ><PARAM "
@@ -301,8 +305,8 @@ TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
 
     const auto before = scramble();
     p.presetManager.currentName = "Before";
-    for (const char* name :
-         {"Foreign", "Broken", "Empty", "Folder", "Missing", "Latin1", "Instruction", "Doctype", "Twice"})
+    for (const char* name : {"Foreign", "Broken", "Empty", "Folder", "Missing", "Latin1", "Overlong",
+                             "Instruction", "Doctype", "Twice"})
     {
         SCOPED_TRACE(name);
         EXPECT_FALSE(p.presetManager.load(name));
@@ -311,7 +315,7 @@ TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
     }
     // Files are listed by name, whatever they hold; folders are not.
     EXPECT_EQ(userNames(), (std::vector<juce::String>{"Broken", "Doctype", "Empty", "Foreign", "Instruction",
-                                                      "Latin1", "Twice"}));
+                                                      "Latin1", "Overlong", "Twice"}));
 }
 
 TEST_F(PresetFiles, ByteOrderMarkCommentsAndNonAsciiNamesAreFine)

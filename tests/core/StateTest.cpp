@@ -278,6 +278,10 @@ TEST(State, BadBlocksLeaveEverythingUnchanged)
         // UTF-8, never returns from a processing instruction followed by text, expands
         // declared entities without limit and keeps an attribute given twice.
         {"invalid UTF-8", latin1Block},
+        // An overlong NUL passes the framework's UTF-8 check; its strings then copy the
+        // text after it into a buffer sized up to it (a heap overflow, found by fuzzing).
+        {"overlong NUL", blockOfBytes("<?xml version=\"1.0\"?><RUDOROVIZAZ presetName=\"X\xc0\x80 and a tail "
+                                      "longer than the rounding\"/>")},
         {"instruction then text", block("<RUDOROVIZAZ uiScale=\"60\"><?"
                                         "?>x</RUDOROVIZAZ>")},
         {"document type", block("<!DOCTYPE R [<!ENTITY a \"b\">]><RUDOROVIZAZ presetName=\"&a;\"/>")},

@@ -52,7 +52,8 @@ TEST(TextGuards, JsonReaderTakesOnlyWhatItCanReadSafely)
         {nested(129), false},
         {"[\"caf\xc3\xa9 \xf0\x9f\x98\x80\"]", true}, // well-formed multi-byte text
         {"[\"\xc3\"]", false},                        // a lead byte without its follower
-        {"[\"\xed\xa0\x80\"]", true},                 // what the framework's check lets pass
+        {"[\"\xed\xa0\x80\"]", false},                // a surrogate: the framework's check lets it pass
+        {"[\"\xc0\x80\"]", false},                    // an overlong NUL: its strings overflow on it
         // A five-byte lead byte, then a NUL: the reader would step over "[3" and the NUL
         // into digits the scan never reached (found by fuzzing the bridge).
         {kStepsOverNul, false},
@@ -62,6 +63,45 @@ TEST(TextGuards, JsonReaderTakesOnlyWhatItCanReadSafely)
         SCOPED_TRACE(c.text.substr(0, 60));
         EXPECT_EQ(znt::jsonReaderCanTake(bytes(c.text)), c.takes);
     }
+}
+
+TEST(TextGuards, WellFormedUtf8IsStrictAndEndsAtTheFirstNul)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"ASCII", "preset 1", true},
+        {"empty", "", true},
+        {"two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+        {"the edges of each length",
+         "\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", true},
+        {"text after a NUL is not looked at", std::string("ok\0\xff\xc0\x80", 6), true},
+        {"overlong NUL", "a\xc0\x80", false},
+        {"overlong ASCII", "\xc1\x81", false},
+        {"overlong three bytes", "\xe0\x9f\xbf", false},
+        {"overlong four bytes", "\xf0\x8f\xbf\xbf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"five-byte lead", "\xf8\x88\x80\x80\x80", false},
+        {"lone continuation", "\x80", false},
+        {"lead at the end", "ab\xe2\x82", false},
+        {"NUL inside a sequence", std::string("\xe2\0\xac", 3), false},
+        {"Latin-1", "caf\xe9", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(znt::isWellFormedUtf8(c.text.data(), c.text.size()), c.wellFormed);
+    }
+    // The length limits the walk: a sequence cut by it is not well-formed, and nothing
+    // beyond it is read.
+    EXPECT_FALSE(znt::isWellFormedUtf8("\xe2\x82\xac", 2));
+    EXPECT_TRUE(znt::isWellFormedUtf8("ab\xff", 2));
+    EXPECT_FALSE(znt::isWellFormedUtf8(nullptr, 4));
 }
 
 TEST(TextGuards, OverlongExponentsAreShortenedAndNothingElseChanges)

@@ -14,6 +14,7 @@
 #include "Display.h"
 #include "Presets.h"
 #include "Render.h"
+#include "TextGuards.h"
 
 #include <juce_events/juce_events.h>
 
@@ -52,8 +53,8 @@ int main(int argc, char* argv[])
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
     {
-        // The framework's strings read past the end of malformed UTF-8.
-        if (!juce::CharPointer_UTF8::isValidString(argv[i], std::numeric_limits<int>::max()))
+        // The framework's strings read or write past their ends on malformed UTF-8.
+        if (!znt::isWellFormedUtf8(argv[i], std::numeric_limits<std::size_t>::max()))
         {
             std::cerr << "rudoroviz: argument " << i << " is not valid UTF-8" << std::endl;
             return kExitUsage;
