@@ -99,6 +99,9 @@ expect_error "output folder missing" "$TOOL" render --out "$WORK/no/such/dir/x.w
 expect_error "unknown command" "$TOOL" play
 expect_error "params with an option" "$TOOL" params --all
 expect_error "no command" "$TOOL"
+# Arguments that are not UTF-8, or UTF-8 in a form the framework's strings overflow on.
+expect_error "Latin-1 argument" "$TOOL" render --out "$E" --set "$(printf 'f1_cutoff=caf\xe9')"
+expect_error "overlong NUL in an argument" "$TOOL" render --out "$E" --set "$(printf 'f1_cutoff=1\xc0\x80 and a long tail after it')"
 if [ -e "$WORK/no/such/dir/x.wav" ]; then fail "output folder created"; fi
 
 finish
