@@ -48,8 +48,10 @@ TICKS_PER_SECOND="$(getconf CLK_TCK)"
 
 case "$STATE" in
     playing)
-        # The host ends when its stdin does: keep it open for the run.
-        sleep 100000 | RUDOROVIZ_WEBVIEW_HELPER="$HELPER" "$HOST" --play --window >"$HOME/app.log" 2>&1 &
+        # The host ends when its stdin does: a FIFO this script holds open until it exits.
+        mkfifo "$HOME/stdin"
+        RUDOROVIZ_WEBVIEW_HELPER="$HELPER" "$HOST" --play --window <"$HOME/stdin" >"$HOME/app.log" 2>&1 &
+        exec 3>"$HOME/stdin"
         ;;
     *) "$APP" >"$HOME/app.log" 2>&1 & ;;
 esac
@@ -110,7 +112,6 @@ parts=""
 for pid in $pids; do
     used=$(( $(ticks "$pid") - ${before[$pid]:-0} ))
     total=$(( total + used ))
-    [ "$(name "$pid")" = sleep ] && continue
     parts+="$(name "$pid") $(percent "$used"), "
 done
 xshare="-"
