@@ -37,9 +37,7 @@ grep -o "soak: .*" "$soak_log" || true
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Our code is instrumented; JUCE's objects come from the Release build above. At -O2 -g
 # the loopback server's Beast code alone took 2.5 minutes a file; see SANITIZER_OPT_FLAGS.
-cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_OPT_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_OPT_FLAGS" \
-    -DRUDOROVIZ_SANITIZE=ON \
+cmake -S "$ROOT" -B "$ASAN_BUILD_DIR" "${SANITIZER_BUILD_TYPE_ARGS[@]}" -DRUDOROVIZ_SANITIZE=ON \
     -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_BENCH=OFF \
     -DRUDOROVIZ_PREBUILT_JUCE="$BUILD_DIR/librudoroviz_juce.a"
 cmake --build "$ASAN_BUILD_DIR" -j"$JOBS" --target dsp_tests core_tests reliability_tests rudoroviz \
@@ -54,8 +52,7 @@ echo "== concurrency test with ThreadSanitizer"
 # JUCE is compiled with ThreadSanitizer as well, so a race through the framework's code is
 # seen too: about 4 minutes from scratch on two cores, incremental afterwards.
 TSAN_BUILD_DIR="${RUDOROVIZ_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
-cmake -S "$ROOT" -B "$TSAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_OPT_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_OPT_FLAGS" \
+cmake -S "$ROOT" -B "$TSAN_BUILD_DIR" "${SANITIZER_BUILD_TYPE_ARGS[@]}" \
     -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DRUDOROVIZ_BUILD_PLUGIN=OFF -DRUDOROVIZ_BUILD_BENCH=OFF
 cmake --build "$TSAN_BUILD_DIR" -j"$JOBS" --target reliability_tests
