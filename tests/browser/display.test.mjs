@@ -1,17 +1,24 @@
-// The display's cadence in headless Chromium against the real processor: a display with
-// nothing moving asks for few frames, a note starting after silence wakes it through the
-// plug-in's "wake" event (not its idle timer), and the sequencer's step arrives as events.
+// The display in headless Chromium: its cadence against the real processor (a display
+// with nothing moving asks for few frames, a note starting after silence wakes it through
+// the plug-in's "wake" event, not its idle timer, and the sequencer's step arrives as
+// events), and its picture of a recorded frame against reference pictures.
 //
-// RUDOROVIZ_BRIDGE_HOST names the host program.
+// RUDOROVIZ_BRIDGE_HOST names the host program. RUDOROVIZ_UPDATE_PICTURES=1 writes the
+// reference pictures from the page as it draws now, after a change that is meant to
+// change the look.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtemp, rm, mkdir } from "node:fs/promises";
+import { mkdtemp, rm, mkdir, readFile, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { isolatedEnv, kChromiumArgs, startHost as startHostAt, stopHost, withTimeout } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
+const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
+const kPictureDir = fileURLToPath(new URL("./pictures/", import.meta.url));
+const kUpdatePictures = process.env.RUDOROVIZ_UPDATE_PICTURES === "1";
 const kViewport = { width: 1360, height: 960 };
 const kTestTimeout = { timeout: 90000 };
 // The page's idle poll comes every two seconds; a poll this soon after the wake-up was
@@ -60,7 +67,10 @@ async function waitFor(traffic, predicate, from, what, ms = 30000) {
 before(async () => {
     home = await mkdtemp(path.join(tmpdir(), "rudoroviz-display-home-"));
     await mkdir(path.join(home, "Documents"), { recursive: true });
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
+    // The recorded frame's picture comes from the development view, opened from file://
+    // (it reads its JSON next to the page).
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
+                                      args: [...kChromiumArgs, "--allow-file-access-from-files"], headless: true,
                                       env: isolatedEnv(home) });
 });
 
@@ -116,4 +126,89 @@ test("a note after silence wakes the display at once, and the step moves by even
     } finally {
         await stopHost(host.child, "eof");
     }
+});
+
+// Two pictures match when at most this share of their pixels differ by more than this
+// much in any channel: room for a browser release that antialiases a few edge pixels
+// differently, none for a curve, fill, line or colour that moved (the curve alone covers
+// about 1 % of the display's pixels; widening it by half a pixel changes 0.8 %).
+const kChannelTolerance = 24;
+const kDifferingShare = 0.0002;
+
+// Compares two PNG pictures (base64) in the page: their sizes, and the pixels that differ.
+function comparePictures(page, actual, reference) {
+    return page.evaluate(
+        async ({ actual, reference, tolerance }) => {
+            const pixels = async (base64) => {
+                const image = new Image();
+                image.src = `data:image/png;base64,${base64}`;
+                await image.decode();
+                const canvas = document.createElement("canvas");
+                canvas.width = image.naturalWidth;
+                canvas.height = image.naturalHeight;
+                const ctx = canvas.getContext("2d");
+                ctx.drawImage(image, 0, 0);
+                return ctx.getImageData(0, 0, canvas.width, canvas.height);
+            };
+            const [a, r] = await Promise.all([pixels(actual), pixels(reference)]);
+            if (a.width !== r.width || a.height !== r.height)
+                return { sameSize: false, size: `${a.width}×${a.height} vs ${r.width}×${r.height}` };
+            let differing = 0;
+            const box = { left: a.width, top: a.height, right: -1, bottom: -1 };
+            for (let i = 0; i < a.data.length; i += 4) {
+                let worst = 0;
+                for (let c = 0; c < 4; ++c) worst = Math.max(worst, Math.abs(a.data[i + c] - r.data[i + c]));
+                if (worst <= tolerance) continue;
+                ++differing;
+                const x = (i / 4) % a.width;
+                const y = Math.floor(i / 4 / a.width);
+                Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y),
+                                     right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) });
+            }
+            return { sameSize: true, share: differing / (a.width * a.height), differing, box };
+        },
+        { actual, reference, tolerance: kChannelTolerance });
+}
+
+test("the display, meters and step bars show a recorded frame as the reference pictures do", kTestTimeout, async () => {
+    // The development view shows the recorded frame of _shot-demo.json (values, spectrum,
+    // curve, step) with fixed meter levels, and needs no processor.
+    const page = await browser.newPage({ viewport: kViewport, deviceScaleFactor: 1 });
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    await page.goto(pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo");
+    await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null,
+                               { timeout: 30000 });
+    // The display's labels in the page's own font, so that the picture does not depend on
+    // the fonts this machine has; then a redraw in it.
+    await page.evaluate(async () => {
+        document.documentElement.style.setProperty("--font", "Digital7");
+        await document.fonts.load("10px Digital7");
+        const display = await import("./page/display.js");
+        display.drawDisplay();
+    });
+    const canvasPng = await page.evaluate(() =>
+        document.querySelector("canvas.display").toDataURL("image/png").replace(/^data:image\/png;base64,/, ""));
+    const pictures = {
+        "display.png": canvasPng,
+        "meter-in.png": (await page.locator(".meter-in").screenshot()).toString("base64"),
+        "meter-out.png": (await page.locator(".meter-out").screenshot()).toString("base64"),
+        "step-bars.png": (await page.locator(".seq-bars").screenshot()).toString("base64"),
+    };
+    if (kUpdatePictures) {
+        await mkdir(kPictureDir, { recursive: true });
+        for (const [name, base64] of Object.entries(pictures))
+            await writeFile(path.join(kPictureDir, name), Buffer.from(base64, "base64"));
+        console.log(`reference pictures written to ${kPictureDir}`);
+    }
+    for (const [name, base64] of Object.entries(pictures)) {
+        const reference = (await readFile(path.join(kPictureDir, name))).toString("base64");
+        const result = await comparePictures(page, base64, reference);
+        assert.ok(result.sameSize, `${name}: ${result.size}`);
+        assert.ok(result.share <= kDifferingShare,
+                  `${name}: ${result.differing} pixels differ, within x ${result.box.left}..${result.box.right}, ` +
+                      `y ${result.box.top}..${result.box.bottom}`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
 });
