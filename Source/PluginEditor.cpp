@@ -53,6 +53,12 @@ zweb::Options buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcesso
             editor.setSizeForScale(percent);
     };
     options = znt::addNativeFunctions(options, context);
+    options = options.withEventListener("pageVisibility",
+                                        [&editor, alive](const juce::var& payload)
+                                        {
+                                            if (alive->load())
+                                                editor.setPageHidden(static_cast<bool>(payload["hidden"]));
+                                        });
 
     for (auto& relay : sliderRelays)
         options = options.withOptionsFrom(*relay);
@@ -100,6 +106,14 @@ RudoroVizazEditor::~RudoroVizazEditor()
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
     stopTimer();
+}
+
+void RudoroVizazEditor::setPageHidden(bool hidden)
+{
+    if (hidden)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer(kWakeCheckMs);
 }
 
 void RudoroVizazEditor::timerCallback()

@@ -38,6 +38,11 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
+    // The page says whether it is hidden ("pageVisibility"): while it is, the editor stops
+    // looking for reasons to wake it, so a hidden editor runs no timer of ours; shown
+    // again, the next check sends what changed meanwhile.
+    void setPageHidden(bool hidden);
+
     // Sets the size for a UI scale in percent: the design size times percent / 100.
     void setSizeForScale(int percent);
 

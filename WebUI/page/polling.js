@@ -200,7 +200,12 @@ export function startPolling({ onGap } = {}) {
     backend?.addEventListener("shown", () => poller.wake());
     backend?.addEventListener("step", (step) => showStep(step));
     setValueWatcher(() => poller.wake());
-    const followVisibility = () => poller.setHidden(document.visibilityState === "hidden");
+    // The plug-in hears it too: it stops looking for reasons to wake a hidden page.
+    const followVisibility = () => {
+        const hidden = document.visibilityState === "hidden";
+        poller.setHidden(hidden);
+        backend?.emitEvent("pageVisibility", { hidden });
+    };
     document.addEventListener("visibilitychange", followVisibility);
     followVisibility();
     poller.poll();

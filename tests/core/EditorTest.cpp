@@ -259,4 +259,60 @@ TEST(Editor, ThePageHearsShownOnceTheWindowHasAPeer)
     // One per hierarchy change that left the editor with a peer; gaining the window is at least one.
     EXPECT_GE(shown, 1);
 }
+
+// The page's "pageVisibility" event: while the page is hidden the editor's checks stop
+// (no "step" for a step that moves), and shown again the next check tells the step as
+// it is now. A payload that is not an object counts as shown.
+TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
+{
+    OfflineProcessor p;
+    RudoroVizazEditor editor(p);
+    auto& bridge = editor.getWebView().getBridge();
+    ASSERT_TRUE(editor.getWebView().serveHeadless().isNotEmpty()); // headless: the page counts as visible
+    PageCaller page(bridge);
+    auto stepsSent = [&page]
+    {
+        std::vector<int> steps;
+        for (const auto& frame : page.frames)
+            if (const auto message = juce::JSON::parse(frame); message["eventId"].toString() == "step")
+                steps.push_back(static_cast<int>(message["payload"]));
+        return steps;
+    };
+    // Runs the message loop until the page has heard `step` last, or for at most 10 s.
+    auto waitForStep = [&stepsSent](int step)
+    {
+        for (int turn = 0; turn < 1000; ++turn)
+        {
+            if (const auto steps = stepsSent(); !steps.empty() && steps.back() == step)
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return false;
+    };
+    auto pageSays = [&bridge](const juce::String& payloadJson)
+    { bridge.handleFrame(R"({"eventId":"pageVisibility","payload":)" + payloadJson + "}"); };
+
+    // The first check only learns the step: move it until the page hears a move.
+    int step = 0;
+    while (stepsSent().empty() && step < 50)
+    {
+        p.displayStep.store(++step);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * RudoroVizazEditor::kWakeCheckMs);
+    }
+    ASSERT_TRUE(waitForStep(step));
+    const auto heardBeforeHiding = stepsSent().size();
+
+    pageSays(R"({"hidden":true})");
+    p.displayStep.store(++step);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(8 * RudoroVizazEditor::kWakeCheckMs);
+    EXPECT_EQ(stepsSent().size(), heardBeforeHiding) << "no checks while hidden";
+
+    pageSays(R"({"hidden":false})");
+    EXPECT_TRUE(waitForStep(step)) << "shown again, the step as it is now";
+
+    pageSays(R"({"hidden":true})");
+    pageSays("null");
+    p.displayStep.store(++step);
+    EXPECT_TRUE(waitForStep(step)) << "a payload without \"hidden\" means shown";
+}
 } // namespace
