@@ -290,7 +290,9 @@ TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
         return false;
     };
     auto pageSays = [&bridge](const juce::String& payloadJson)
-    { bridge.handleFrame(R"({"eventId":"pageVisibility","payload":)" + payloadJson + "}"); };
+    {
+        bridge.handleFrame(R"({"eventId":"pageVisibility","payload":)" + payloadJson + "}");
+    };
 
     // The first check only learns the step: move it until the page hears a move.
     int step = 0;
