@@ -1,6 +1,6 @@
-// When the editor wakes the page's display, checked on the message thread about every
-// 33 ms: sound starting at the input or the output (a meter leaving its floor), and the
-// sequencer's step moving, which the page shows without fetching a frame.
+// When the editor wakes the page's display, checked about every 33 ms: sound starting at
+// the input or the output (a meter leaving its floor), and the sequencer's step moving,
+// which the page shows without fetching a frame.
 #pragma once
 
 namespace znt

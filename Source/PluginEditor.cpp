@@ -78,6 +78,28 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
     , toggleRelays(makeRelays<zweb::WebToggleButtonRelay>(p, znt::ParamKind::toggle))
     , alive(std::make_shared<std::atomic<bool>>(true))
     , webView(buildWebViewOptions(*this, p, alive, sliderRelays, comboRelays, toggleRelays))
+    , wakeWatcher(
+          RudoroVizazProcessor::kMeterFloorDb, std::chrono::milliseconds(kWakeCheckMs),
+          [&p]
+          {
+              return znt::WakeWatcher::Reading{p.inputLevelDb.load(std::memory_order_relaxed),
+                                               p.outputLevelDb.load(std::memory_order_relaxed),
+                                               p.displayStep.load(std::memory_order_relaxed)};
+          },
+          [this, alive = alive](znt::DisplayWake::Reasons reasons, int step)
+          {
+              // The watcher's thread: the events go out from the message thread.
+              juce::MessageManager::callAsync(
+                  [this, alive, reasons, step]
+                  {
+                      if (!alive->load())
+                          return;
+                      if (reasons.sound)
+                          webView.emitEventIfBrowserIsVisible("wake", juce::var::undefined());
+                      if (reasons.step)
+                          webView.emitEventIfBrowserIsVisible("step", step);
+                  });
+          })
 {
     attachRelays(processor.apvts, sliderRelays, sliderAttachments);
     attachRelays(processor.apvts, comboRelays, comboAttachments);
@@ -91,7 +113,7 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
     addAndMakeVisible(webView);
     webView.goToResourceProviderRoot();
 
-    startTimer(kWakeCheckMs);
+    wakeWatcher.start();
 
     setSizeForScale(processor.uiScale.load());
     setResizable(true, true);
@@ -105,26 +127,15 @@ RudoroVizazEditor::~RudoroVizazEditor()
 {
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
-    stopTimer();
+    wakeWatcher.stop();
 }
 
 void RudoroVizazEditor::setPageHidden(bool hidden)
 {
     if (hidden)
-        stopTimer();
-    else if (!isTimerRunning())
-        startTimer(kWakeCheckMs);
-}
-
-void RudoroVizazEditor::timerCallback()
-{
-    const int step = processor.displayStep.load(std::memory_order_relaxed);
-    const auto reasons = displayWake.check(processor.inputLevelDb.load(std::memory_order_relaxed),
-                                           processor.outputLevelDb.load(std::memory_order_relaxed), step);
-    if (reasons.sound)
-        webView.emitEventIfBrowserIsVisible("wake", juce::var::undefined());
-    if (reasons.step)
-        webView.emitEventIfBrowserIsVisible("step", step);
+        wakeWatcher.stop();
+    else
+        wakeWatcher.start();
 }
 
 void RudoroVizazEditor::setSizeForScale(int percent)

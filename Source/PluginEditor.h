@@ -3,8 +3,8 @@
 // functions answer the page's calls. The editor draws nothing of the interface itself.
 #pragma once
 
-#include "DisplayWake.h"
 #include "PluginProcessor.h"
+#include "WakeWatcher.h"
 #include "WebView/WebParameterAttachments.h"
 #include "WebView/WebRelays.h"
 #include "WebView/WebViewComponent.h"
@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class RudoroVizazEditor : public juce::AudioProcessorEditor, private juce::Timer
+class RudoroVizazEditor : public juce::AudioProcessorEditor
 {
 public:
     // The page's stage; the editor keeps its aspect at any size.
@@ -28,7 +28,7 @@ public:
     // Delay between gaining a window peer and telling the page "shown".
     static constexpr int kShownDelayMs = 150;
     // How often the editor looks for a reason to wake the page's display (one display
-    // frame): at most one "wake" and one "step" event per check.
+    // frame), on a thread of its own: at most one "wake" and one "step" event per check.
     static constexpr int kWakeCheckMs = 33;
 
     explicit RudoroVizazEditor(RudoroVizazProcessor&);
@@ -39,8 +39,8 @@ public:
     void parentHierarchyChanged() override;
 
     // The page says whether it is hidden ("pageVisibility"): while it is, the editor stops
-    // looking for reasons to wake it, so a hidden editor runs no timer of ours; shown
-    // again, the next check sends what changed meanwhile.
+    // looking for reasons to wake it, so a hidden editor runs no thread of ours; shown
+    // again, the first check sends what changed meanwhile.
     void setPageHidden(bool hidden);
 
     // Sets the size for a UI scale in percent: the design size times percent / 100.
@@ -61,10 +61,6 @@ public:
     }
 
 private:
-    // Sends "wake" when sound starts and "step" (with the step) when the sequencer moves,
-    // so an idle page fetches no frames while nothing it shows changes.
-    void timerCallback() override;
-
     // Declaration order is teardown order in reverse: the web view goes first, then the
     // attachments, and the relays last, so no relay outlives what refers to it.
     RudoroVizazProcessor& processor;
@@ -77,7 +73,9 @@ private:
     // True until the destructor starts; native functions test it before touching the editor.
     std::shared_ptr<std::atomic<bool>> alive;
     zweb::WebViewComponent webView;
-    znt::DisplayWake displayWake{RudoroVizazProcessor::kMeterFloorDb};
+    // Sends "wake" when sound starts and "step" (with the step) when the sequencer moves,
+    // so an idle page fetches no frames while nothing it shows changes.
+    znt::WakeWatcher wakeWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazEditor)
 };

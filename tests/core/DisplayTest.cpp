@@ -2,11 +2,17 @@
 // through the queue, and the frame record the editor forwards to the page.
 #include "DisplayWake.h"
 #include "ProcessorFixture.h"
+#include "WakeWatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -258,4 +264,66 @@ TEST(DisplayWake, WakesWhenSoundStartsAndTellsEachStepMove)
         EXPECT_EQ(reasons.step, row.stepMoved) << "row " << index;
         ++index;
     }
+}
+
+// The watcher's thread: it reports each change once, nothing while stopped, what changed
+// meanwhile after a restart, and ends promptly when stopped or destroyed.
+TEST(DisplayWake, TheWatcherReportsChangesFromItsOwnThreadOnlyWhileRunning)
+{
+    constexpr float kFloor = RudoroVizazProcessor::kMeterFloorDb;
+    std::atomic<float> outputDb{kFloor};
+    std::atomic<int> step{0};
+    std::mutex heardMutex;
+    std::vector<std::pair<bool, int>> heard; // (sound, step) for each notification with a step or sound
+    std::atomic<int> checks{0};
+    znt::WakeWatcher watcher(
+        kFloor, std::chrono::milliseconds(5),
+        [&]
+        {
+            ++checks;
+            return znt::WakeWatcher::Reading{kFloor, outputDb.load(), step.load()};
+        },
+        [&](znt::DisplayWake::Reasons reasons, int stepNow)
+        {
+            const std::lock_guard<std::mutex> lock(heardMutex);
+            heard.emplace_back(reasons.sound, reasons.step ? stepNow : -1);
+        });
+    const auto heardSoFar = [&]
+    {
+        const std::lock_guard<std::mutex> lock(heardMutex);
+        return heard;
+    };
+    // Waits (at most 10 s) until `count` checks more than `from` have run.
+    const auto waitForChecks = [&](int from, int count)
+    {
+        for (int i = 0; i < 2000 && checks.load() < from + count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return checks.load() >= from + count;
+    };
+
+    watcher.start();
+    watcher.start(); // already running: no second thread
+    ASSERT_TRUE(waitForChecks(0, 1));
+    step = 3;
+    ASSERT_TRUE(waitForChecks(checks.load(), 2));
+    outputDb = -20.0f;
+    ASSERT_TRUE(waitForChecks(checks.load(), 2));
+    EXPECT_EQ(heardSoFar(), (std::vector<std::pair<bool, int>>{{false, 3}, {true, -1}}));
+
+    watcher.stop();
+    EXPECT_FALSE(watcher.isRunning());
+    const int checksWhenStopped = checks.load();
+    step = 4;
+    outputDb = kFloor;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(checks.load(), checksWhenStopped) << "no checks while stopped";
+
+    outputDb = -10.0f; // silence came and went while stopped; the watcher last saw sound: no wake-up
+    watcher.start();
+    ASSERT_TRUE(waitForChecks(checksWhenStopped, 2));
+    EXPECT_EQ(heardSoFar(), (std::vector<std::pair<bool, int>>{{false, 3}, {true, -1}, {false, 4}}))
+        << "the step that moved meanwhile, once";
+    watcher.stop();
+    watcher.stop();  // stopped already: nothing to do
+    watcher.start(); // and the destructor stops a running watcher
 }
