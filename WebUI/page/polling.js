@@ -1,6 +1,6 @@
 // The display's polling loop: one "getFrame" about every 33 ms plus one animation frame
-// while what the display shows changes, one every two seconds once it has stood still,
-// none while the page is hidden. Polled rather than pushed, so a busy message thread
+// while what the display shows changes, one every two seconds (from a timer alone) once
+// it has stood still, none while the page is hidden. Polled rather than pushed, so a busy message thread
 // slows the display down instead of queueing frames that are stale when they arrive. The
 // plug-in sends a "wake" event when sound starts, and a changed value or a "shown" window
 // wakes it too, so an idle display is back at full rate within one frame. The
@@ -12,10 +12,22 @@ import { showStep } from "./sequencer.js";
 
 export const POLL_INTERVAL_MS = 33;
 // A display whose frames have not changed for this many polls (about a third of a
-// second) polls every two seconds: a safety net, the wake-ups do the real work (each
-// idle poll costs the web view's processes about 1 % of a core for a second).
+// second) polls every two seconds: a safety net, the wake-ups do the real work.
 export const QUIET_POLLS_BEFORE_IDLE = 10;
 export const IDLE_INTERVAL_MS = 2000;
+
+/**
+ * Whether a poll planned `delayMs` ahead also waits for an animation frame. Idle polls
+ * do not: an animation-frame request keeps the web view's display refresh running for a
+ * while, which made an idle editor's web processes cost 1.5 % of a core more at one
+ * poll every two seconds. An idle poll whose answer moved draws at once and plans the
+ * next poll at full rate, which waits for one again.
+ * @param {number} delayMs
+ * @returns {boolean}
+ */
+export function pollWaitsForAnimationFrame(delayMs) {
+    return delayMs < IDLE_INTERVAL_MS;
+}
 // A poll this much later than planned means the web view held the page's timers back (a
 // hidden window) and the window is back: time for a full refresh.
 export const SHOWN_AGAIN_GAP_MS = 500;
@@ -88,9 +100,9 @@ export const INITIAL_CADENCE = Object.freeze({ quietPolls: 0, hidden: false });
  * A poller with its clock, frame source and scheduler passed in.
  * @param {{now: function(): number, getFrame: function(): Promise<object>,
  *          onFrame: function(object): void, onGap?: function(): void,
- *          schedule: function(function(): void, number): function(): void}} deps
- *        schedule(fn, delayMs) runs fn after delayMs and the next animation frame, and
- *        returns a function that cancels it
+ *          schedule: function(function(): void, number, boolean): function(): void}} deps
+ *        schedule(fn, delayMs, onAnimationFrame) runs fn after delayMs and, when
+ *        onAnimationFrame, the next animation frame; it returns a function that cancels it
  * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void}}
  *          poll makes one poll and schedules the next; wake and setHidden change the cadence
  */
@@ -110,7 +122,7 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
         if (delayMs === null) return;
         plannedDelayMs = delayMs;
         dueMs = now() + delayMs;
-        cancel = schedule(poll, delayMs);
+        cancel = schedule(poll, delayMs, pollWaitsForAnimationFrame(delayMs));
     };
     const apply = (event) => {
         const result = cadence(state, event);
@@ -184,10 +196,11 @@ export function startPolling({ onGap } = {}) {
         getFrame: () => bridge.getFrame(),
         onFrame: showFrame,
         onGap,
-        schedule: (next, delayMs) => {
+        schedule: (next, delayMs, onAnimationFrame) => {
             let frameRequest = null;
             const timer = setTimeout(() => {
-                frameRequest = requestAnimationFrame(next);
+                if (onAnimationFrame) frameRequest = requestAnimationFrame(next);
+                else next();
             }, delayMs);
             return () => {
                 clearTimeout(timer);

@@ -2,7 +2,7 @@
 import { createPoller } from "../../WebUI/page/polling.js";
 
 // A poller on a hand-driven clock; answers are resolved by the test, planned polls are
-// run by the test ({fn, delayMs, cancelled} in `scheduled`).
+// run by the test ({fn, delayMs, onAnimationFrame, cancelled} in `scheduled`).
 export function pollerHarness() {
     const calls = { frames: [], gaps: 0, scheduled: [] };
     let now = 0;
@@ -12,8 +12,8 @@ export function pollerHarness() {
         getFrame: () => new Promise((resolve) => resolvers.push(resolve)),
         onFrame: (frame) => calls.frames.push(frame),
         onGap: () => ++calls.gaps,
-        schedule: (fn, delayMs) => {
-            const entry = { fn, delayMs, cancelled: false };
+        schedule: (fn, delayMs, onAnimationFrame) => {
+            const entry = { fn, delayMs, onAnimationFrame, cancelled: false };
             calls.scheduled.push(entry);
             return () => (entry.cancelled = true);
         },

@@ -89,6 +89,20 @@ test("an unchanging display slows to one poll a second, and a wake-up brings it 
     assert.equal(h.pending().at(-1).delayMs, POLL_INTERVAL_MS, "back at full rate");
 });
 
+test("idle polls run from the timer alone; full-rate and woken polls wait for an animation frame", async () => {
+    const h = pollerHarness();
+    h.poll();
+    assert.equal(h.pending().at(-1).onAnimationFrame, true, "full rate");
+    await answerPolls(h, QUIET_POLLS_BEFORE_IDLE + 2, frame());
+    const idle = h.pending().at(-1);
+    assert.equal(idle.delayMs, IDLE_INTERVAL_MS);
+    assert.equal(idle.onAnimationFrame, false, "idle");
+    h.poller.wake();
+    assert.equal(h.pending().at(-1).onAnimationFrame, true, "woken");
+    h.runNext();
+    assert.equal(h.pending().at(-1).onAnimationFrame, true, "back at full rate");
+});
+
 test("an idle poll whose answer moved replans the next poll at full rate", async () => {
     const h = pollerHarness();
     h.poll();
