@@ -1,11 +1,11 @@
 // The display's polling loop: one "getFrame" about every 33 ms plus one animation frame
 // while what the display shows changes, one every two seconds (from a timer alone) once
-// it has stood still, none while the page is hidden. Polled rather than pushed, so a busy message thread
-// slows the display down instead of queueing frames that are stale when they arrive. The
-// plug-in sends a "wake" event when sound starts, and a changed value or a "shown" window
-// wakes it too, so an idle display is back at full rate within one frame. The
-// sequencer's step arrives as its own "step" event: it moves even in silence, and
-// showing it needs no frame.
+// it has stood still, none while the page is hidden. Polled rather than pushed, so a busy
+// message thread slows the display down instead of queueing frames that are stale when
+// they arrive. The plug-in sends a "wake" event when sound starts, and a changed value or
+// a "shown" window wakes it too, so an idle display is back at full rate within one
+// frame. The sequencer's step arrives as its own "step" event: it moves even in silence,
+// and showing it needs no frame.
 import { getBridge, setValueWatcher } from "./model.js";
 import { drawDisplay, setMeters } from "./display.js";
 import { showStep } from "./sequencer.js";

@@ -13,10 +13,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs, startHost as startHostAt, stopHost, withTimeout } from "./support.mjs";
+import { isolatedEnv, kDevelopmentViewArgs, kPageDir, startHost as startHostAt, stopHost, withTimeout }
+    from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
-const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
 const kPictureDir = fileURLToPath(new URL("./pictures/", import.meta.url));
 const kUpdatePictures = process.env.RUDOROVIZ_UPDATE_PICTURES === "1";
 const kViewport = { width: 1360, height: 960 };
@@ -67,10 +67,8 @@ async function waitFor(traffic, predicate, from, what, ms = 30000) {
 before(async () => {
     home = await mkdtemp(path.join(tmpdir(), "rudoroviz-display-home-"));
     await mkdir(path.join(home, "Documents"), { recursive: true });
-    // The recorded frame's picture comes from the development view, opened from file://
-    // (it reads its JSON next to the page).
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium",
-                                      args: [...kChromiumArgs, "--allow-file-access-from-files"], headless: true,
+    // The recorded frame's picture comes from the development view.
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kDevelopmentViewArgs, headless: true,
                                       env: isolatedEnv(home) });
 });
 

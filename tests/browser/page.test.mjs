@@ -12,23 +12,19 @@ import assert from "node:assert/strict";
 import { access, mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs as kBaseChromiumArgs, kStopTimeoutMs, startHost as startHostAt, withTimeout }
+import { isolatedEnv, kDevelopmentViewArgs, kPageDir, kStopTimeoutMs, startHost as startHostAt, withTimeout }
     from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kScreenshotDir = process.env.RUDOROVIZ_SCREENSHOT_DIR;
-const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
 const kWaitMs = 15000;
 // The page reads every value back 0, 60, 250 and 800 ms after start-up.
 const kSettleMs = 1000;
 const kDesign = { width: 1360, height: 960 };
 const kPanelTitles = ["Filter 1", "Spectrum", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
                       "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
-const kChromiumArgs = [...kBaseChromiumArgs,
-                       // The development view is opened from file:// and reads its JSON next to the page.
-                       "--allow-file-access-from-files"];
 
 let home;
 let browser;
@@ -94,7 +90,7 @@ before(async () => {
     await mkdir(path.join(home, "Documents"), { recursive: true });
     reportFile = path.join(home, "view-report.json");
     host = await startHost();
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kDevelopmentViewArgs, headless: true,
                                       env: isolatedEnv(home) });
     const probe = await browser.newPage();
     await probe.goto(host.url);

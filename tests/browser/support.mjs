@@ -1,9 +1,10 @@
 // What the browser tests share: an isolated home for the bridge host, starting and
-// stopping the host, and Chromium's launch arguments.
+// stopping the host, Chromium's launch arguments and the page's folder.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 export const kStartTimeoutMs = 30000;
 export const kStopTimeoutMs = 10000;
@@ -12,6 +13,10 @@ export const kStopTimeoutMs = 10000;
 // to the network on its own.
 export const kChromiumArgs = ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
                               "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"];
+// The same for the development view, which is opened from file:// and reads its JSON
+// next to the page (in kPageDir).
+export const kDevelopmentViewArgs = [...kChromiumArgs, "--allow-file-access-from-files"];
+export const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
 
 /** The environment with HOME and the XDG folders inside `dir`, so nothing touches the user's files. */
 export function isolatedEnv(dir) {
