@@ -93,27 +93,39 @@ if [ -n "$helper" ]; then pass "web view helper running (pid $helper)"; else fai
 
 # The helper's plug window, embedded inside the program's window: its class is the
 # helper's name (GTK's unmapped leader window at the root has it too, so take the mapped
-# one). xwininfo -tree prints "WxH+relX+relY  +absX+absY" for each window.
-plug=""
+# one). The embedder maps the plug before it gives it the editor's size, so a plug counts
+# as embedded once it is viewable and has grown to a real size; its geometry is read
+# again before each screenshot. xwininfo -tree prints "WxH+relX+relY  +absX+absY".
+MIN_PLUG_SIDE=100
+plugId=""; pw=0; ph=0; px=0; py=0
+# Reads the plug's size and absolute position into pw ph px py; false when it is gone.
+read_geometry() {
+    local info
+    info="$(xwininfo -id "$1" 2>/dev/null)" || return 1
+    pw="$(awk '/^  Width:/ {print $2}' <<<"$info")"
+    ph="$(awk '/^  Height:/ {print $2}' <<<"$info")"
+    px="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+    py="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+    grep -q 'Map State: IsViewable' <<<"$info"
+}
 start_wait "$EMBED_SECONDS"
 while waiting; do
-    while read -r line; do
-        if xwininfo -id "$(awk '{print $1}' <<<"$line")" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-            plug="$line"; break
+    while read -r id; do
+        if read_geometry "$id" && [ "$pw" -ge "$MIN_PLUG_SIDE" ] && [ "$ph" -ge "$MIN_PLUG_SIDE" ]; then
+            plugId="$id"; break
         fi
-    done < <(xwininfo -root -tree 2>/dev/null | grep '("rudoroviz-webview"')
-    [ -n "$plug" ] && break
+    done < <(xwininfo -root -tree 2>/dev/null | grep '("rudoroviz-webview"' | awk '{print $1}')
+    [ -n "$plugId" ] && break
     sleep 0.25
 done
-if [ -z "$plug" ]; then
-    fail "no mapped web view window inside the editor (the fallback panel, or the embedding failed)"
+if [ -z "$plugId" ]; then
+    fail "no mapped web view window of at least ${MIN_PLUG_SIDE}x${MIN_PLUG_SIDE} inside the editor (the fallback panel, or the embedding failed)"
+    xwininfo -root -tree 2>/dev/null | grep '("rudoroviz-webview"'
     import -window root "$SHOT" 2>/dev/null || true
     cat "$HOME/app.log"; finish
 fi
 pass "web view window embedded and mapped"
-read -r pw ph px py < <(grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+' <<<"$plug" |
-    sed -E 's/^([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4/')
-echo "web view window: $plug"
+echo "web view window: $plugId ${pw}x${ph}+${px}+${py}"
 
 # Pixels of the web view's part of a screenshot, and how many are not blank colours.
 measure() {
@@ -140,6 +152,7 @@ measure() {
 shown=""; previous=-1
 start_wait "$PAINT_SECONDS"
 while waiting; do
+    read_geometry "$plugId" || true
     import -window root "$SHOT" 2>/dev/null || true
     read -r total painted < <(measure)
     if [ "${total:-0}" -gt 0 ] && [ "${painted:-0}" -ge "$MIN_PAGE_PIXELS" ]; then
