@@ -82,6 +82,13 @@ RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses, bool ef
 
 RudoroVizazProcessor::~RudoroVizazProcessor() = default;
 
+void RudoroVizazProcessor::seedRandomGenerators(juce::int64 seed)
+{
+    lfos[0].rng.setSeed(seed);
+    lfos[1].rng.setSeed(seed + 1);
+    oscRng.setSeed(seed + 2);
+}
+
 void RudoroVizazProcessor::bindParameters()
 {
     auto raw = [this](const juce::String& id)

@@ -119,6 +119,12 @@ public:
     // Acts on one MIDI event; called by processBlock at the event's sample position.
     void handleMidi(const juce::MidiMessage& message);
 
+    // Seeds the three random generators (LFO 1, LFO 2, the oscillator's noise) from
+    // `seed`, seed + 1 and seed + 2, so that an offline render can be repeated exactly;
+    // construction seeds them from the system's random source. Call before prepareToPlay,
+    // which draws the LFOs' first random values.
+    void seedRandomGenerators(juce::int64 seed);
+
     static constexpr double kTailSeconds = 12.0;
     static constexpr float kMeterFloorDb = -100.0f;
     static constexpr int kAnalyserSize = 16384;
