@@ -1,4 +1,5 @@
-// One filter channel per type, in CPU ns per sample, with the cutoff moving every sample.
+// One filter channel per type, in CPU ns per sample, with the cutoff moving every sample
+// and with it held.
 #include "DSP/FilterChannel.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,10 @@ const Signals& signals()
     return s;
 }
 
-void FilterChannelProcess(benchmark::State& state)
+// Every sample of a block through one channel of filter type state.range(0), the cutoff
+// from `cutoffAt(n)`, at moderate resonance and a little drive.
+template <typename CutoffAt>
+void runType(benchmark::State& state, CutoffAt cutoffAt)
 {
     const int type = static_cast<int>(state.range(0));
     const Signals& s = signals();
@@ -63,7 +67,7 @@ void FilterChannelProcess(benchmark::State& state)
     {
         float sum = 0.0f;
         for (std::size_t n = 0; n < kBlockSize; ++n)
-            sum += channel.process(s.input[n], type, s.cutoffHz[n], 0.5f, 2.0f);
+            sum += channel.process(s.input[n], type, cutoffAt(n), 0.5f, 2.0f);
         benchmark::DoNotOptimize(sum);
     }
 
@@ -74,6 +78,20 @@ void FilterChannelProcess(benchmark::State& state)
     state.counters["cpu_per_sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The cutoff moving every sample: the coefficients change every sample.
+void FilterChannelProcess(benchmark::State& state)
+{
+    const Signals& s = signals();
+    runType(state, [&s](std::size_t n) { return s.cutoffHz[n]; });
+}
+
+// The cutoff held at 1 kHz: what a slot without cutoff modulation costs.
+void FilterChannelProcessHeld(benchmark::State& state)
+{
+    runType(state, [](std::size_t) { return 1000.0f; });
+}
 } // namespace
 
 BENCHMARK(FilterChannelProcess)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
+BENCHMARK(FilterChannelProcessHeld)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
