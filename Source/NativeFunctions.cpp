@@ -1,5 +1,6 @@
 #include "NativeFunctions.h"
 
+#include "DSP/FilterTypes.h"
 #include "ParamDescriptions.h"
 #include "TextGuards.h"
 #include "UpdateCheck.h"
@@ -16,29 +17,6 @@ namespace
 constexpr const char* kAccountPath = "/account.php";
 // Far outside every range an argument is clamped to, and well inside int.
 constexpr double kArgumentLimit = 1.0e6;
-
-struct FilterGroup
-{
-    int first;
-    const char* name;
-};
-
-// Where each labelled section of the filter type list starts; a section runs up to the
-// next one's first type.
-constexpr FilterGroup kFilterGroups[] = {
-    {0, "Off"},
-    {1, "Lowpass"},
-    {7, "Highpass"},
-    {13, "Bandpass"},
-    {17, "Notch / Allpass"},
-    {21, "Analog"},
-    {27, "Resonator / Vocal"},
-    {35, "Multi-Peak"},
-    {39, "Phaser / Comb"},
-    {45, "EQ"},
-    {49, "FM / AM / Lo-Fi"},
-    {55, "Special"},
-};
 
 // The first argument, or nothing when the page sent none (or null / undefined).
 std::optional<juce::var> firstArgument(const juce::Array<juce::var>& args)
@@ -104,15 +82,41 @@ juce::var presetInfoFor(const zantu::PresetManager& presets)
 
 juce::var filterGroups()
 {
+    // The menu's sections as the page reads them: where each starts, in type order. A
+    // group whose types are not all together would need the per-type record below.
     juce::Array<juce::var> groups;
-    for (const auto& group : kFilterGroups)
+    for (const auto& info : kFilterTypes)
     {
+        const auto name = juce::String(std::string(kFilterGroupNames[static_cast<size_t>(info.group)]));
+        if (!groups.isEmpty() && groups.getReference(groups.size() - 1)["name"].toString() == name)
+            continue;
         auto* record = new juce::DynamicObject();
-        record->setProperty("first", group.first);
-        record->setProperty("name", group.name);
+        record->setProperty("first", info.type);
+        record->setProperty("name", name);
         groups.add(juce::var(record));
     }
     return groups;
+}
+
+juce::var filterTypeRecords()
+{
+    const auto text = [](std::string_view s)
+    {
+        return juce::String(std::string(s));
+    };
+    juce::Array<juce::var> types;
+    for (const auto& info : kFilterTypes)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("name", text(info.name));
+        record->setProperty("group", text(kFilterGroupNames[static_cast<size_t>(info.group)]));
+        record->setProperty("bypass", info.type == FilterType::Bypass);
+        record->setProperty("resonance", info.resonance != ResonanceRole::Unused);
+        record->setProperty("resonanceLabel", text(resonanceLabel(info.resonance)));
+        record->setProperty("cutoffLabel", text(cutoffLabel(info.cutoff)));
+        types.add(juce::var(record));
+    }
+    return types;
 }
 
 juce::var settingsRecord(RudoroVizazProcessor& processor)
@@ -133,6 +137,8 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     record->setProperty("version", kProgramVersion);
     record->setProperty("update", update);
     record->setProperty("presets", presetInfoFor(processor.presetManager));
+    // Beyond the keys every page reads: what each filter type's knobs mean.
+    record->setProperty("filterTypes", filterTypeRecords());
     return juce::var(record);
 }
 

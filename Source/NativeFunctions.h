@@ -40,8 +40,11 @@ juce::var presetEntryRecord(const zantu::PresetEntry& entry);
 juce::var presetInfoFor(const zantu::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
+// One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
+// (whether the resonance knob does anything), "resonanceLabel", "cutoffLabel"}, ...].
+juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
-// "update", "presets"}.
+// "update", "presets", "filterTypes"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
 // The display frame (RudoroVizazProcessor::buildFrame): advances the spectrum analysis.
 juce::var frameRecord(RudoroVizazProcessor& processor);

@@ -303,17 +303,13 @@ const juce::StringArray& routings()
 
 const juce::StringArray& filterTypes()
 {
-    static const juce::StringArray list{
-        "Bypass",        "Lowpass 6dB",   "Lowpass 12dB",   "Lowpass 18dB",  "Lowpass 24dB",  "Lowpass 36dB",
-        "Lowpass 48dB",  "Highpass 6dB",  "Highpass 12dB",  "Highpass 18dB", "Highpass 24dB", "Highpass 36dB",
-        "Highpass 48dB", "Bandpass 6dB",  "Bandpass 12dB",  "Bandpass 24dB", "Peak",          "Notch 12dB",
-        "Notch 24dB",    "Allpass 12dB",  "Allpass 24dB",   "Moog LP 24dB",  "Moog LP 12dB",  "Moog BP",
-        "Moog HP",       "Diode LP 18dB", "Drive LP 12dB",  "Resonator",     "Resonator Duo", "Formant A",
-        "Formant E",     "Formant I",     "Formant O",      "Formant U",     "Vocal Morph",   "M-Shape",
-        "W-Shape",       "Octave Peaks",  "Octave Notches", "Phaser 4",      "Phaser 8",      "Phaser 12",
-        "Comb +",        "Comb -",        "Comb Damped",    "EQ Peak",       "EQ Low Shelf",  "EQ High Shelf",
-        "EQ Tilt",       "FM Lowpass",    "FM Bandpass",    "Ring Mod",      "AM Lowpass",    "Resample",
-        "Resample LP",   "Elliptic LP",   "Elliptic HP",    "Saturated BP"};
+    static const juce::StringArray list = []
+    {
+        juce::StringArray names;
+        for (const auto& info : kFilterTypes)
+            names.add(juce::String(std::string(info.name)));
+        return names;
+    }();
     return list;
 }
 

@@ -2,6 +2,8 @@
 // the layout handed to the parameter tree.
 #pragma once
 
+#include "DSP/FilterTypes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace znt
@@ -14,7 +16,7 @@ inline constexpr int kNumParameters = 93;
 
 inline constexpr int kNumModes = 2;
 inline constexpr int kNumRoutings = 4;
-inline constexpr int kNumFilterTypes = 58;
+inline constexpr int kNumFilterTypes = FilterType::Count;
 inline constexpr int kNumOscTypes = 15;
 inline constexpr int kNumLfoShapes = 8;
 inline constexpr int kNumDivisions = 16;

@@ -22,6 +22,7 @@ trap 'rm -rf "$WORK"' EXIT
 export HOME="$WORK"
 
 "$TOOL" params >"$WORK/params.json"
+"$TOOL" settings >"$WORK/settings.json"
 "$TOOL" presets >"$WORK/presets.json"
 # A short synth-mode note through the preset, so the display has a spectrum to show.
 "$TOOL" frame --preset "$SHOT_PRESET" --seconds 1 --note 45:100:0:1 --set mode=1 >"$WORK/frame.json"
@@ -36,19 +37,15 @@ import { readFileSync, writeFileSync } from "node:fs";
 const [work, presetFile, page, version, shotPreset] = process.argv.slice(2);
 const read = (name) => JSON.parse(readFileSync(`${work}/${name}`, "utf8"));
 
-// The filter type sections shown as option groups in the filter type dropdowns (the
-// program's fixed table; the tool does not print it).
-const filterGroups = [
-    [0, "Off"], [1, "Lowpass"], [7, "Highpass"], [13, "Bandpass"], [17, "Notch / Allpass"],
-    [21, "Analog"], [27, "Resonator / Vocal"], [35, "Multi-Peak"], [39, "Phaser / Comb"],
-    [45, "EQ"], [49, "FM / AM / Lo-Fi"], [55, "Special"],
-].map(([first, name]) => ({ first, name }));
-
+// The filter type sections and what each type's knobs mean come from the program's own
+// settings record, as the plug-in's page receives them.
+const { filterGroups, filterTypes } = read("settings.json");
 const params = read("params.json");
 const settings = {
     synth: params.some((p) => p.id === "osc_type"),
     params,
     filterGroups,
+    filterTypes,
     abSlot: 0,
     uiScale: 100,
     updateCheck: true,

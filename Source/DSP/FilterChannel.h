@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayLine.h"
+#include "FilterTypes.h"
 #include "SVF.h"
 
 #include <array>
@@ -8,74 +9,6 @@
 
 namespace znt
 {
-// Filter type indices, in the order of the filter type choice list.
-namespace FilterType
-{
-enum : int
-{
-    Bypass = 0,
-    Lowpass6dB = 1,
-    Lowpass12dB = 2,
-    Lowpass18dB = 3,
-    Lowpass24dB = 4,
-    Lowpass36dB = 5,
-    Lowpass48dB = 6,
-    Highpass6dB = 7,
-    Highpass12dB = 8,
-    Highpass18dB = 9,
-    Highpass24dB = 10,
-    Highpass36dB = 11,
-    Highpass48dB = 12,
-    Bandpass6dB = 13,
-    Bandpass12dB = 14,
-    Bandpass24dB = 15,
-    Peak = 16,
-    Notch12dB = 17,
-    Notch24dB = 18,
-    Allpass12dB = 19,
-    Allpass24dB = 20,
-    MoogLp24dB = 21,
-    MoogLp12dB = 22,
-    MoogBandpass = 23,
-    MoogHighpass = 24,
-    DiodeLp18dB = 25,
-    DriveLp12dB = 26,
-    Resonator = 27,
-    ResonatorDuo = 28,
-    FormantA = 29,
-    FormantE = 30,
-    FormantI = 31,
-    FormantO = 32,
-    FormantU = 33,
-    VocalMorph = 34,
-    MShape = 35,
-    WShape = 36,
-    OctavePeaks = 37,
-    OctaveNotches = 38,
-    Phaser4 = 39,
-    Phaser8 = 40,
-    Phaser12 = 41,
-    CombPlus = 42,
-    CombMinus = 43,
-    CombDamped = 44,
-    EqPeak = 45,
-    EqLowShelf = 46,
-    EqHighShelf = 47,
-    EqTilt = 48,
-    FmLowpass = 49,
-    FmBandpass = 50,
-    RingMod = 51,
-    AmLowpass = 52,
-    Resample = 53,
-    ResampleLp = 54,
-    EllipticLp = 55,
-    EllipticHp = 56,
-    SaturatedBandpass = 57,
-    Last = 57,
-    Count = 58
-};
-} // namespace FilterType
-
 // One filter slot for one audio channel. The object holds the state of every filter type at
 // once and the types share the state slots: changing the type clears nothing, and a type
 // carries on from whatever another type left in the slots it uses. State is cleared only by

@@ -348,10 +348,47 @@ export function createCombo(id, options = {}) {
 }
 
 /**
- * A dropdown of a combo parameter, optionally grouped (an option group opens at each
- * group's first index and holds the options up to the next group).
+ * The option groups of a dropdown: each group once, where its first choice comes, holding
+ * all its choices in list order, wherever in the list they stand (a choice appended at
+ * the end still joins its own group). Ungrouped choices stay in place at the top level.
+ * @param {number} count the number of choices
+ * @param {function(number): (string|undefined)} groupOf a choice's group name, if any
+ * @returns {{label: string|null, indices: number[]}[]}
+ */
+export function optionGroups(count, groupOf) {
+    const result = [];
+    const byName = new Map();
+    for (let index = 0; index < count; ++index) {
+        const name = groupOf(index);
+        if (typeof name !== "string" || name === "") {
+            result.push({ label: null, indices: [index] });
+            continue;
+        }
+        if (!byName.has(name)) {
+            byName.set(name, { label: name, indices: [] });
+            result.push(byName.get(name));
+        }
+        byName.get(name).indices.push(index);
+    }
+    return result;
+}
+
+/**
+ * A group lookup from sections given by their first index: each runs up to the next.
+ * @param {{first: number, name: string}[]} sections
+ * @returns {function(number): (string|undefined)}
+ */
+export function groupsFromSections(sections) {
+    const sorted = [...sections].sort((a, b) => Number(a.first) - Number(b.first));
+    return (index) => sorted.findLast((section) => Number(section.first) <= index)?.name;
+}
+
+/**
+ * A dropdown of a combo parameter, optionally grouped: by `groupOf` (a choice's group
+ * name), or else by `groups` (sections, each from its first index up to the next one's).
  * @param {string} id combo parameter ID
- * @param {{label?: string|null, width?: number|string, groups?: {first: number, name: string}[]}} [options]
+ * @param {{label?: string|null, width?: number|string, groups?: {first: number, name: string}[],
+ *          groupOf?: function(number): (string|undefined)}} [options]
  *        width in px, or a CSS length such as "100%"
  * @returns {{root: HTMLElement, select: HTMLSelectElement, update: function(number): void}}
  */
@@ -366,20 +403,23 @@ export function createSelect(id, options = {}) {
         select.classList.add("field-wide");
     }
 
-    const groupStarts = new Map();
-    for (const group of Array.isArray(options.groups) ? options.groups : [])
-        groupStarts.set(Number(group.first), String(group.name));
-    let container = select;
-    choices.forEach((choice, index) => {
-        if (groupStarts.has(index)) {
+    const groupOf =
+        typeof options.groupOf === "function"
+            ? options.groupOf
+            : groupsFromSections(Array.isArray(options.groups) ? options.groups : []);
+    for (const group of optionGroups(choices.length, groupOf)) {
+        let container = select;
+        if (group.label !== null) {
             container = el("optgroup");
-            container.label = groupStarts.get(index);
+            container.label = group.label;
             select.append(container);
         }
-        const option = el("option", undefined, choice);
-        option.value = String(index);
-        container.append(option);
-    });
+        for (const index of group.indices) {
+            const option = el("option", undefined, choices[index]);
+            option.value = String(index);
+            container.append(option);
+        }
+    }
     select.addEventListener("change", () => {
         const index = parseInt(select.value, 10);
         if (Number.isInteger(index)) setValue(id, index);

@@ -6,7 +6,7 @@
 //   meter-label             "In" / "Out"
 //   meter, meter-in|meter-out   a bar; "clipping" on the Out bar above 0 dB
 //   meter-fill              the bar's fill; its width is set inline in percent
-import { values } from "./model.js";
+import { FILTER_TYPES, values } from "./model.js";
 
 export const MIN_HZ = 20;
 export const MAX_HZ = 20000;
@@ -14,7 +14,6 @@ export const DB_TOP = 24;
 export const DB_BOTTOM = -72;
 export const METER_FLOOR_DB = -60;
 
-const FILTER_BYPASS = 0;
 const UNLABELLED_GRID_HZ = [50, 200, 500, 2000, 5000];
 const LABELLED_GRID_HZ = [
     [100, "100"],
@@ -245,7 +244,7 @@ const drawable = (points) => Array.isArray(points) && points.length > 1;
 export function shownContent(shownFrame, types) {
     if (shownFrame === null || typeof shownFrame !== "object")
         return { hasFrame: false, spectrum: null, curve1: null, curve2: null };
-    const shown = (points, type) => (drawable(points) && Number(type) !== FILTER_BYPASS ? points : null);
+    const shown = (points, type) => (drawable(points) && !FILTER_TYPES[Number(type)]?.bypass ? points : null);
     return {
         hasFrame: true,
         spectrum: drawable(shownFrame.spectrum) ? shownFrame.spectrum : null,

@@ -11,6 +11,12 @@ export const PARAMS = new Map();
 /** The filter type groups: [{first, name}], each running up to the next one's first. */
 export const FILTER_GROUPS = [];
 
+/**
+ * What each filter type's knobs mean, by type index:
+ * [{name, group, bypass, resonance, resonanceLabel, cutoffLabel}].
+ */
+export const FILTER_TYPES = [];
+
 /** Parameter ID → the page's current value. */
 export const values = {};
 
@@ -90,8 +96,8 @@ export function fromNorm(spec, position) {
 
 /**
  * Loads the plug-in's parameter description: fills PARAMS, sets every value to its
- * default and keeps the filter groups. Replaces what an earlier call loaded.
- * @param {{params?: object[], filterGroups?: object[]}} spec the settings record
+ * default and keeps the filter groups and types. Replaces what an earlier call loaded.
+ * @param {{params?: object[], filterGroups?: object[], filterTypes?: object[]}} spec the settings record
  */
 export function loadSpec(spec) {
     PARAMS.clear();
@@ -104,6 +110,8 @@ export function loadSpec(spec) {
     }
     FILTER_GROUPS.length = 0;
     if (Array.isArray(spec?.filterGroups)) FILTER_GROUPS.push(...spec.filterGroups);
+    FILTER_TYPES.length = 0;
+    if (Array.isArray(spec?.filterTypes)) FILTER_TYPES.push(...spec.filterTypes);
 }
 
 /**

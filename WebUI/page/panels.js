@@ -11,20 +11,15 @@
 //   choice-row tight        the same with 8 px gaps, never wrapping (LFO, Saturation, Delay)
 //   curve-swatch curve-1|curve-2   filter colour swatch at the right end of a panel head
 //   display-box, display    the spectrum canvas ("display") in its positioned box
-import { FILTER_GROUPS, dim, forgetControls, relabel, setConditionalRefresher, values } from "./model.js";
+import { FILTER_GROUPS, FILTER_TYPES, dim, forgetControls, relabel, setConditionalRefresher, values } from "./model.js";
 import { createCombo, createKnob, createSelect, createToggle, panel, row } from "./controls.js";
 import { FX_FIRST_MODULATION, FX_FIRST_REVERB, FX_LAST_MODULATION, fxTimeFormat } from "./format.js";
 import { createDisplay } from "./display.js";
 import { NUM_STEPS, sequencerPanel } from "./sequencer.js";
 import { NUM_SLOTS, matrixPanel } from "./matrix.js";
 
-// Type indices with a meaning of their own (the type lists' order).
-const FILTER_BYPASS = 0;
-const ONE_POLE_TYPES = [1, 7, 13]; // Lowpass, Highpass, Bandpass 6dB: no resonance
-const EQ_FIRST = 45;
-const EQ_LAST = 48;
-const RING_MOD = 51;
-const RESAMPLE = 53;
+// Choice indices with a meaning of their own (the lists' order). What a filter type's
+// knobs mean comes with the settings (FILTER_TYPES).
 const ROUTING_SPLIT = 3; // Split L / R: each filter owns one side, so pan has no meaning
 const MODE_SYNTH = 1;
 const FX_OFF = 0;
@@ -64,19 +59,13 @@ export function conditionalStates(vals) {
 
     for (const n of [1, 2]) {
         const f = (suffix) => `f${n}_${suffix}`;
-        const t = indexOf(vals[f("type")]);
-        if (t === FILTER_BYPASS) for (const suffix of FILTER_KNOBS) dimmed.add(f(suffix));
-        else if (ONE_POLE_TYPES.includes(t)) dimmed.add(f("reso"));
+        const type = FILTER_TYPES[indexOf(vals[f("type")])];
+        if (type?.bypass) for (const suffix of FILTER_KNOBS) dimmed.add(f(suffix));
+        else if (type?.resonance === false) dimmed.add(f("reso"));
         if (routing === ROUTING_SPLIT) dimmed.add(f("pan"));
 
-        if (t >= EQ_FIRST && t <= EQ_LAST) labels[f("reso")] = "Gain";
-        else if (t === RESAMPLE) labels[f("reso")] = "Bits";
-        else if (t === RING_MOD) labels[f("reso")] = "AM Blend";
-        else labels[f("reso")] = "Resonance";
-
-        if (t === RESAMPLE) labels[f("cutoff")] = "Rate";
-        else if (t === RING_MOD) labels[f("cutoff")] = "Carrier";
-        else labels[f("cutoff")] = "Cutoff";
+        labels[f("reso")] = type?.resonanceLabel ?? "Resonance";
+        labels[f("cutoff")] = type?.cutoffLabel ?? "Cutoff";
     }
 
     // Attack and release shape played notes; an effect has none.
@@ -132,7 +121,12 @@ function filterPanel(n) {
     const plate = panel(
         `Filter ${n}`,
         `filter-panel filter-${n}`,
-        createSelect(id("type"), { label: "Type", width: "100%", groups: FILTER_GROUPS }),
+        createSelect(id("type"), {
+            label: "Type",
+            width: "100%",
+            groups: FILTER_GROUPS,
+            groupOf: FILTER_TYPES.length > 0 ? (index) => FILTER_TYPES[index]?.group : undefined,
+        }),
         row(
             "knob-row",
             knob("cutoff", "Cutoff"),

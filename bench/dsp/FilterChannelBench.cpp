@@ -7,25 +7,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 4096;
-
-// The names of the filter type choice list, for the report.
-constexpr std::array<const char*, znt::FilterType::Count> kTypeNames{
-    "Bypass",        "Lowpass 6dB",   "Lowpass 12dB",   "Lowpass 18dB",  "Lowpass 24dB",  "Lowpass 36dB",
-    "Lowpass 48dB",  "Highpass 6dB",  "Highpass 12dB",  "Highpass 18dB", "Highpass 24dB", "Highpass 36dB",
-    "Highpass 48dB", "Bandpass 6dB",  "Bandpass 12dB",  "Bandpass 24dB", "Peak",          "Notch 12dB",
-    "Notch 24dB",    "Allpass 12dB",  "Allpass 24dB",   "Moog LP 24dB",  "Moog LP 12dB",  "Moog BP",
-    "Moog HP",       "Diode LP 18dB", "Drive LP 12dB",  "Resonator",     "Resonator Duo", "Formant A",
-    "Formant E",     "Formant I",     "Formant O",      "Formant U",     "Vocal Morph",   "M-Shape",
-    "W-Shape",       "Octave Peaks",  "Octave Notches", "Phaser 4",      "Phaser 8",      "Phaser 12",
-    "Comb +",        "Comb -",        "Comb Damped",    "EQ Peak",       "EQ Low Shelf",  "EQ High Shelf",
-    "EQ Tilt",       "FM Lowpass",    "FM Bandpass",    "Ring Mod",      "AM Lowpass",    "Resample",
-    "Resample LP",   "Elliptic LP",   "Elliptic HP",    "Saturated BP"};
 
 struct Signals
 {
@@ -73,7 +61,7 @@ void runType(benchmark::State& state, CutoffAt cutoffAt)
 
     const auto samples = static_cast<double>(state.iterations()) * kBlockSize;
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
-    state.SetLabel(kTypeNames[static_cast<std::size_t>(type)]);
+    state.SetLabel(std::string(znt::kFilterTypes[static_cast<std::size_t>(type)].name));
     // CPU time per call (CPU, not wall-clock, time: the machine may be shared).
     state.counters["cpu_per_sample"] =
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -442,8 +442,9 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     }
 
     const auto settings = call("getSettings");
-    EXPECT_EQ(keysOf(settings), juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale",
-                                                   "updateCheck", "version", "update", "presets"}));
+    EXPECT_EQ(keysOf(settings),
+              juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
+                                 "version", "update", "presets", "filterTypes"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
@@ -563,6 +564,112 @@ TEST_F(NativeFunctions, FilterGroupsDivideTheTypeList)
         EXPECT_EQ(groups[i]["name"].toString(), expected[i].name);
         EXPECT_LT(expected[i].first, znt::kNumFilterTypes);
     }
+}
+
+// The filter type table reaches the page whole: one record per choice of the type
+// parameters, each naming its group, and the sections of "filterGroups" agree with the
+// records' groups.
+TEST_F(NativeFunctions, SettingsFilterTypesDescribeEveryChoiceOfTheTypeParameters)
+{
+    const auto settings = call("getSettings");
+    const auto types = settings["filterTypes"];
+    const auto choices = znt::choices::filterTypes();
+    ASSERT_EQ(types.size(), choices.size());
+    const auto groups = settings["filterGroups"];
+    int section = -1;
+    for (int i = 0; i < types.size(); ++i)
+    {
+        const auto& record = types[i];
+        EXPECT_EQ(keysOf(record), juce::StringArray({"name", "group", "bypass", "resonance", "resonanceLabel",
+                                                     "cutoffLabel"}));
+        EXPECT_EQ(record["name"].toString(), choices[i]);
+        while (section + 1 < groups.size() && static_cast<int>(groups[section + 1]["first"]) <= i)
+            ++section;
+        ASSERT_GE(section, 0);
+        EXPECT_EQ(record["group"].toString(), groups[section]["name"].toString()) << choices[i];
+        EXPECT_EQ(static_cast<bool>(record["bypass"]), choices[i] == "Bypass");
+    }
+    // What the knobs mean, for the types that differ from the usual.
+    const auto typeNamed = [&](const char* name)
+    {
+        return types[choices.indexOf(name)];
+    };
+    struct Meaning
+    {
+        const char* type;
+        bool resonance;
+        const char* resonanceLabel;
+        const char* cutoffLabel;
+    };
+    const Meaning meanings[] = {
+        {"Lowpass 6dB", false, "Resonance", "Cutoff"},
+        {"Highpass 6dB", false, "Resonance", "Cutoff"},
+        {"Bandpass 6dB", false, "Resonance", "Cutoff"},
+        {"Lowpass 12dB", true, "Resonance", "Cutoff"},
+        {"EQ Peak", true, "Gain", "Cutoff"},
+        {"EQ Tilt", true, "Gain", "Cutoff"},
+        {"Ring Mod", true, "AM Blend", "Carrier"},
+        {"Resample", true, "Bits", "Rate"},
+        {"Resample LP", true, "Resonance", "Cutoff"},
+    };
+    for (const auto& m : meanings)
+    {
+        const auto record = typeNamed(m.type);
+        EXPECT_EQ(static_cast<bool>(record["resonance"]), m.resonance) << m.type;
+        EXPECT_EQ(record["resonanceLabel"].toString(), m.resonanceLabel) << m.type;
+        EXPECT_EQ(record["cutoffLabel"].toString(), m.cutoffLabel) << m.type;
+    }
+}
+
+// The development view's copy of the settings (WebUI/params.json, which the page's own
+// tests read too) says what the program says: regenerate it with
+// scripts/make-dev-params.sh after changing a choice list.
+// Where two JSON values differ (numbers within float precision count as equal), or "".
+std::string jsonDifference(const juce::var& a, const juce::var& b, const std::string& path)
+{
+    if (a.isArray() && b.isArray())
+    {
+        if (a.size() != b.size())
+            return path + ": " + std::to_string(a.size()) + " vs " + std::to_string(b.size()) + " entries";
+        for (int i = 0; i < a.size(); ++i)
+            if (auto d = jsonDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty())
+                return d;
+        return {};
+    }
+    if (a.isObject() && b.isObject())
+    {
+        if (keysOf(a) != keysOf(b))
+            return path + ": keys " + keysOf(a).joinIntoString(",").toStdString() + " vs " +
+                   keysOf(b).joinIntoString(",").toStdString();
+        for (const auto& key : keysOf(a))
+            if (auto d = jsonDifference(a[juce::Identifier(key)], b[juce::Identifier(key)],
+                                        path + "." + key.toStdString());
+                !d.empty())
+                return d;
+        return {};
+    }
+    const bool numbers =
+        (a.isDouble() || a.isInt() || a.isInt64()) && (b.isDouble() || b.isInt() || b.isInt64());
+    if (numbers)
+    {
+        const double x = a, y = b;
+        return std::abs(x - y) <= 1.0e-6 * std::max(1.0, std::abs(x))
+                   ? std::string()
+                   : path + ": " + std::to_string(x) + " vs " + std::to_string(y);
+    }
+    return a == b && a.isBool() == b.isBool()
+               ? std::string()
+               : path + ": " + a.toString().toStdString() + " vs " + b.toString().toStdString();
+}
+
+TEST_F(NativeFunctions, TheDevelopmentViewsSettingsMatchTheProgram)
+{
+    const auto file = juce::File(RUDOROVIZ_WEBUI_DIR).getChildFile("params.json");
+    const auto copy = juce::JSON::parse(file);
+    ASSERT_TRUE(copy.isObject()) << file.getFullPathName();
+    const auto settings = call("getSettings");
+    for (const auto* key : {"params", "filterGroups", "filterTypes"})
+        EXPECT_EQ(jsonDifference(copy[key], settings[key], key), "") << "run scripts/make-dev-params.sh";
 }
 
 TEST(SettingsRecord, AVariantWithoutTheSynthPartsSaysSo)

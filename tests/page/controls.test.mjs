@@ -8,7 +8,9 @@ import {
     arcPath,
     arcPoint,
     dragPosition,
+    groupsFromSections,
     knobAngles,
+    optionGroups,
     typedSeed,
     wheelPosition,
 } from "../../WebUI/page/controls.js";
@@ -108,4 +110,23 @@ test("the typing field starts with the bare number in the parameter's units", ()
         [{ unit: "dB" }, -0.0001, "0"],
     ];
     for (const [spec, value, expected] of cases) assert.equal(typedSeed(spec, value), expected);
+});
+
+test("option groups: each group once, with its choices wherever they stand in the list", () => {
+    const cases = [
+        // [what, group of each choice, expected groups]
+        ["contiguous groups", ["Off", "Low", "Low", "High"], [["Off", [0]], ["Low", [1, 2]], ["High", [3]]]],
+        ["a choice appended at the end joins its own group", ["Off", "Low", "High", "Low"], [["Off", [0]], ["Low", [1, 3]], ["High", [2]]]],
+        ["ungrouped choices stay in place", [undefined, "Low", "", "Low"], [[null, [0]], ["Low", [1, 3]], [null, [2]]]],
+        ["no choices", [], []],
+    ];
+    for (const [what, groupNames, expected] of cases) {
+        const groups = optionGroups(groupNames.length, (i) => groupNames[i]);
+        assert.deepEqual(groups.map((g) => [g.label, g.indices]), expected, what);
+    }
+});
+
+test("sections by first index name each choice up to the next section", () => {
+    const groupOf = groupsFromSections([{ first: 3, name: "B" }, { first: 1, name: "A" }]);
+    assert.deepEqual([0, 1, 2, 3, 9].map(groupOf), [undefined, "A", "A", "B", "B"]);
 });

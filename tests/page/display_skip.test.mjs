@@ -12,7 +12,11 @@ import {
     shownContent,
     updateMeter,
 } from "../../WebUI/page/display.js";
-import { values } from "../../WebUI/page/model.js";
+import { FILTER_TYPES, values } from "../../WebUI/page/model.js";
+import { readFileSync } from "node:fs";
+
+// What each filter type means, from the settings record the development view uses.
+FILTER_TYPES.push(...JSON.parse(readFileSync(new URL("../../WebUI/params.json", import.meta.url), "utf8")).filterTypes);
 
 const POINTS = 240;
 const ramp = (offset) => Array.from({ length: POINTS }, (_, i) => -100 + i * 0.4 + offset);

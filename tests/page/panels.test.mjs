@@ -4,6 +4,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import { conditionalStates } from "../../WebUI/page/panels.js";
+import { FILTER_TYPES } from "../../WebUI/page/model.js";
+import { readFileSync } from "node:fs";
+
+// What each filter type means, from the settings record the development view uses.
+FILTER_TYPES.push(...JSON.parse(readFileSync(new URL("../../WebUI/params.json", import.meta.url), "utf8")).filterTypes);
 
 // A state in which every rule is quiet except the ones about sync being off.
 const BASE = {

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "FxProcessor.h"
 #include "InputAudio.h"
+#include "NativeFunctions.h"
 #include "ParamDescriptions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
@@ -495,6 +496,15 @@ int runParams(const juce::StringArray& args)
         throw Failure(("params: unknown option '" + args[0] + "'").toStdString());
     RudoroVizazProcessor processor;
     std::cout << juce::JSON::toString(znt::describeParameters(processor)).toStdString() << std::endl;
+    return 0;
+}
+
+int runSettings(const juce::StringArray& args)
+{
+    if (!args.isEmpty())
+        throw Failure(("settings: unknown option '" + args[0] + "'").toStdString());
+    RudoroVizazProcessor processor;
+    std::cout << juce::JSON::toString(znt::settingsRecord(processor)).toStdString() << std::endl;
     return 0;
 }
 } // namespace cli

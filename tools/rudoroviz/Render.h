@@ -15,4 +15,8 @@ int runFrame(const juce::StringArray& args);
 
 // `rudoroviz params`: the parameter descriptions as a JSON array on stdout.
 int runParams(const juce::StringArray& args);
+
+// `rudoroviz settings`: the settings record the editor's page reads at start (parameters,
+// filter groups and types, presets, version) as JSON on stdout.
+int runSettings(const juce::StringArray& args);
 } // namespace cli

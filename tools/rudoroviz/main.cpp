@@ -3,6 +3,7 @@
 //   rudoroviz render --out FILE.wav [options]   offline render to a 32-bit float WAV
 //                                               (--input FILE.wav: through the effect)
 //   rudoroviz params                            parameter descriptions as JSON
+//   rudoroviz settings                          the editor page's settings record as JSON
 //   rudoroviz presets                           factory and user presets as JSON
 //   rudoroviz save-preset NAME [options]        write a user preset file
 //   rudoroviz delete-preset NAME                delete a user preset file
@@ -32,6 +33,7 @@ const char* const kUsage =
     "                        [--midi FILE.mid] [--bpm B] [--playing] [--ppq START]\n"
     "                        [--input FILE.wav]\n"
     "       rudoroviz params\n"
+    "       rudoroviz settings\n"
     "       rudoroviz presets\n"
     "       rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
     "       rudoroviz delete-preset NAME\n"
@@ -82,6 +84,8 @@ int main(int argc, char* argv[])
             return cli::runRender(rest);
         if (command == "params")
             return cli::runParams(rest);
+        if (command == "settings")
+            return cli::runSettings(rest);
         if (command == "presets")
             return cli::runPresets(rest);
         if (command == "save-preset")
