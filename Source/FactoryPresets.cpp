@@ -13,37 +13,7 @@ constexpr float kSynthMode = 1.0f;
 constexpr float kSynthOscLevel = 0.8f;
 
 // Choice indices the bank uses, by their names in the parameter's choice list.
-namespace ft // filter types
-{
-enum : int
-{
-    bypass = 0,
-    lowpass12 = 2,
-    lowpass24 = 4,
-    highpass12 = 8,
-    highpass24 = 10,
-    bandpass12 = 14,
-    bandpass24 = 15,
-    notch24 = 18,
-    moogLp24 = 21,
-    moogBp = 23,
-    moogHp = 24,
-    diodeLp18 = 25,
-    resonator = 27,
-    vocalMorph = 34,
-    mShape = 35,
-    octavePeaks = 37,
-    phaser8 = 40,
-    combPlus = 42,
-    combDamped = 44,
-    eqHighShelf = 47,
-    eqTilt = 48,
-    fmLowpass = 49,
-    ringMod = 51,
-    resample = 53,
-    ellipticLp = 55
-};
-} // namespace ft
+namespace ft = znt::FilterType;
 
 namespace shape // LFO shapes
 {
@@ -256,173 +226,173 @@ std::vector<FactoryPreset> buildBank()
 
     return {
         P("Init", "Basics"),
-        P("Warm Ladder", "Basics").filter(0, ft::moogLp24, 900.0f, 0.45f, 6.0f),
+        P("Warm Ladder", "Basics").filter(0, ft::MoogLp24dB, 900.0f, 0.45f, 6.0f),
         P("Acid Squelch", "Movement")
-            .filter(0, ft::diodeLp18, 450.0f, 0.82f, 12.0f)
+            .filter(0, ft::DiodeLp18dB, 450.0f, 0.82f, 12.0f)
             .set("env_gain", 18.0f)
             .mod(0, src::envFollower, dst::f1Cutoff, 0.6f),
         P("Slow Sweep", "Movement")
-            .filter(0, ft::lowpass24, 600.0f, 0.55f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 600.0f, 0.55f, 0.0f)
             .lfo(0, shape::sine, 0.08f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.5f),
         P("Synced Wobble", "Movement")
-            .filter(0, ft::moogLp24, 300.0f, 0.6f, 4.0f)
+            .filter(0, ft::MoogLp24dB, 300.0f, 0.6f, 4.0f)
             .lfoSync(0, shape::sine, division::eighth, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.55f)
             .dist(dist::softClip, 6.0f, 1.0f, dist::postFilter),
         P("Stereo Phaser", "Movement")
-            .filter(0, ft::phaser8, 800.0f, 0.6f, 0.0f)
+            .filter(0, ft::Phaser8, 800.0f, 0.6f, 0.0f)
             .lfo(0, shape::triangle, 0.3f, 90.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
         P("Jet Comb", "Movement")
-            .filter(0, ft::combPlus, 300.0f, 0.85f, 0.0f)
+            .filter(0, ft::CombPlus, 300.0f, 0.85f, 0.0f)
             .set(f1Mix, 0.7f)
             .lfo(0, shape::triangle, 0.08f, 30.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
         P("Talking Vowels", "Movement")
-            .filter(0, ft::vocalMorph, 400.0f, 0.6f, 0.0f)
+            .filter(0, ft::VocalMorph, 400.0f, 0.6f, 0.0f)
             .lfo(0, shape::smoothRandom, 0.9f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.35f),
         P("Step Gate Filter", "Movement")
-            .filter(0, ft::lowpass24, 300.0f, 0.5f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 300.0f, 0.5f, 0.0f)
             .steps({1.0f, 0.0f, 0.6f, -1.0f, 1.0f, -0.4f, 0.3f, -1.0f, 1.0f, 0.0f, 0.8f, -1.0f, 0.5f, -0.2f,
                     1.0f, -1.0f},
                    division::sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.7f),
         P("Formant Sequencer", "Movement")
-            .filter(0, ft::vocalMorph, 300.0f, 0.65f, 0.0f)
+            .filter(0, ft::VocalMorph, 300.0f, 0.65f, 0.0f)
             .steps({-0.8f, 0.2f, 0.7f, -0.3f, 0.9f, 0.0f, -0.6f, 0.5f}, division::eighth, 0.4f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.4f),
         P("Dual Peaks", "Movement")
-            .filter(0, ft::bandpass12, 300.0f, 0.7f, 0.0f)
-            .filter(1, ft::bandpass12, 2500.0f, 0.7f, 0.0f)
+            .filter(0, ft::Bandpass12dB, 300.0f, 0.7f, 0.0f)
+            .filter(1, ft::Bandpass12dB, 2500.0f, 0.7f, 0.0f)
             .set("routing", choice(routing::parallel))
             .lfo(0, shape::sine, 0.2f, 0.0f)
             .lfo(1, shape::sine, 0.13f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.3f)
             .mod(1, src::lfo2, dst::f2Cutoff, -0.3f),
         P("Telephone", "Basics")
-            .filter(0, ft::highpass24, 400.0f, 0.2f, 0.0f)
-            .filter(1, ft::lowpass24, 3000.0f, 0.3f, 0.0f)
+            .filter(0, ft::Highpass24dB, 400.0f, 0.2f, 0.0f)
+            .filter(1, ft::Lowpass24dB, 3000.0f, 0.3f, 0.0f)
             .dist(dist::hardClip, 6.0f, 1.0f, dist::preFilter),
         P("Lo-Fi Resampler", "Character")
-            .filter(0, ft::resample, 4000.0f, 0.6f, 0.0f)
-            .filter(1, ft::lowpass12, 5000.0f, 0.1f, 0.0f),
+            .filter(0, ft::Resample, 4000.0f, 0.6f, 0.0f)
+            .filter(1, ft::Lowpass12dB, 5000.0f, 0.1f, 0.0f),
         P("Ring Bells", "Character")
-            .filter(0, ft::ringMod, 440.0f, 0.1f, 0.0f)
+            .filter(0, ft::RingMod, 440.0f, 0.1f, 0.0f)
             .set(f1Mix, 0.6f)
             .fx(fxt::hall, 300.0f, 0.5f, 0.7f, 0.3f),
         P("Envelope Wah", "Movement")
-            .filter(0, ft::bandpass12, 400.0f, 0.7f, 0.0f)
+            .filter(0, ft::Bandpass12dB, 400.0f, 0.7f, 0.0f)
             .set("env_gain", 20.0f)
             .mod(0, src::envFollower, dst::f1Cutoff, 0.7f),
         P("Funky Ladder Wah", "Movement")
-            .filter(0, ft::moogBp, 500.0f, 0.65f, 3.0f)
+            .filter(0, ft::MoogBandpass, 500.0f, 0.65f, 3.0f)
             .set("env_gain", 22.0f)
             .set("env_release", 90.0f)
             .mod(0, src::envFollower, dst::f1Cutoff, 0.55f),
         P("Tape Echo Filter", "Space")
-            .filter(0, ft::lowpass12, 2500.0f, 0.2f, 0.0f)
+            .filter(0, ft::Lowpass12dB, 2500.0f, 0.2f, 0.0f)
             .fx(fxt::tapeDelay, 375.0f, 0.55f, 0.45f, 0.35f)
             .fxSync(division::eighthDotted),
         P("Dub Space", "Space")
-            .filter(0, ft::moogHp, 200.0f, 0.3f, 0.0f)
-            .filter(1, ft::moogLp24, 1500.0f, 0.5f, 0.0f)
+            .filter(0, ft::MoogHighpass, 200.0f, 0.3f, 0.0f)
+            .filter(1, ft::MoogLp24dB, 1500.0f, 0.5f, 0.0f)
             .lfo(0, shape::triangle, 0.15f, 0.0f)
             .mod(0, src::lfo1, dst::f2Cutoff, 0.35f)
             .fx(fxt::dubDelay, 375.0f, 0.7f, 0.4f, 0.4f)
             .fxSync(division::quarterDotted),
         P("Bright Plate", "Space")
-            .filter(0, ft::eqHighShelf, 4000.0f, 0.7f, 0.0f)
+            .filter(0, ft::EqHighShelf, 4000.0f, 0.7f, 0.0f)
             .fx(fxt::plate, 200.0f, 0.5f, 0.75f, 0.35f),
         P("Wide Split", "Movement")
             .set("routing", choice(routing::splitLR))
-            .filter(0, ft::lowpass24, 700.0f, 0.4f, 0.0f)
-            .filter(1, ft::lowpass24, 1400.0f, 0.4f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 700.0f, 0.4f, 0.0f)
+            .filter(1, ft::Lowpass24dB, 1400.0f, 0.4f, 0.0f)
             .lfo(0, shape::sine, 0.2f, 180.0f)
             .mod(0, src::lfo1, dst::bothCutoffs, 0.3f),
-        P("Octave Organ", "Basics").filter(0, ft::octavePeaks, 220.0f, 0.6f, 0.0f),
+        P("Octave Organ", "Basics").filter(0, ft::OctavePeaks, 220.0f, 0.6f, 0.0f),
         P("Notch Sweeper", "Movement")
-            .filter(0, ft::notch24, 1000.0f, 0.5f, 0.0f)
+            .filter(0, ft::Notch24dB, 1000.0f, 0.5f, 0.0f)
             .lfo(0, shape::triangle, 0.25f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
         P("M-Shape Motion", "Movement")
-            .filter(0, ft::mShape, 800.0f, 0.7f, 0.0f)
+            .filter(0, ft::MShape, 800.0f, 0.7f, 0.0f)
             .lfo(0, shape::smoothRandom, 1.5f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
         P("FM Growl", "Character")
-            .filter(0, ft::fmLowpass, 600.0f, 0.6f, 6.0f)
+            .filter(0, ft::FmLowpass, 600.0f, 0.6f, 6.0f)
             .dist(dist::tube, 9.0f, 1.0f, dist::postFilter),
         P("Osc FM Sweep", "Character")
-            .filter(0, ft::lowpass24, 800.0f, 0.6f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 800.0f, 0.6f, 0.0f)
             .set(f1Fm, 0.3f)
             .set("osc_type", choice(osc::sine))
             .set("osc_tune", -24.0f)
             .lfo(0, shape::sine, 0.1f, 0.0f)
             .mod(0, src::lfo1, dst::f1Fm, 0.3f),
         P("Pump Gate", "Movement")
-            .filter(0, ft::highpass12, 20.0f, 0.0f, 0.0f)
+            .filter(0, ft::Highpass12dB, 20.0f, 0.0f, 0.0f)
             .lfoSync(0, shape::sawUp, division::quarter, 0.0f)
             .mod(0, src::lfo1, dst::f1Level, 0.8f),
         P("Resonator Strings", "Character")
-            .filter(0, ft::resonator, 220.0f, 0.7f, 0.0f)
+            .filter(0, ft::Resonator, 220.0f, 0.7f, 0.0f)
             .set(f1Mix, 0.5f)
             .fx(fxt::room, 100.0f, 0.5f, 0.6f, 0.3f),
-        P("Plucked Comb", "Character").filter(0, ft::combDamped, 110.0f, 0.9f, 0.0f).set(f1Mix, 0.6f),
-        P("Elliptic Wall", "Basics").filter(0, ft::ellipticLp, 5000.0f, 0.3f, 0.0f),
+        P("Plucked Comb", "Character").filter(0, ft::CombDamped, 110.0f, 0.9f, 0.0f).set(f1Mix, 0.6f),
+        P("Elliptic Wall", "Basics").filter(0, ft::EllipticLp, 5000.0f, 0.3f, 0.0f),
         P("Tilt Warmth", "Basics")
-            .filter(0, ft::eqTilt, 800.0f, 0.35f, 0.0f)
+            .filter(0, ft::EqTilt, 800.0f, 0.35f, 0.0f)
             .dist(dist::tube, 4.0f, 1.0f, dist::preFilter),
         P("Crunch Box", "Character")
             .dist(dist::waveWrap, 12.0f, 0.8f, dist::preFilter)
-            .filter(0, ft::lowpass12, 3000.0f, 0.2f, 0.0f),
+            .filter(0, ft::Lowpass12dB, 3000.0f, 0.2f, 0.0f),
         P("Bit Rhythm", "Character")
-            .filter(0, ft::lowpass24, 8000.0f, 0.2f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 8000.0f, 0.2f, 0.0f)
             .dist(dist::bitCrush, 24.0f, 0.0f, dist::postFilter)
             .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::distMix, 1.0f),
         P("Ensemble Pad", "Space")
-            .filter(0, ft::lowpass12, 3500.0f, 0.2f, 0.0f)
+            .filter(0, ft::Lowpass12dB, 3500.0f, 0.2f, 0.0f)
             .fx(fxt::ensemble, 120.0f, 0.2f, 0.5f, 0.5f),
         P("Flanger Sweep", "Space")
-            .filter(0, ft::bypass, 1000.0f, 0.0f, 0.0f)
+            .filter(0, ft::Bypass, 1000.0f, 0.0f, 0.0f)
             .fx(fxt::flanger, 300.0f, 0.7f, 0.6f, 0.5f),
         P("Cathedral Wash", "Space")
-            .filter(0, ft::highpass12, 200.0f, 0.1f, 0.0f)
+            .filter(0, ft::Highpass12dB, 200.0f, 0.1f, 0.0f)
             .fx(fxt::cathedral, 300.0f, 0.6f, 0.5f, 0.5f),
         P("Warble Tape", "Character")
-            .filter(0, ft::lowpass12, 6000.0f, 0.1f, 0.0f)
+            .filter(0, ft::Lowpass12dB, 6000.0f, 0.1f, 0.0f)
             .dist(dist::warble, 10.0f, 1.0f, dist::postFilter)
             .fx(fxt::tapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
         P("Classic Bass", "Synth")
             .synth(osc::saw, 0.002f, 0.15f, -12.0f)
-            .filter(0, ft::moogLp24, 400.0f, 0.5f, 6.0f)
+            .filter(0, ft::MoogLp24dB, 400.0f, 0.5f, 6.0f)
             .mod(0, src::velocity, dst::f1Cutoff, 0.3f),
         P("Super Lead", "Synth")
             .synth(osc::superSaw, 0.01f, 0.4f, 0.0f)
-            .filter(0, ft::lowpass24, 2500.0f, 0.3f, 0.0f)
+            .filter(0, ft::Lowpass24dB, 2500.0f, 0.3f, 0.0f)
             .fx(fxt::pingPong, 375.0f, 0.4f, 0.6f, 0.25f)
             .fxSync(division::eighthDotted),
         P("Acid Line", "Synth")
             .synth(osc::square, 0.002f, 0.1f, -12.0f)
-            .filter(0, ft::diodeLp18, 350.0f, 0.85f, 10.0f)
+            .filter(0, ft::DiodeLp18dB, 350.0f, 0.85f, 10.0f)
             .steps({1.0f, 0.2f, -0.5f, 0.8f, -1.0f, 0.4f, 0.9f, -0.3f}, division::sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.5f),
         P("Vowel Pad", "Synth")
             .synth(osc::saw, 0.6f, 1.5f, 0.0f)
-            .filter(0, ft::vocalMorph, 300.0f, 0.6f, 0.0f)
+            .filter(0, ft::VocalMorph, 300.0f, 0.6f, 0.0f)
             .lfo(0, shape::sine, 0.12f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.4f)
             .fx(fxt::hall, 200.0f, 0.6f, 0.6f, 0.35f),
         P("Noise Sweep", "Synth")
             .synth(osc::pinkNoise, 0.8f, 2.0f, 0.0f)
-            .filter(0, ft::bandpass24, 1000.0f, 0.6f, 0.0f)
+            .filter(0, ft::Bandpass24dB, 1000.0f, 0.6f, 0.0f)
             .lfo(0, shape::sine, 0.1f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.8f)
             .fx(fxt::largeHall, 200.0f, 0.6f, 0.5f, 0.4f),
         P("Ring Bell", "Synth")
             .synth(osc::sine, 0.002f, 2.0f, 12.0f)
-            .filter(0, ft::ringMod, 1100.0f, 0.2f, 0.0f)
+            .filter(0, ft::RingMod, 1100.0f, 0.2f, 0.0f)
             .fx(fxt::plate, 100.0f, 0.6f, 0.8f, 0.3f),
     };
 }

@@ -4,6 +4,7 @@
 // once per block in setUpModulationBlock; the per-sample steps only read those values.
 #include "PluginProcessor.h"
 
+#include "DSP/FastMath.h"
 #include "SyncDivision.h"
 
 #include <algorithm>
@@ -11,8 +12,8 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.28318548f;
-constexpr float kPi = 3.14159274f;
+using znt::kPi;
+using znt::kTwoPi;
 // The largest float below 1. A double phase just under 1 can round up to 1.0f; holding
 // it here keeps "x in [0, 1)" true, so a lane without offset never reads the next cycle.
 constexpr float kBelowOne = 0.99999994f;

@@ -79,8 +79,8 @@ using ModOffsets = std::array<ModPair, moddst::count>;
 // Matrix input: one pair per source index.
 using ModSources = std::array<ModPair, modsrc::count>;
 
-constexpr int kNumModSlots = 8;
-constexpr int kNumSeqSteps = 16;
+using znt::kNumModSlots;
+constexpr int kNumSeqSteps = znt::kNumSteps;
 
 class RudoroVizazProcessor : public juce::AudioProcessor
 {

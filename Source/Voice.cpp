@@ -3,12 +3,14 @@
 // overshooting one-pole amplitude envelope. Runs on the audio thread only.
 #include "PluginProcessor.h"
 
+#include "DSP/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float kTwoPi = 6.28318548f;
+using znt::kTwoPi;
 constexpr float kMidiMax = 127.0f;
 constexpr int kControllerModWheel = 1;
 constexpr int kControllerAllSoundOff = 120;

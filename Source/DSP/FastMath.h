@@ -7,6 +7,7 @@ namespace znt
 {
 // π rounded to float. All phase and frequency-coefficient arithmetic is single precision.
 inline constexpr float kPi = 3.14159274f;
+inline constexpr float kTwoPi = 2.0f * kPi; // exact: doubling only moves the exponent
 
 // Every filter frequency is limited to [kMinFilterHz, kMaxFilterRatio · sampleRate] before
 // prewarping: the lower limit keeps the coefficients away from zero, the upper one keeps

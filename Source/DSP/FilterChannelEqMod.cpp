@@ -26,7 +26,6 @@ constexpr float kFmOctavesPerUnit = 3.0f;
 constexpr float kFmMaxOctaves = 6.0f;
 constexpr float kFmMinMultiplier = 0.015625f; // 2^−6
 
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kRingDryShare = 0.5f; // the dry share of the ring modulator at r = 1
 constexpr float kTremoloDepth = 0.5f;
 
