@@ -4,7 +4,6 @@
 // once per block in setUpModulationBlock; the per-sample steps only read those values.
 #include "PluginProcessor.h"
 
-#include "DSP/FastMath.h"
 #include "SyncDivision.h"
 
 #include <algorithm>
@@ -12,14 +11,8 @@
 
 namespace
 {
-using znt::kPi;
-using znt::kTwoPi;
-// The largest float below 1. A double phase just under 1 can round up to 1.0f; holding
-// it here keeps "x in [0, 1)" true, so a lane without offset never reads the next cycle.
-constexpr float kBelowOne = 0.99999994f;
 constexpr float kDegreesPerCycle = 360.0f;
 constexpr float kRateModOctaves = 3.0f; // a full "LFO n Rate" offset moves the rate 3 octaves
-constexpr float kExpDecayRate = 5.0f;   // "Exp Decay" falls as e^(-5x) over one cycle
 
 constexpr double kSeqWrapSteps = 4096.0;   // the free-running position stays below this
 constexpr double kSeqLockCycles = 64.0;    // the host lock keeps the position below len * 64 steps
@@ -35,24 +28,6 @@ constexpr double kSecondsPerMs = 0.001;
 constexpr float kMiddleC = 60.0f;
 constexpr float kNoteRange = 60.0f;
 
-enum LfoShape : int
-{
-    sine = 0,
-    triangle,
-    sawUp,
-    sawDown,
-    square,
-    sampleAndHold,
-    smoothRandom,
-    expDecay
-};
-
-// A random value in [-1, 0.9999998] from one generator.
-float randomValue(juce::Random& rng) noexcept
-{
-    return std::min(rng.nextFloat(), 0.9999999f) * 2.0f - 1.0f;
-}
-
 float value(const std::atomic<float>* p) noexcept
 {
     return p->load(std::memory_order_relaxed);
@@ -61,54 +36,6 @@ float value(const std::atomic<float>* p) noexcept
 int truncated(const std::atomic<float>* p) noexcept
 {
     return static_cast<int>(value(p));
-}
-
-// The deterministic shapes at phase x in [0, 1); the random shapes are handled by the caller.
-float periodicShape(int shape, float x) noexcept
-{
-    switch (shape)
-    {
-    case sine:
-        return std::sin(kTwoPi * x);
-    case triangle: // -1 at the cycle start, +1 in the middle
-        return 1.0f - 4.0f * std::abs(x - 0.5f);
-    case sawUp:
-        return 2.0f * x - 1.0f;
-    case sawDown:
-        return 1.0f - 2.0f * x;
-    case square:
-        return x < 0.5f ? 1.0f : -1.0f;
-    case expDecay:
-        return 2.0f * std::exp(-kExpDecayRate * x) - 1.0f;
-    default:
-        return 0.0f;
-    }
-}
-
-// Both lanes of an LFO at its current phase. (A template, so that it can take the
-// processor's private LfoState.)
-template <typename Lfo>
-ModPair lfoValue(const Lfo& lfo) noexcept
-{
-    const float x = std::min(static_cast<float>(lfo.phase), kBelowOne);
-    switch (lfo.shape)
-    {
-    case sampleAndHold: // both lanes hold the same value: no phase offset
-        return {lfo.fromValue, lfo.fromValue};
-    case smoothRandom: // a raised-cosine glide from one random value to the next
-    {
-        const float v = lfo.fromValue + (lfo.toValue - lfo.fromValue) * (0.5f - 0.5f * std::cos(kPi * x));
-        return {v, v};
-    }
-    default:
-    {
-        const float left = periodicShape(lfo.shape, x);
-        if (lfo.stereoOffset == 0.0f) // x < 1, so frac(x + 0) is x itself
-            return {left, left};
-        const float xRight = x + lfo.stereoOffset;
-        return {left, periodicShape(lfo.shape, xRight - std::floor(xRight))};
-    }
-    }
 }
 
 // floor(position) modulo len, always in 0..len-1. A negative (pre-roll) position counts
@@ -124,11 +51,7 @@ int stepAt(double position, int len) noexcept
 void RudoroVizazProcessor::resetModulation()
 {
     for (auto& lfo : lfos)
-    {
-        lfo.phase = 0.0;
-        lfo.fromValue = randomValue(lfo.rng);
-        lfo.toValue = randomValue(lfo.rng);
-    }
+        lfo.reset();
     seqPosition = 0.0;
     seqValue = 0.0f;
     envLevel = 0.0f;
@@ -142,8 +65,7 @@ void RudoroVizazProcessor::setUpModulationBlock(const HostPosition& host, double
     // still advances (its phase and random pair stay right) but is only evaluated for
     // the display at the block's first sample.
     numActiveSlots = 0;
-    for (auto& lfo : lfos)
-        lfo.routed = false;
+    lfoRouted.fill(false);
     for (int k = 0; k < kNumModSlots; ++k)
     {
         const int src = block.modSrc[static_cast<size_t>(k)];
@@ -152,7 +74,7 @@ void RudoroVizazProcessor::setUpModulationBlock(const HostPosition& host, double
             continue;
         activeSlots[static_cast<size_t>(numActiveSlots++)] = k;
         if (src == modsrc::lfo1 || src == modsrc::lfo2)
-            lfos[static_cast<size_t>(src - modsrc::lfo1)].routed = true;
+            lfoRouted[static_cast<size_t>(src - modsrc::lfo1)] = true;
     }
     lfoDisplayDue = true;
 
@@ -170,22 +92,8 @@ void RudoroVizazProcessor::setUpModulationBlock(const HostPosition& host, double
 
         const double beats = znt::syncDivisionBeats(truncated(params.lfoDiv[n]));
         lfo.increment = beatsPerSample / beats;
-        if (host.playing)
-        {
-            // Lock to the host: the phase is the position within the current cycle.
-            const double cycles = host.ppq / beats;
-            double p = cycles - std::floor(cycles);
-            if (!(p < 1.0)) // a tiny negative position rounds up to 1; a huge one gives NaN
-                p = 0.0;
-            // Landing more than half a cycle behind the running phase means the lock
-            // crossed a cycle end: the random pair moves on as at a normal wrap.
-            if (lfo.phase - 0.5 > p)
-            {
-                lfo.fromValue = lfo.toValue;
-                lfo.toValue = randomValue(lfo.rng);
-            }
-            lfo.phase = p;
-        }
+        if (host.playing) // lock to the host: the phase is the position within the current cycle
+            lfo.lockTo(host.ppq / beats);
     }
 
     // The sequencer always follows the tempo (120 bpm without a host).
@@ -221,21 +129,13 @@ void RudoroVizazProcessor::tickLfos(ModSources& sources) noexcept
     for (size_t n = 0; n < lfos.size(); ++n)
     {
         auto& lfo = lfos[n];
-        if (lfo.routed || lfoDisplayDue)
-            sources[static_cast<size_t>(modsrc::lfo1) + n] = lfoValue(lfo);
-
-        // A free LFO's rate follows last sample's "LFO n Rate" offset, 3 octaves per unit;
-        // 2^0 = 1 exactly, so an unmodulated LFO skips the exponential.
-        double increment = lfo.increment;
-        if (!lfo.synced && lfoRateMod[n] != 0.0f)
-            increment *= static_cast<double>(std::exp2(kRateModOctaves * lfoRateMod[n]));
-        lfo.phase += increment;
-        if (lfo.phase >= 1.0)
+        if (lfoRouted[n] || lfoDisplayDue)
         {
-            lfo.phase -= std::floor(lfo.phase);
-            lfo.fromValue = lfo.toValue;
-            lfo.toValue = randomValue(lfo.rng);
+            const auto lanes = lfo.value();
+            sources[static_cast<size_t>(modsrc::lfo1) + n] = {lanes.left, lanes.right};
         }
+        // A free LFO's rate follows last sample's "LFO n Rate" offset, 3 octaves per unit.
+        lfo.advance(kRateModOctaves * lfoRateMod[n]);
     }
     lfoDisplayDue = false;
 }

@@ -65,9 +65,13 @@ RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses, bool ef
 {
     bindParameters();
 
-    lfos[0].rng.setSeedRandomly();
-    lfos[1].rng.setSeedRandomly();
-    oscRng.setSeedRandomly();
+    // Seeds from the system's random source (a generator of our own, seeded from the
+    // clock and its address, so that instances built on several threads share nothing):
+    // random shapes differ from run to run.
+    juce::Random seeds;
+    lfos[0].rng.setSeed(seeds.nextInt64());
+    lfos[1].rng.setSeed(seeds.nextInt64());
+    oscRng.setSeed(seeds.nextInt64());
 
     // Ready to run at the construction rate even before a host prepares us.
     for (auto& channel : filterChannels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/DSP.h"
+#include "Engine/Lfo.h"
 #include "Params.h"
 #include "PresetManager.h"
 
@@ -336,20 +337,6 @@ private:
         bool playing = false;
     };
 
-    struct LfoState
-    {
-        double phase = 0.0;
-        float fromValue = 0.0f;
-        float toValue = 0.0f;
-        juce::Random rng;
-        // Fixed per block by setUpModulationBlock.
-        double increment = 0.0;    // cycles per sample, before rate modulation
-        float stereoOffset = 0.0f; // right-lane phase offset, in cycles (0 to 0.5)
-        int shape = 0;
-        bool synced = false;
-        bool routed = true; // some matrix slot reads this LFO in the current block
-    };
-
     // -- processor frame ------------------------------------------------------------
     void bindParameters();
     void setSmootherRampLengths();
@@ -418,7 +405,8 @@ private:
     znt::FxUnit fxUnit;
 
     // 9. LFOs.
-    std::array<LfoState, 2> lfos;
+    std::array<znt::Lfo, 2> lfos;
+    std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block
 
     // 10. Oscillator.
     double oscPhase = 0.0;
@@ -426,7 +414,7 @@ private:
     double syncPhase = 0.0;
     std::array<float, 3> pinkState{};
     float randomStep = 0.0f;
-    juce::Random oscRng;
+    znt::Random48 oscRng;
 
     // 11. Envelope follower and sequencer.
     float envLevel = 0.0f;

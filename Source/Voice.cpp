@@ -51,7 +51,7 @@ float frac(float x) noexcept
     return x - std::floor(x);
 }
 
-float whiteValue(juce::Random& rng) noexcept
+float whiteValue(znt::Random48& rng) noexcept
 {
     return rng.nextFloat() * 2.0f - 1.0f;
 }

@@ -74,7 +74,6 @@ constexpr float kDoublerDepthMs = 0.2f;
 constexpr float kDoublerDepthRangeMs = 0.8f;
 constexpr float kDoublerFeedback = 0.3f;
 
-
 // One-pole low-pass step of a feedback filter: state += (y − state)·c.
 void lowpass(float& state, float y, float c)
 {

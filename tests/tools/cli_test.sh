@@ -64,6 +64,20 @@ else
     fail "params: $(cat "$WORK/err")"
 fi
 
+# -- settings -------------------------------------------------------------------------
+if "$TOOL" settings >"$WORK/settings.json" 2>"$WORK/err"; then
+    summary="$(node -e '
+const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const ring = s.filterTypes[s.params[5].choices.indexOf("Ring Mod")];
+console.log(Object.keys(s).join(","), s.params.length, s.filterTypes.length, s.filterGroups.length,
+            ring.group, ring.cutoffLabel, ring.resonanceLabel);
+' "$WORK/settings.json")"
+    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes 93 58 12 FM / AM / Lo-Fi Carrier AM Blend"
+    if [ "$summary" = "$expected" ]; then pass "settings: the page's record, filter types included"; else fail "settings: $summary"; fi
+else
+    fail "settings: $(cat "$WORK/err")"
+fi
+
 # -- errors ---------------------------------------------------------------------------
 expect_error() {
     local name="$1"
@@ -98,6 +112,7 @@ expect_error "missing --out" "$TOOL" render --seconds 1
 expect_error "output folder missing" "$TOOL" render --out "$WORK/no/such/dir/x.wav"
 expect_error "unknown command" "$TOOL" play
 expect_error "params with an option" "$TOOL" params --all
+expect_error "settings with an option" "$TOOL" settings --all
 expect_error "no command" "$TOOL"
 # Arguments that are not UTF-8, or UTF-8 in a form the framework's strings overflow on.
 expect_error "Latin-1 argument" "$TOOL" render --out "$E" --set "$(printf 'f1_cutoff=caf\xe9')"
