@@ -1,5 +1,6 @@
-// The modulation engine of RudoroVizazProcessor: two LFOs, the step sequencer, the
-// envelope follower and the 8-slot matrix. Everything here runs on the audio thread
+// The modulation of RudoroVizazProcessor: the block set-up of the two LFOs, the step
+// sequencer and the envelope follower (engine objects of their own), their per-sample
+// ticks into the sources, and the 8-slot matrix. Everything here runs on the audio thread
 // inside processBlock. Whatever needs exp, pow or a division by the tempo is worked out
 // once per block in setUpModulationBlock; the per-sample steps only read those values.
 #include "PluginProcessor.h"
@@ -14,17 +15,6 @@ namespace
 constexpr float kDegreesPerCycle = 360.0f;
 constexpr float kRateModOctaves = 3.0f; // a full "LFO n Rate" offset moves the rate 3 octaves
 
-constexpr double kSeqWrapSteps = 4096.0;   // the free-running position stays below this
-constexpr double kSeqLockCycles = 64.0;    // the host lock keeps the position below len * 64 steps
-constexpr float kGlideOff = 0.0001f;       // glide at or below this jumps straight to the step
-constexpr double kGlideStepFraction = 0.5; // glide 1: the time constant is half a step
-constexpr double kMinGlideSeconds = 0.0005;
-constexpr double kSecondsPerMinute = 60.0;
-
-constexpr double kMinFollowerAttackMs = 0.05;
-constexpr double kMinFollowerReleaseMs = 1.0;
-constexpr double kSecondsPerMs = 0.001;
-
 constexpr float kMiddleC = 60.0f;
 constexpr float kNoteRange = 60.0f;
 
@@ -38,23 +28,14 @@ int truncated(const std::atomic<float>* p) noexcept
     return static_cast<int>(value(p));
 }
 
-// floor(position) modulo len, always in 0..len-1. A negative (pre-roll) position counts
-// backwards from the last step, so the pattern runs on seamlessly through position 0.
-// The position always lies within +-4096 steps here, so the int conversion is safe.
-int stepAt(double position, int len) noexcept
-{
-    const int step = static_cast<int>(std::floor(position)) % len;
-    return step < 0 ? step + len : step;
-}
 } // namespace
 
 void RudoroVizazProcessor::resetModulation()
 {
     for (auto& lfo : lfos)
         lfo.reset();
-    seqPosition = 0.0;
-    seqValue = 0.0f;
-    envLevel = 0.0f;
+    sequencer.reset();
+    follower.reset();
 }
 
 void RudoroVizazProcessor::setUpModulationBlock(const HostPosition& host, double beatsPerSample)
@@ -97,31 +78,9 @@ void RudoroVizazProcessor::setUpModulationBlock(const HostPosition& host, double
     }
 
     // The sequencer always follows the tempo (120 bpm without a host).
-    seqLength = std::clamp(block.seqLen, 1, kNumSeqSteps);
-    const double stepBeats = znt::syncDivisionBeats(truncated(params.seqDiv));
-    seqIncrement = beatsPerSample / stepBeats;
-    const double hostSteps = host.ppq / stepBeats;
-    if (host.playing && std::isfinite(hostSteps))
-        seqPosition = std::fmod(hostSteps, seqLength * kSeqLockCycles);
-
-    const float glide = value(params.seqGlide);
-    if (glide <= kGlideOff)
-    {
-        seqGlideCoef = 1.0f;
-    }
-    else
-    {
-        // Time constant T = step length x glide x 0.5; coefficient 1 - e^(-1 / (T sr)).
-        const double stepSeconds = stepBeats * kSecondsPerMinute / host.bpm;
-        const double seconds = std::max(stepSeconds * glide * kGlideStepFraction, kMinGlideSeconds);
-        seqGlideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (seconds * sr)));
-    }
-
-    const double attackMs = std::max(static_cast<double>(value(params.envAttack)), kMinFollowerAttackMs);
-    const double releaseMs = std::max(static_cast<double>(value(params.envRelease)), kMinFollowerReleaseMs);
-    envAttackCoef = static_cast<float>(std::exp(-1.0 / (attackMs * kSecondsPerMs * sr)));
-    envReleaseCoef = static_cast<float>(std::exp(-1.0 / (releaseMs * kSecondsPerMs * sr)));
-    envGain = std::pow(10.0f, value(params.envGain) / 20.0f);
+    sequencer.setUpBlock(block.seqLen, znt::syncDivisionBeats(truncated(params.seqDiv)), beatsPerSample,
+                         value(params.seqGlide), host.bpm, sr, host.playing, host.ppq);
+    follower.setUpBlock(value(params.envAttack), value(params.envRelease), value(params.envGain), sr);
 }
 
 void RudoroVizazProcessor::tickLfos(ModSources& sources) noexcept
@@ -142,27 +101,13 @@ void RudoroVizazProcessor::tickLfos(ModSources& sources) noexcept
 
 void RudoroVizazProcessor::tickSequencer(ModSources& sources) noexcept
 {
-    const int step = stepAt(seqPosition, seqLength);
-    seqValue += (block.seqSteps[static_cast<size_t>(step)] - seqValue) * seqGlideCoef;
-    sources[modsrc::stepSeq] = {seqValue, seqValue};
-
-    seqPosition += seqIncrement;
-    if (seqPosition >= kSeqWrapSteps)
-    {
-        // Wrap by the largest whole number of patterns below 4096 steps (4096 itself for
-        // lengths that divide it), so the step order runs on unbroken through the wrap.
-        const double wrap = kSeqWrapSteps - std::fmod(kSeqWrapSteps, static_cast<double>(seqLength));
-        seqPosition = std::fmod(seqPosition, wrap);
-    }
+    const float v = sequencer.tick(block.seqSteps);
+    sources[modsrc::stepSeq] = {v, v};
 }
 
 void RudoroVizazProcessor::tickEnvelopeFollower(ModSources& sources, float inL, float inR) noexcept
 {
-    // One-pole peak follower on the mid signal: the attack coefficient while rising.
-    const float x = std::abs(inL + inR) * 0.5f;
-    const float c = envLevel < x ? envAttackCoef : envReleaseCoef;
-    envLevel = c * envLevel + (1.0f - c) * x;
-    const float v = std::min(envLevel * envGain, 1.0f);
+    const float v = follower.tick(inL, inR);
     sources[modsrc::envFollower] = {v, v};
 }
 
@@ -200,5 +145,5 @@ void RudoroVizazProcessor::keepLateOffsets(const ModOffsets& m) noexcept
 
 int RudoroVizazProcessor::currentSequencerStep() const noexcept
 {
-    return stepAt(seqPosition, std::clamp(block.seqLen, 1, kNumSeqSteps));
+    return sequencer.currentStep();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DSP/FilterTypes.h"
+#include "Engine/StepSequencer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,7 +11,7 @@ namespace znt
 {
 inline constexpr int kNumFilters = 2;
 inline constexpr int kNumLfos = 2;
-inline constexpr int kNumSteps = 16;
+inline constexpr int kNumSteps = StepSequencer::kNumSteps;
 inline constexpr int kNumModSlots = 8;
 inline constexpr int kNumParameters = 93;
 

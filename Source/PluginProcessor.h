@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DSP/DSP.h"
+#include "Engine/EnvelopeFollower.h"
 #include "Engine/Lfo.h"
+#include "Engine/StepSequencer.h"
 #include "Params.h"
 #include "PresetManager.h"
 
@@ -81,7 +83,7 @@ using ModOffsets = std::array<ModPair, moddst::count>;
 using ModSources = std::array<ModPair, modsrc::count>;
 
 using znt::kNumModSlots;
-constexpr int kNumSeqSteps = znt::kNumSteps;
+constexpr int kNumSeqSteps = znt::StepSequencer::kNumSteps;
 
 class RudoroVizazProcessor : public juce::AudioProcessor
 {
@@ -191,7 +193,7 @@ public:
     float getModWheel() const noexcept { return modWheel; }
     const std::vector<int>& getHeldNotes() const noexcept { return heldNotes; }
     double getLfoPhase(int index) const noexcept { return lfos[static_cast<size_t>(index & 1)].phase; }
-    double getSequencerPosition() const noexcept { return seqPosition; }
+    double getSequencerPosition() const noexcept { return sequencer.position; }
 
     // Analyser feed: single producer (audio thread), single consumer (message thread).
     juce::AbstractFifo analyserFifo{kAnalyserSize};
@@ -417,15 +419,8 @@ private:
     znt::Random48 oscRng;
 
     // 11. Envelope follower and sequencer.
-    float envLevel = 0.0f;
-    float envAttackCoef = 0.0f;
-    float envReleaseCoef = 0.0f;
-    float envGain = 1.0f;
-    double seqPosition = 0.0;
-    float seqValue = 0.0f;
-    double seqIncrement = 0.0; // steps per sample, fixed per block
-    float seqGlideCoef = 1.0f; // one-pole coefficient toward the step value; 1 jumps
-    int seqLength = kNumSeqSteps;
+    znt::EnvelopeFollower follower;
+    znt::StepSequencer sequencer;
     // Matrix slots with a source and a destination in range, fixed per block.
     std::array<int, kNumModSlots> activeSlots{};
     int numActiveSlots = 0;
