@@ -64,6 +64,7 @@ void FilterChannel::prepare(double newSampleRate)
 {
     sampleRate = static_cast<float>(newSampleRate);
     lastCutoffHz = std::numeric_limits<float>::quiet_NaN(); // the coefficient depends on the rate
+    bandCoefficients.fill(BandCoefficient{});
 
     const double combLength = std::trunc(kCombSeconds * newSampleRate) + kCombExtraSamples;
     comb.prepare(static_cast<int>(combLength));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayLine.h"
+#include "FastMath.h"
 #include "FilterTypes.h"
 #include "SVF.h"
 
@@ -39,6 +40,15 @@ public:
     // Forgotten at prepare, since the coefficient depends on the sample rate.
     float lastCutoffHz = std::numeric_limits<float>::quiet_NaN();
     float lastG = 0.0f;
+    // The same for the further bands of the multi-band types (formants, M/W-Shape, the
+    // octave bands, the duo's second resonance), one entry per SVF section: a held band
+    // skips its tangent. Forgotten at prepare.
+    struct BandCoefficient
+    {
+        float freqHz = std::numeric_limits<float>::quiet_NaN();
+        float g = 0.0f;
+    };
+    std::array<BandCoefficient, kNumSVFs> bandCoefficients{};
 
     // Allocates the comb buffer for the sample rate and clears all state.
     void prepare(double newSampleRate);
@@ -114,5 +124,18 @@ private:
     // SVF step whose band-pass integrator state is soft-clipped to ±2 after the update:
     // ic1eq ← 2·fastTanh((2·bp − ic1eq)/2). Used by Drive LP 12dB and Saturated BP.
     static SVFOutput clippedTick(SVF& filter, float x, float g, float k);
+
+    // prewarp(freqHz) for SVF section `band`, from bandCoefficients when the frequency is
+    // the one it was last computed for.
+    float bandG(int band, float freqHz) noexcept
+    {
+        auto& memo = bandCoefficients[static_cast<std::size_t>(band)];
+        if (freqHz != memo.freqHz)
+        {
+            memo.freqHz = freqHz;
+            memo.g = prewarp(freqHz, sampleRate);
+        }
+        return memo.g;
+    }
 };
 } // namespace znt

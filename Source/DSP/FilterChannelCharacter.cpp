@@ -186,7 +186,7 @@ float FilterChannel::resonatorDuo(float x, float fc, float g, float r)
 {
     const float k = kResonatorDampingMin + kResonatorDampingSpan * (1.0f - r);
     const float first = k * svf[0].tick(x, g, k).bp;
-    const float second = k * svf[1].tick(x, prewarp(kResonatorDuoRatio * fc, sampleRate), k).bp;
+    const float second = k * svf[1].tick(x, bandG(1, kResonatorDuoRatio * fc), k).bp;
     return kResonatorDuoGain * (first + second);
 }
 
@@ -202,8 +202,7 @@ float FilterChannel::vowel(float x, int vowelIndex, float morph, float freqScale
     {
         const float freqHz = from.freqHz[j] + (to.freqHz[j] - from.freqHz[j]) * morph;
         const float gain = from.gain[j] + (to.gain[j] - from.gain[j]) * morph;
-        const float bp =
-            svf[static_cast<std::size_t>(j)].tick(x, prewarp(freqHz * freqScale, sampleRate), k).bp;
+        const float bp = svf[static_cast<std::size_t>(j)].tick(x, bandG(j, freqHz * freqScale), k).bp;
         sum += k * bp * gain;
     }
     return kFormantGain * sum;
@@ -225,16 +224,16 @@ float FilterChannel::vocalMorph(float x, float fc, float r)
 float FilterChannel::mShape(float x, float fc, float r)
 {
     const float k = kMShapeDamping.at(r);
-    const float low = k * svf[0].tick(x, prewarp(fc / kShapeRatio, sampleRate), k).bp;
-    const float high = k * svf[1].tick(x, prewarp(fc * kShapeRatio, sampleRate), k).bp;
+    const float low = k * svf[0].tick(x, bandG(0, fc / kShapeRatio), k).bp;
+    const float high = k * svf[1].tick(x, bandG(1, fc * kShapeRatio), k).bp;
     return kMShapeGain * (low + high);
 }
 
 float FilterChannel::wShape(float x, float fc, float r)
 {
     const float k = kWShapeDamping.at(r);
-    const float y = svf[0].notch(x, prewarp(fc / kShapeRatio, sampleRate), k);
-    return svf[1].notch(y, prewarp(fc * kShapeRatio, sampleRate), k);
+    const float y = svf[0].notch(x, bandG(0, fc / kShapeRatio), k);
+    return svf[1].notch(y, bandG(1, fc * kShapeRatio), k);
 }
 
 // A band at or above 0.45·sampleRate is skipped: it adds nothing and keeps its state. The bands
@@ -248,8 +247,9 @@ float FilterChannel::octavePeaks(float x, float fc, float g, float r)
     float bandHz = fc;
     for (int band = 0; band < kNumOctaveBands && limitHz > bandHz; ++band)
     {
-        const float bandG = band == 0 ? g : prewarp(bandHz, sampleRate);
-        sum += kOctavePeakWeights[band] * (k * svf[static_cast<std::size_t>(band)].tick(x, bandG, k).bp);
+        const float bandCoefficient = band == 0 ? g : bandG(band, bandHz);
+        sum += kOctavePeakWeights[band] *
+               (k * svf[static_cast<std::size_t>(band)].tick(x, bandCoefficient, k).bp);
         bandHz *= 2.0f;
     }
     return kOctavePeaksGain * sum;
@@ -260,8 +260,8 @@ float FilterChannel::octaveNotches(float x, float fc, float g, float r)
 {
     const float k = kOctaveNotchesDamping.at(r);
     float y = svf[0].notch(x, g, k);
-    y = svf[1].notch(y, prewarp(2.0f * fc, sampleRate), k);
-    return svf[2].notch(y, prewarp(4.0f * fc, sampleRate), k);
+    y = svf[1].notch(y, bandG(1, 2.0f * fc), k);
+    return svf[2].notch(y, bandG(2, 4.0f * fc), k);
 }
 
 // First-order all-pass per stage, from the trapezoidal one-pole: 2·LP − in = (1 − s)/(1 + s)
