@@ -7,6 +7,7 @@
 // generators seeded alike. RUDOROVIZ_UPDATE_RENDERS=1 records them again.
 #include "FactoryPresets.h"
 #include "FxProcessor.h"
+#include "OfflinePlayHead.h"
 #include "ProcessorFixture.h"
 #include "RenderRecording.h"
 
@@ -42,25 +43,6 @@ struct Note
 constexpr std::array<Note, 4> kPattern{
     {{36, 100, 0.0, 0.8}, {43, 70, 0.6, 0.6}, {48, 127, 1.5, 1.0}, {31, 50, 2.8, 0.7}}};
 
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::int64 samplePosition = 0;
-    double sampleRate = 48000.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        const double seconds = static_cast<double>(samplePosition) / sampleRate;
-        info.setBpm(kBpm);
-        info.setIsPlaying(true);
-        info.setTimeInSamples(samplePosition);
-        info.setTimeInSeconds(seconds);
-        info.setPpqPosition(seconds * kBpm / 60.0);
-        return info;
-    }
-};
-
 // Renders the pattern through `p` (already set up) over the input, its random
 // generators seeded alike every time.
 test::recorded::Channels render(RudoroVizazProcessor& p, double sampleRate)
@@ -69,8 +51,7 @@ test::recorded::Channels render(RudoroVizazProcessor& p, double sampleRate)
     const auto input = test::recorded::inputSignal(kChannels, total, sampleRate, kSeconds);
     p.seedRandomGenerators(kRandomSeed);
     fixture::prepare(p, sampleRate, kHostBlock);
-    PlayingHead head;
-    head.sampleRate = sampleRate;
+    znt::OfflinePlayHead head(kBpm, 0.0, true, sampleRate);
     p.setPlayHead(&head);
 
     test::recorded::Channels out(kChannels);

@@ -4,6 +4,7 @@
 #include "FxProcessor.h"
 #include "InputAudio.h"
 #include "NativeFunctions.h"
+#include "OfflinePlayHead.h"
 #include "ParamDescriptions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
@@ -68,38 +69,6 @@ struct RenderOptions
     double bpm = 120.0;
     bool playing = false;
     double ppq = 0.0;
-};
-
-// Reports the tempo, and a quarter-note position that advances while "playing".
-class OfflinePlayHead : public juce::AudioPlayHead
-{
-public:
-    OfflinePlayHead(double bpmIn, double startPpqIn, bool playingIn, double sampleRateIn)
-        : bpm(bpmIn)
-        , startPpq(startPpqIn)
-        , playing(playingIn)
-        , sampleRate(sampleRateIn)
-    {
-    }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        const double seconds = static_cast<double>(samplePosition) / sampleRate;
-        info.setBpm(bpm);
-        info.setIsPlaying(playing);
-        info.setTimeInSamples(samplePosition);
-        info.setTimeInSeconds(seconds);
-        info.setPpqPosition(startPpq + (playing ? seconds * bpm / 60.0 : 0.0));
-        return info;
-    }
-
-    juce::int64 samplePosition = 0;
-
-private:
-    double bpm, startPpq;
-    bool playing;
-    double sampleRate;
 };
 
 NoteSpec parseNote(const juce::String& text)
@@ -246,7 +215,7 @@ bool renderBlocks(RudoroVizazProcessor& processor, const RenderOptions& options,
                   const std::vector<TimedEvent>& events, InputAudio* input, juce::int64 totalSamples,
                   AfterBlock&& afterBlock)
 {
-    OfflinePlayHead playHead(options.bpm, options.ppq, options.playing, options.rate);
+    znt::OfflinePlayHead playHead(options.bpm, options.ppq, options.playing, options.rate);
     processor.setPlayHead(&playHead);
     processor.setRateAndBufferSizeDetails(options.rate, options.block);
     processor.prepareToPlay(options.rate, options.block);
