@@ -177,9 +177,12 @@ test("the display, meters and step bars show a recorded frame as the reference p
     await page.goto(pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo");
     await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null,
                                { timeout: 30000 });
-    // The display's labels in the page's own font, so that the picture does not depend on
-    // the fonts this machine has; then a redraw in it.
+    // The development view draws its frame in an animation frame of its own: two frames
+    // later it has. Then the display's labels in the page's own font, so that the picture
+    // does not depend on the fonts this machine has, and a redraw of that frame in it.
+    // (Redrawing before the view's own draw showed an empty display now and then.)
     await page.evaluate(async () => {
+        for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
         document.documentElement.style.setProperty("--font", "Digital7");
         await document.fonts.load("10px Digital7");
         const display = await import("./page/display.js");
