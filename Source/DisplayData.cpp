@@ -66,7 +66,7 @@ void RudoroVizazProcessor::readFilterCurve(int slot, std::vector<float>& out)
     const float resonance = p.reso->load();
     const float mix = p.mix->load();
     const float levelGain = std::pow(10.0f, p.level->load() / 20.0f);
-    const double sampleRate = currentSampleRate;
+    const double sampleRate = engine.sampleRate;
 
     // Compared as text: two settings that print alike share a curve.
     const juce::String key = juce::String(type) + "|" + juce::String(cutoffHz) + "|" +
@@ -108,8 +108,8 @@ void RudoroVizazProcessor::readFilterCurve(int slot, std::vector<float>& out)
 
 const RudoroVizazProcessor::DisplayCurve& RudoroVizazProcessor::advanceSpectrum()
 {
-    const int ready = analyserFifo.getNumReady();
-    if (ready == 0)
+    auto& ring = engine.display.analyser;
+    if (ring.numReady() == 0)
     {
         // Nothing played since the last call: let the display sink.
         for (auto& v : spectrumDb)
@@ -119,19 +119,13 @@ const RudoroVizazProcessor::DisplayCurve& RudoroVizazProcessor::advanceSpectrum(
 
     const juce::ScopedNoDenormals noDenormals; // a fading tail must not slow the transform
 
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    analyserFifo.prepareToRead(ready, start1, size1, start2, size2);
     constexpr int ringMask = kFftSize - 1;
-    auto append = [this](int start, int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            history[static_cast<size_t>(historyWrite)] = analyserBuffer[static_cast<size_t>(start + i)];
-            historyWrite = (historyWrite + 1) & ringMask;
-        }
-    };
-    append(start1, size1);
-    append(start2, size2);
+    ring.drain(ring.size(),
+               [this](float sample)
+               {
+                   history[static_cast<size_t>(historyWrite)] = sample;
+                   historyWrite = (historyWrite + 1) & ringMask;
+               });
 
     // Oldest sample first: the ring from historyWrite to its end, then from 0.
     float* work = fftWork.data();
@@ -146,7 +140,7 @@ const RudoroVizazProcessor::DisplayCurve& RudoroVizazProcessor::advanceSpectrum(
     // sine of amplitude A at 20·log10(2A) dB.
     for (int i = 0; i < kDisplayPoints; ++i)
     {
-        const float m = magnitudeAt(work, displayBinPosition(i, currentSampleRate)) * kSpectrumScale;
+        const float m = magnitudeAt(work, displayBinPosition(i, engine.sampleRate)) * kSpectrumScale;
         const float level = toDb(m, kSpectrumFloorDb);
         float& v = spectrumDb[static_cast<size_t>(i)];
         if (level > v)
@@ -155,7 +149,6 @@ const RudoroVizazProcessor::DisplayCurve& RudoroVizazProcessor::advanceSpectrum(
             v += (level - v) * kSpectrumFallFraction;
     }
 
-    analyserFifo.finishedRead(size1 + size2);
     return spectrumDb;
 }
 
@@ -167,11 +160,12 @@ juce::var RudoroVizazProcessor::buildFrame()
     readFilterCurve(1, curve2);
 
     auto* frame = new juce::DynamicObject();
-    frame->setProperty("input", finiteOr(inputLevelDb.load(), kMeterFloorDb));
-    frame->setProperty("output", finiteOr(outputLevelDb.load(), kMeterFloorDb));
-    frame->setProperty("step", displayStep.load(std::memory_order_relaxed));
-    frame->setProperty("lfo1", finiteOr(displayLfo1.load(std::memory_order_relaxed), 0.0f));
-    frame->setProperty("lfo2", finiteOr(displayLfo2.load(std::memory_order_relaxed), 0.0f));
+    const auto& taps = engine.display;
+    frame->setProperty("input", finiteOr(taps.inputLevelDb.load(), kMeterFloorDb));
+    frame->setProperty("output", finiteOr(taps.outputLevelDb.load(), kMeterFloorDb));
+    frame->setProperty("step", taps.step.load(std::memory_order_relaxed));
+    frame->setProperty("lfo1", finiteOr(taps.lfo1.load(std::memory_order_relaxed), 0.0f));
+    frame->setProperty("lfo2", finiteOr(taps.lfo2.load(std::memory_order_relaxed), 0.0f));
     frame->setProperty("spectrum", znt::arrayOf(spectrum));
     frame->setProperty("curve1", znt::arrayOf(curve1));
     frame->setProperty("curve2", znt::arrayOf(curve2));

@@ -77,7 +77,7 @@ constexpr int kFilterTypeMoogLp24 = 21;
 constexpr int kFilterDefaultTypes[kNumFilters] = {kFilterTypeMoogLp24, kFilterTypeBypass};
 constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
 constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
-constexpr int kOscSaw = 2;
+constexpr int kOscSaw = OscType::Saw;
 // "Effect" mode adds the free-running oscillator to the input: an effect inserted on a
 // track at its defaults must add nothing of its own, so its oscillator starts silent.
 constexpr float kSynthOscLevel = 0.8f;
@@ -289,6 +289,19 @@ juce::String mod(int index, const char* suffix)
 //==============================================================================
 namespace choices
 {
+namespace
+{
+// The names of a choice table's records, in order.
+template <typename Table>
+juce::StringArray namesOf(const Table& table)
+{
+    juce::StringArray names;
+    for (const auto& record : table)
+        names.add(juce::String(std::string(record.name)));
+    return names;
+}
+} // namespace
+
 const juce::StringArray& modes()
 {
     static const juce::StringArray list{"Effect", "Synth"};
@@ -303,29 +316,19 @@ const juce::StringArray& routings()
 
 const juce::StringArray& filterTypes()
 {
-    static const juce::StringArray list = []
-    {
-        juce::StringArray names;
-        for (const auto& info : kFilterTypes)
-            names.add(juce::String(std::string(info.name)));
-        return names;
-    }();
+    static const juce::StringArray list = namesOf(kFilterTypes);
     return list;
 }
 
 const juce::StringArray& oscillatorTypes()
 {
-    static const juce::StringArray list{"Sine",          "Triangle",   "Saw",         "Ramp",
-                                        "Square",        "Pulse 25%",  "Pulse 10%",   "Super Saw",
-                                        "Sine + Octave", "Half Sine",  "Parabola",    "Sync Saw",
-                                        "White Noise",   "Pink Noise", "Random Steps"};
+    static const juce::StringArray list = namesOf(kOscTypes);
     return list;
 }
 
 const juce::StringArray& lfoShapes()
 {
-    static const juce::StringArray list{"Sine",   "Triangle",      "Saw Up",        "Saw Down",
-                                        "Square", "Sample & Hold", "Smooth Random", "Exp Decay"};
+    static const juce::StringArray list = namesOf(kLfoShapes);
     return list;
 }
 
@@ -339,18 +342,13 @@ const juce::StringArray& divisions()
 
 const juce::StringArray& modSources()
 {
-    static const juce::StringArray list{"None",       "LFO 1",     "LFO 2",    "Step Seq",  "Env Follower",
-                                        "Oscillator", "Mod Wheel", "Velocity", "Note (Key)"};
+    static const juce::StringArray list = namesOf(kModSources);
     return list;
 }
 
 const juce::StringArray& modDestinations()
 {
-    static const juce::StringArray list{
-        "None",     "F1 Cutoff", "F1 Resonance", "F1 Drive",     "F1 Mix",     "F1 Level",
-        "F1 Pan",   "F1 FM",     "F2 Cutoff",    "F2 Resonance", "F2 Drive",   "F2 Mix",
-        "F2 Level", "F2 Pan",    "F2 FM",        "Both Cutoffs", "Dist Drive", "Dist Mix",
-        "FX Mix",   "FX Time",   "LFO 1 Rate",   "LFO 2 Rate",   "Osc Pitch",  "Output"};
+    static const juce::StringArray list = namesOf(kModDestinations);
     return list;
 }
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "DSP/FilterTypes.h"
+#include "Engine/Lfo.h"
+#include "Engine/ModMatrix.h"
 #include "Engine/StepSequencer.h"
+#include "Engine/Voice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,17 +15,16 @@ namespace znt
 inline constexpr int kNumFilters = 2;
 inline constexpr int kNumLfos = 2;
 inline constexpr int kNumSteps = StepSequencer::kNumSteps;
-inline constexpr int kNumModSlots = 8;
 inline constexpr int kNumParameters = 93;
 
 inline constexpr int kNumModes = 2;
 inline constexpr int kNumRoutings = 4;
 inline constexpr int kNumFilterTypes = FilterType::Count;
-inline constexpr int kNumOscTypes = 15;
-inline constexpr int kNumLfoShapes = 8;
+inline constexpr int kNumOscTypes = OscType::Count;
+inline constexpr int kNumLfoShapes = static_cast<int>(LfoShape::Count);
 inline constexpr int kNumDivisions = 16;
-inline constexpr int kNumModSources = 9;
-inline constexpr int kNumModDestinations = 24;
+inline constexpr int kNumModSources = modsrc::count;
+inline constexpr int kNumModDestinations = moddst::count;
 inline constexpr int kNumDistTypes = 12;
 inline constexpr int kNumDistPositions = 2;
 inline constexpr int kNumFxTypes = 20;

@@ -82,9 +82,9 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
           RudoroVizazProcessor::kMeterFloorDb, std::chrono::milliseconds(kWakeCheckMs),
           [&p]
           {
-              return znt::WakeWatcher::Reading{p.inputLevelDb.load(std::memory_order_relaxed),
-                                               p.outputLevelDb.load(std::memory_order_relaxed),
-                                               p.displayStep.load(std::memory_order_relaxed)};
+              return znt::WakeWatcher::Reading{p.engine.display.inputLevelDb.load(std::memory_order_relaxed),
+                                               p.engine.display.outputLevelDb.load(std::memory_order_relaxed),
+                                               p.engine.display.step.load(std::memory_order_relaxed)};
           },
           [this, alive = alive](znt::DisplayWake::Reasons reasons, int step)
           {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "DSP/DSP.h"
-#include "Engine/EnvelopeFollower.h"
-#include "Engine/Lfo.h"
-#include "Engine/StepSequencer.h"
+#include "Engine/Engine.h"
 #include "Params.h"
 #include "PresetManager.h"
 
@@ -15,72 +12,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-// One modulation value per stereo lane. The lanes differ only where an LFO runs with
-// a stereo phase offset.
-struct ModPair
-{
-    float left = 0.0f;
-    float right = 0.0f;
-};
-
-// Destination indices the signal path reads (positions in the destination list).
-namespace moddst
-{
-enum : int
-{
-    none = 0,
-    f1Cutoff = 1,
-    f1Resonance,
-    f1Drive,
-    f1Mix,
-    f1Level,
-    f1Pan,
-    f1Fm,
-    f2Cutoff,
-    f2Resonance,
-    f2Drive,
-    f2Mix,
-    f2Level,
-    f2Pan,
-    f2Fm,
-    bothCutoffs,
-    distDrive,
-    distMix,
-    fxMix,
-    fxTime,
-    lfo1Rate,
-    lfo2Rate,
-    oscPitch,
-    output,
-    count
-};
-// Offset of a filter-slot destination from that slot's cutoff destination.
-constexpr int slotStride = f2Cutoff - f1Cutoff;
-} // namespace moddst
-
-// Source indices of the modulation matrix (positions in the source list).
-namespace modsrc
-{
-enum : int
-{
-    none = 0,
-    lfo1,
-    lfo2,
-    stepSeq,
-    envFollower,
-    oscillator,
-    modWheel,
-    velocity,
-    note,
-    count
-};
-} // namespace modsrc
-
-// Matrix output: one pair per destination index.
-using ModOffsets = std::array<ModPair, moddst::count>;
-// Matrix input: one pair per source index.
-using ModSources = std::array<ModPair, modsrc::count>;
 
 using znt::kNumModSlots;
 constexpr int kNumSeqSteps = znt::StepSequencer::kNumSteps;
@@ -129,19 +60,16 @@ public:
     void seedRandomGenerators(juce::int64 seed);
 
     static constexpr double kTailSeconds = 12.0;
-    static constexpr float kMeterFloorDb = -100.0f;
-    static constexpr int kAnalyserSize = 16384;
-    static constexpr float kOutputLimit = 4.0f;
+    static constexpr float kMeterFloorDb = znt::DisplayTaps::kMeterFloorDb;
+    static constexpr int kAnalyserSize = znt::DisplayTaps::kAnalyserSize;
+    static constexpr float kOutputLimit = znt::Engine::kOutputLimit;
 
     // 1. The parameter tree.
     juce::AudioProcessorValueTreeState apvts;
 
-    // 2. Display values, written by the audio thread once per block.
-    std::atomic<float> inputLevelDb{kMeterFloorDb};
-    std::atomic<float> outputLevelDb{kMeterFloorDb};
-    std::atomic<int> displayStep{0};
-    std::atomic<float> displayLfo1{0.0f};
-    std::atomic<float> displayLfo2{0.0f};
+    // 2. The signal path. Its display taps (meters, step, LFO values, the analyser ring)
+    // are written by the audio thread and read by the editor.
+    znt::Engine engine;
 
     // 3. Presets, the A/B compare slots and the editor settings saved with the host
     // state (message thread, except the two atomics the editor also reads).
@@ -186,18 +114,18 @@ public:
     virtual bool isSynthVariant() const { return true; }
 
     // Read access for the display and for checks.
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
-    bool isGateOpen() const noexcept { return gate; }
-    int getCurrentNote() const noexcept { return currentNote; }
-    float getVelocity() const noexcept { return velocity; }
-    float getModWheel() const noexcept { return modWheel; }
-    const std::vector<int>& getHeldNotes() const noexcept { return heldNotes; }
-    double getLfoPhase(int index) const noexcept { return lfos[static_cast<size_t>(index & 1)].phase; }
-    double getSequencerPosition() const noexcept { return sequencer.position; }
-
-    // Analyser feed: single producer (audio thread), single consumer (message thread).
-    juce::AbstractFifo analyserFifo{kAnalyserSize};
-    std::vector<float> analyserBuffer;
+    double getCurrentSampleRate() const noexcept { return engine.sampleRate; }
+    bool isGateOpen() const noexcept { return engine.voice.gate; }
+    int getCurrentNote() const noexcept { return engine.voice.currentNote; }
+    float getVelocity() const noexcept { return engine.voice.velocity; }
+    float getModWheel() const noexcept { return engine.voice.modWheel; }
+    std::vector<int> getHeldNotes() const
+    {
+        const auto held = engine.voice.notesHeld();
+        return {held.begin(), held.end()};
+    }
+    double getLfoPhase(int index) const noexcept { return engine.lfos[static_cast<size_t>(index & 1)].phase; }
+    double getSequencerPosition() const noexcept { return engine.sequencer.position; }
 
     // -- display data, message thread only (DisplayData.cpp) ---------------------------
     static constexpr int kFftOrder = 12;
@@ -246,9 +174,6 @@ private:
     }
     // Transform input and output of 2·4096 floats, shared by the spectrum and the curves.
     std::vector<float> fftWork = std::vector<float>(static_cast<size_t>(2 * kFftSize), 0.0f);
-
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using GeometricSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
 
     struct FilterSlotParams
     {
@@ -304,148 +229,12 @@ private:
         std::atomic<float>* fxMix = nullptr;
     };
 
-    // Per filter slot: the smoothed quantities (cutoff in octaves, level as linear gain).
-    struct SlotSmoothers
-    {
-        Smoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
-    };
-
-    // The values of one filter slot for the current sample.
-    struct SlotValues
-    {
-        float cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
-    };
-
-    // Values fixed for one block.
-    struct BlockValues
-    {
-        int mode = 1;
-        int routing = 0;
-        int oscType = 2;
-        int distType = 0;
-        int distPos = 0;
-        int fxType = 0;
-        int seqLen = 16;
-        std::array<int, 2> filterType{};
-        std::array<int, kNumModSlots> modSrc{};
-        std::array<int, kNumModSlots> modDst{};
-        std::array<float, kNumSeqSteps> seqSteps{};
-    };
-
-    struct HostPosition
-    {
-        double bpm = 120.0;
-        double ppq = 0.0;
-        bool playing = false;
-    };
-
-    // -- processor frame ------------------------------------------------------------
     void bindParameters();
-    void setSmootherRampLengths();
-    void resetSmoothersToParameters();
-    // Calls apply(smoother, target) for every linear smoother, with the target converted
-    // from its parameter (cutoff in octaves, levels and gains as linear gain).
-    template <typename Apply>
-    void forEachSmootherTarget(Apply&& apply);
-    void readBlockValues();
-    HostPosition readHostPosition();
-    float blockFxTargetTimeMs(const HostPosition& host) const;
-    void publishMeter(std::atomic<float>& meter, const juce::AudioBuffer<float>& buffer, int firstChannel,
-                      int numChannels, int numSamples) const;
-    void pushAnalyserSample(float sample) noexcept;
-
-    // One filter slot on the pair (L, R), for the three non-split routings.
-    void runFilterSlot(int slot, const SlotValues& values, const ModOffsets& m, float osc, float& L,
-                       float& R) noexcept;
-    // One channel of one filter slot: modulated cutoff, resonance, drive, then the dry/wet mix.
-    float runFilterChannel(int slot, int channel, const SlotValues& values, float modCutoff,
-                           float modResonance, float modDrive, float modFm, float modMix, float osc,
-                           float input) noexcept;
-    void runSplitRouting(const SlotValues (&values)[2], const ModOffsets& m, float osc, float& L,
-                         float& R) noexcept;
-
-    // -- modulation engine (LFOs, sequencer, envelope follower, matrix) ---------------
-    void resetModulation();
-    void setUpModulationBlock(const HostPosition& host, double beatsPerSample);
-    void tickLfos(ModSources& sources) noexcept;
-    void tickSequencer(ModSources& sources) noexcept;
-    void tickEnvelopeFollower(ModSources& sources, float inL, float inR) noexcept;
-    void fillMidiSources(ModSources& sources) const noexcept;
-    void sumMatrix(const ModSources& sources, const std::array<float, kNumModSlots>& amounts,
-                   ModOffsets& m) const noexcept;
-    void keepLateOffsets(const ModOffsets& m) noexcept;
-    int currentSequencerStep() const noexcept;
-
-    // -- synth voice ----------------------------------------------------------------
-    void resetOscillator();
-    void setUpVoiceBlock();
-    float tickOscillator(float tuneSemitones) noexcept;
-    float tickAmpEnvelope() noexcept;
+    // The parameters' current values, as the engine reads them for a block.
+    znt::BlockValues readBlockValues() const noexcept;
+    znt::HostPosition readHostPosition();
 
     ParamBindings params;
-
-    // 5. Smoothers: 14 filter-slot smoothers, 8 global ones, FX time and 8 amounts.
-    std::array<SlotSmoothers, 2> slotSmoothers;
-    Smoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;
-    GeometricSmoother fxTimeMs{1.0f}; // a geometric ramp must never start at 0
-    std::array<Smoother, kNumModSlots> modAmount;
-
-    // 6.-8. DSP blocks.
-    std::array<znt::FilterChannel, 4> filterChannels; // F1 left, F1 right, F2 left, F2 right
-    // Last cutoff and drive arguments per filter channel and what they gave, so the
-    // exponentials run only when the argument changes. NaN never equals anything, so
-    // the first sample always computes.
-    struct FilterInputCache
-    {
-        float cutoffOctaves = std::numeric_limits<float>::quiet_NaN();
-        float cutoffHz = 0.0f;
-        float driveDb = std::numeric_limits<float>::quiet_NaN();
-        float drive = 1.0f;
-    };
-    std::array<FilterInputCache, 4> filterInputCache;
-    std::array<znt::Saturator, 2> saturators; // left, right
-    znt::FxUnit fxUnit;
-
-    // 9. LFOs.
-    std::array<znt::Lfo, 2> lfos;
-    std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block
-
-    // 10. Oscillator.
-    double oscPhase = 0.0;
-    std::array<double, 2> superPhase{0.31, 0.67};
-    double syncPhase = 0.0;
-    std::array<float, 3> pinkState{};
-    float randomStep = 0.0f;
-    znt::Random48 oscRng;
-
-    // 11. Envelope follower and sequencer.
-    znt::EnvelopeFollower follower;
-    znt::StepSequencer sequencer;
-    // Matrix slots with a source and a destination in range, fixed per block.
-    std::array<int, kNumModSlots> activeSlots{};
-    int numActiveSlots = 0;
-    bool lfoDisplayDue = true; // the block's first sample shows both LFOs, routed or not
-
-    // 12. Amplitude envelope.
-    float ampEnv = 0.0f;
-    float attackRate = 0.01f;
-    float releaseRate = 0.001f;
-    bool gate = false;
-
-    // 13.
-    double currentSampleRate = 44100.0;
-
-    // 14. Offsets that act one sample late.
-    std::array<float, 2> lfoRateMod{};
-    float oscPitchMod = 0.0f;
-
-    // 15. MIDI note memory.
-    std::vector<int> heldNotes;
-    int currentNote = 48;
-    float velocity = 1.0f;
-    float modWheel = 0.0f;
-
-    BlockValues block;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazProcessor)
 };

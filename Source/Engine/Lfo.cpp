@@ -53,6 +53,7 @@ float Lfo::periodicShape(int shapeIndex, float x) noexcept
         return 2.0f * std::exp(-kExpDecayRate * x) - 1.0f;
     case LfoShape::SampleAndHold:
     case LfoShape::SmoothRandom:
+    case LfoShape::Count:
         break;
     }
     return 0.0f;

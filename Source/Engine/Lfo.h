@@ -4,6 +4,10 @@
 
 #include "Random48.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 namespace znt
 {
 // The LFO shape list, in the order of its choice parameter (stored: append only).
@@ -16,8 +20,35 @@ enum class LfoShape : int
     Square,
     SampleAndHold,
     SmoothRandom,
-    ExpDecay
+    ExpDecay,
+    Count
 };
+
+struct LfoShapeInfo
+{
+    LfoShape shape;
+    std::string_view name;
+};
+
+inline constexpr std::array<LfoShapeInfo, static_cast<std::size_t>(LfoShape::Count)> kLfoShapes{{
+    {LfoShape::Sine, "Sine"},
+    {LfoShape::Triangle, "Triangle"},
+    {LfoShape::SawUp, "Saw Up"},
+    {LfoShape::SawDown, "Saw Down"},
+    {LfoShape::Square, "Square"},
+    {LfoShape::SampleAndHold, "Sample & Hold"},
+    {LfoShape::SmoothRandom, "Smooth Random"},
+    {LfoShape::ExpDecay, "Exp Decay"},
+}};
+
+constexpr bool lfoShapesInOrder()
+{
+    for (std::size_t i = 0; i < kLfoShapes.size(); ++i)
+        if (static_cast<std::size_t>(kLfoShapes[i].shape) != i || kLfoShapes[i].name.empty())
+            return false;
+    return true;
+}
+static_assert(lfoShapesInOrder(), "kLfoShapes: each record at its LfoShape index, with a name");
 
 class Lfo
 {

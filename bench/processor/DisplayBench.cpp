@@ -57,11 +57,8 @@ void BM_SpectrumStep(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        int s1 = 0, n1 = 0, s2 = 0, n2 = 0;
-        p->analyserFifo.prepareToWrite(kFrameSamples, s1, n1, s2, n2);
-        std::copy(frame.begin(), frame.begin() + n1, p->analyserBuffer.begin() + s1);
-        std::copy(frame.begin() + n1, frame.begin() + n1 + n2, p->analyserBuffer.begin() + s2);
-        p->analyserFifo.finishedWrite(n1 + n2);
+        for (const float v : frame)
+            p->engine.display.analyser.push(v);
         state.ResumeTiming();
         benchmark::DoNotOptimize(p->advanceSpectrum().data());
     }

@@ -25,13 +25,7 @@ constexpr float kFloorDb = RudoroVizazProcessor::kSpectrumFloorDb;
 void feed(RudoroVizazProcessor& p, const std::vector<float>& samples)
 {
     for (const float s : samples)
-    {
-        int s1 = 0, n1 = 0, s2 = 0, n2 = 0;
-        p.analyserFifo.prepareToWrite(1, s1, n1, s2, n2);
-        ASSERT_EQ(n1 + n2, 1);
-        p.analyserBuffer[static_cast<size_t>(n1 > 0 ? s1 : s2)] = s;
-        p.analyserFifo.finishedWrite(1);
-    }
+        ASSERT_TRUE(p.engine.display.analyser.push(s));
 }
 
 std::vector<float> noise(int numSamples, int seed)
@@ -63,22 +57,22 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
     fixture::process(*p, loud, loud, 512);
     const auto spectrum = p->advanceSpectrum();
     fixture::process(*p, loud, loud, 512);
-    EXPECT_NEAR(p->outputLevelDb.load(), -6.02f, 0.05f);
-    EXPECT_EQ(p->analyserFifo.getNumReady(), 512);
+    EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
 
     // A re-prepare resets neither the meters, the queued samples nor the analysis.
     fixture::prepare(*p, 44100.0, 256);
-    EXPECT_NEAR(p->outputLevelDb.load(), -6.02f, 0.05f);
-    EXPECT_NEAR(p->inputLevelDb.load(), -6.02f, 0.05f);
-    EXPECT_EQ(p->analyserFifo.getNumReady(), 512);
+    EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_NEAR(p->engine.display.inputLevelDb.load(), -6.02f, 0.05f);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
     EXPECT_EQ(p->historyWrite, 512);
     EXPECT_EQ(p->spectrumDb, spectrum);
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
     p->processBlock(empty, midi);
-    EXPECT_EQ(p->inputLevelDb.load(), -100.0f);
-    EXPECT_EQ(p->outputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p->engine.display.inputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p->engine.display.outputLevelDb.load(), -100.0f);
 }
 
 TEST(DisplaySpectrum, StartsAtTheFloorAndAnalysisStateIsFresh)
@@ -103,7 +97,7 @@ TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
     const auto in = fixture::sine(1000.0, amplitude, 3 * kN, rate);
     fixture::process(*p, in, in, 512);
     const auto& db = p->advanceSpectrum();
-    EXPECT_EQ(p->analyserFifo.getNumReady(), 0);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), 0);
 
     const int peak = pointNearest(1000.0);
     int loudest = 0;
@@ -209,7 +203,7 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     EXPECT_NEAR(static_cast<double>(frame["input"]), -6.02, 0.05);
     EXPECT_NEAR(static_cast<double>(frame["output"]), -6.02, 0.05);
     EXPECT_TRUE(frame["step"].isInt());
-    EXPECT_EQ(static_cast<int>(frame["step"]), p->displayStep.load());
+    EXPECT_EQ(static_cast<int>(frame["step"]), p->engine.display.step.load());
     EXPECT_TRUE(frame["lfo1"].isDouble());
 
     for (const char* key : {"spectrum", "curve1", "curve2"})
@@ -227,7 +221,7 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     EXPECT_EQ(static_cast<double>(frame["curve1"][7]), -120.0);
     // The 440 Hz tone shows in the spectrum that the frame advanced.
     EXPECT_GT(static_cast<double>(frame["spectrum"][pointNearest(440.0)]), -20.0);
-    EXPECT_EQ(p->analyserFifo.getNumReady(), 0);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), 0);
 }
 
 // When the editor wakes the page's display: each row is one check after the previous

@@ -298,14 +298,14 @@ TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
     int step = 0;
     while (stepsSent().empty() && step < 50)
     {
-        p.displayStep.store(++step);
+        p.engine.display.step.store(++step);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * RudoroVizazEditor::kWakeCheckMs);
     }
     ASSERT_TRUE(waitForStep(step));
     const auto heardBeforeHiding = stepsSent().size();
 
     pageSays(R"({"hidden":true})");
-    p.displayStep.store(++step);
+    p.engine.display.step.store(++step);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(8 * RudoroVizazEditor::kWakeCheckMs);
     EXPECT_EQ(stepsSent().size(), heardBeforeHiding) << "no checks while hidden";
 
@@ -314,7 +314,7 @@ TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
 
     pageSays(R"({"hidden":true})");
     pageSays("null");
-    p.displayStep.store(++step);
+    p.engine.display.step.store(++step);
     EXPECT_TRUE(waitForStep(step)) << "a payload without \"hidden\" means shown";
 }
 } // namespace

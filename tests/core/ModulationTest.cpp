@@ -7,8 +7,8 @@
 // at amount 1 to "F1 Level" and "F2 Level" scales the left input by (1 + left lane) and
 // the right input by (1 + right lane): fed a constant 1, the outputs minus 1 are the
 // source's two lanes.
+#include "Engine/SyncDivision.h"
 #include "ProcessorFixture.h"
-#include "SyncDivision.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +111,8 @@ std::unique_ptr<RudoroVizazProcessor> makeLaneProbe(int source)
 {
     auto p = fixture::makeEffectProcessor();
     fixture::set(*p, "routing", 3.0f); // "Split L / R": each level destination uses its own lane
-    route(*p, 0, source, moddst::f1Level, 1.0f);
-    route(*p, 1, source, moddst::f2Level, 1.0f);
+    route(*p, 0, source, znt::moddst::f1Level, 1.0f);
+    route(*p, 1, source, znt::moddst::f2Level, 1.0f);
     return p;
 }
 
@@ -162,7 +162,7 @@ float stepValue(int k)
 
 std::unique_ptr<RudoroVizazProcessor> makeSequencerProbe(int len, int division, float glide = 0.0f)
 {
-    auto p = makeLaneProbe(modsrc::stepSeq);
+    auto p = makeLaneProbe(znt::modsrc::stepSeq);
     std::vector<float> steps;
     for (int k = 0; k < kNumSeqSteps; ++k)
         steps.push_back(stepValue(k));
@@ -223,7 +223,7 @@ TEST(Lfo, ShapesAtChosenPhasesOnBothLanes)
     };
     for (const auto& c : cases)
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, c.shape, c.offsetDeg, kDiv1Bar);
         fixture::prepare(*p);
         TestPlayHead head;
@@ -232,7 +232,7 @@ TEST(Lfo, ShapesAtChosenPhasesOnBothLanes)
         const auto lanes = lanesOf(render(*p, constantInput(16), {}, &head));
         EXPECT_NEAR(lanes.left[0], c.left, 2e-6f) << "shape " << c.shape << " phase " << c.phase;
         EXPECT_NEAR(lanes.right[0], c.right, 2e-6f) << "shape " << c.shape << " phase " << c.phase;
-        EXPECT_NEAR(p->displayLfo1.load(), c.left, 1e-6f) << "shape " << c.shape;
+        EXPECT_NEAR(p->engine.display.lfo1.load(), c.left, 1e-6f) << "shape " << c.shape;
     }
 }
 
@@ -250,7 +250,7 @@ TEST(Lfo, StereoOffsetOppositeSineAndSharedRandomLanes)
     };
     for (const auto& c : cases)
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, c.shape, c.offsetDeg, std::nullopt, 37.0f);
         fixture::prepare(*p);
         const auto lanes = lanesOf(render(*p, constantInput(24000)));
@@ -274,7 +274,7 @@ TEST(Lfo, SampleAndHoldStepsAtEachCycleAndSmoothRandomGlidesWithoutJumps)
     const float rateHz = 20.0f;
     const int n = 48000;
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSampleHold, 0.0f, std::nullopt, rateHz);
         fixture::prepare(*p);
         const double cycle = kSampleRate / rawValue(*p, "lfo1_rate");
@@ -294,7 +294,7 @@ TEST(Lfo, SampleAndHoldStepsAtEachCycleAndSmoothRandomGlidesWithoutJumps)
             EXPECT_NEAR(changes[k], (k + 1) * cycle, 1.0) << k;
     }
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSmoothRandom, 0.0f, std::nullopt, rateHz);
         fixture::prepare(*p);
         const double increment = rawValue(*p, "lfo1_rate") / kSampleRate;
@@ -317,12 +317,12 @@ TEST(Lfo, UnroutedLfoRunsOnAndShowsTheSameValues)
 {
     // An LFO no slot reads is only evaluated for the display, but runs on: once routed
     // it gives exactly what an LFO routed all along gives.
-    auto routed = makeLaneProbe(modsrc::lfo1);
-    auto later = makeLaneProbe(modsrc::lfo1);
+    auto routed = makeLaneProbe(znt::modsrc::lfo1);
+    auto later = makeLaneProbe(znt::modsrc::lfo1);
     for (auto* p : {routed.get(), later.get()})
         setLfo(*p, 0, kSine, 90.0f, std::nullopt, 5.0f);
-    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(moddst::none));
-    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(moddst::none));
+    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::none));
+    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::none));
     fixture::prepare(*routed);
     fixture::prepare(*later);
 
@@ -330,11 +330,11 @@ TEST(Lfo, UnroutedLfoRunsOnAndShowsTheSameValues)
     {
         render(*routed, constantInput(256));
         const auto b = render(*later, constantInput(256));
-        EXPECT_EQ(later->displayLfo1.load(), routed->displayLfo1.load()) << block;
+        EXPECT_EQ(later->engine.display.lfo1.load(), routed->engine.display.lfo1.load()) << block;
         EXPECT_EQ(b.left[0], 1.0f) << block; // not routed yet: no effect
     }
-    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(moddst::f1Level));
-    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(moddst::f2Level));
+    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::f1Level));
+    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::f2Level));
     const auto a = render(*routed, constantInput(2048));
     const auto b = render(*later, constantInput(2048));
     EXPECT_EQ(a.left, b.left);
@@ -345,8 +345,8 @@ TEST(Lfo, RandomLanesOfBothLfosAreIndependent)
 {
     auto p = fixture::makeEffectProcessor();
     fixture::set(*p, "routing", 3.0f);
-    route(*p, 0, modsrc::lfo1, moddst::f1Level, 1.0f);
-    route(*p, 1, modsrc::lfo2, moddst::f2Level, 1.0f);
+    route(*p, 0, znt::modsrc::lfo1, znt::moddst::f1Level, 1.0f);
+    route(*p, 1, znt::modsrc::lfo2, znt::moddst::f2Level, 1.0f);
     setLfo(*p, 0, kSampleHold, 0.0f, std::nullopt, 10.0f);
     setLfo(*p, 1, kSampleHold, 0.0f, std::nullopt, 10.0f);
     fixture::prepare(*p);
@@ -360,7 +360,7 @@ TEST(Lfo, RandomLanesOfBothLfosAreIndependent)
 //==============================================================================
 TEST(LfoSync, OneBarLockedAtPpq6StartsAtHalfACycle)
 {
-    auto p = makeLaneProbe(modsrc::lfo1);
+    auto p = makeLaneProbe(znt::modsrc::lfo1);
     setLfo(*p, 0, kSawUp, 0.0f, kDiv1Bar);
     fixture::prepare(*p);
     TestPlayHead head;
@@ -404,7 +404,7 @@ TEST(LfoSync, HostPositionDrivesTheRateAndTheLock)
     };
     for (const auto& c : cases)
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, kDivQuarter);
         fixture::prepare(*p);
         TestPlayHead head;
@@ -423,7 +423,7 @@ TEST(LfoSync, AbsurdHostPositionLeavesEverythingFinite)
     // 1.7e308 quarter notes overflow to infinity in steps of "1/32": the lock then falls
     // back to the cycle start instead of poisoning the phase with NaN for good.
     auto p = makeSequencerProbe(5, kDiv32nd);
-    route(*p, 2, modsrc::lfo1, moddst::output, 0.5f);
+    route(*p, 2, znt::modsrc::lfo1, znt::moddst::output, 0.5f);
     setLfo(*p, 0, kSine, 0.0f, kDiv32nd);
     fixture::prepare(*p);
     TestPlayHead head;
@@ -435,8 +435,8 @@ TEST(LfoSync, AbsurdHostPositionLeavesEverythingFinite)
     EXPECT_GE(p->getLfoPhase(0), 0.0);
     EXPECT_LT(p->getLfoPhase(0), 1.0);
     EXPECT_TRUE(std::isfinite(p->getSequencerPosition()));
-    EXPECT_GE(p->displayStep.load(), 0);
-    EXPECT_LT(p->displayStep.load(), 5);
+    EXPECT_GE(p->engine.display.step.load(), 0);
+    EXPECT_LT(p->engine.display.step.load(), 5);
 
     head.ppq = 0.0625; // half a 1/32 cycle: the lock works again
     render(*p, constantInput(16), {}, &head);
@@ -455,7 +455,7 @@ TEST(LfoSync, LockThatCrossesACycleEndDrawsTheNextRandomValue)
     const Case cases[] = {{2.05, true}, {1.30, true}, {1.45, false}, {0.95, false}};
     for (const auto& c : cases)
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSampleHold, 0.0f, kDivQuarter);
         fixture::prepare(*p);
         TestPlayHead head;
@@ -483,9 +483,9 @@ TEST(LfoRate, FreeRateMovesThreeOctavesPerUnitOfModulation)
     };
     for (const auto& c : cases)
     {
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, c.synced ? std::optional<int>(kDivQuarter) : std::nullopt, 2.0f);
-        route(*p, 2, modsrc::modWheel, moddst::lfo1Rate, c.amount);
+        route(*p, 2, znt::modsrc::modWheel, znt::moddst::lfo1Rate, c.amount);
         fixture::prepare(*p);
         const double base = c.synced ? 1.0 / 24000.0 : rawValue(*p, "lfo1_rate") / kSampleRate;
         const auto v = lanesOf(render(*p, constantInput(400), {{0, modWheel(127)}})).left;
@@ -530,7 +530,7 @@ TEST(Sequencer, HostLockPicksTheStepFromTheBeatPosition)
         const auto lanes = lanesOf(render(*p, constantInput(8), {}, &head));
         EXPECT_NEAR(lanes.left[0], stepValue(c.step), 1e-6f) << c.len << " @ " << c.ppq;
         EXPECT_EQ(lanes.left[0], lanes.right[0]);
-        EXPECT_EQ(p->displayStep.load(), c.step) << c.len << " @ " << c.ppq;
+        EXPECT_EQ(p->engine.display.step.load(), c.step) << c.len << " @ " << c.ppq;
     }
 }
 
@@ -551,7 +551,7 @@ TEST(Sequencer, PreRollKeepsTheStepAndItsDisplayInRange)
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 1.0f, 100);
             p->processBlock(buffer, midi);
-            const int shown = p->displayStep.load();
+            const int shown = p->engine.display.step.load();
             ASSERT_GE(shown, 0) << len;
             ASSERT_LT(shown, len) << len;
             for (int i = 0; i < 100; ++i)
@@ -695,7 +695,7 @@ TEST(EnvelopeFollower, AttackAndReleaseTimeConstants)
     for (const auto& c : cases)
     {
         auto p = fixture::makeEffectProcessor();
-        route(*p, 0, modsrc::envFollower, moddst::output, 1.0f);
+        route(*p, 0, znt::modsrc::envFollower, znt::moddst::output, 1.0f);
         fixture::set(*p, "env_attack", c.attackMs);
         fixture::set(*p, "env_release", c.releaseMs);
         fixture::set(*p, "env_gain", 0.0f);
@@ -738,7 +738,7 @@ TEST(EnvelopeFollower, SensitivityScalesTheMidLevelAndStopsAtOne)
     for (const auto& c : cases)
     {
         auto p = fixture::makeEffectProcessor();
-        route(*p, 0, modsrc::envFollower, moddst::output, 1.0f);
+        route(*p, 0, znt::modsrc::envFollower, znt::moddst::output, 1.0f);
         fixture::set(*p, "env_attack", 0.1f);
         fixture::set(*p, "env_gain", c.gainDb);
         fixture::prepare(*p);
@@ -766,15 +766,18 @@ TEST(Matrix, LevelPanAndOutputDestinations)
         float amount, left, right;
     };
     const Case cases[] = {
-        {moddst::f1Level, 0.5f, 1.5f, 1.5f},    {moddst::f2Level, -2.0f, 0.0f, 0.0f}, // held at gain 0
-        {moddst::f1Pan, 0.5f, 0.5f, 1.0f},      {moddst::f2Pan, -3.0f, 1.0f, 0.0f},   // held at -1
-        {moddst::output, -0.25f, 0.75f, 0.75f}, {moddst::output, -3.0f, 0.0f, 0.0f},
-        {moddst::none, 1.0f, 1.0f, 1.0f},
+        {znt::moddst::f1Level, 0.5f, 1.5f, 1.5f},
+        {znt::moddst::f2Level, -2.0f, 0.0f, 0.0f}, // held at gain 0
+        {znt::moddst::f1Pan, 0.5f, 0.5f, 1.0f},
+        {znt::moddst::f2Pan, -3.0f, 1.0f, 0.0f}, // held at -1
+        {znt::moddst::output, -0.25f, 0.75f, 0.75f},
+        {znt::moddst::output, -3.0f, 0.0f, 0.0f},
+        {znt::moddst::none, 1.0f, 1.0f, 1.0f},
     };
     for (const auto& c : cases)
     {
         auto p = makeMatrixProcessor();
-        route(*p, 0, modsrc::modWheel, c.destination, c.amount);
+        route(*p, 0, znt::modsrc::modWheel, c.destination, c.amount);
         fixture::prepare(*p);
         const auto out = render(*p, constantInput(64), {{0, modWheel(127)}});
         EXPECT_FLOAT_EQ(out.left[10], c.left) << c.destination << " x " << c.amount;
@@ -819,8 +822,8 @@ TEST(Matrix, OppositeAmountsOfOneSourceCancelExactly)
     {
         auto p = makeMatrixProcessor();
         setLfo(*p, 0, kSine, 90.0f, std::nullopt, 5.0f);
-        route(*p, 0, modsrc::lfo1, moddst::output, 1.0f);
-        route(*p, 3, modsrc::lfo1, moddst::output, cancel ? -1.0f : -0.5f);
+        route(*p, 0, znt::modsrc::lfo1, znt::moddst::output, 1.0f);
+        route(*p, 3, znt::modsrc::lfo1, znt::moddst::output, cancel ? -1.0f : -0.5f);
         fixture::prepare(*p);
         const auto out = render(*p, constantInput(12000));
         float worst = 0.0f;
@@ -843,23 +846,23 @@ TEST(Matrix, MidiSourcesKeepTheirLastValues)
         float value;
     };
     const std::vector<Case> cases = {
-        {modsrc::velocity, {}, 1.0f},
-        {modsrc::note, {}, -0.2f},
-        {modsrc::modWheel, {}, 0.0f},
-        {modsrc::velocity,
+        {znt::modsrc::velocity, {}, 1.0f},
+        {znt::modsrc::note, {}, -0.2f},
+        {znt::modsrc::modWheel, {}, 0.0f},
+        {znt::modsrc::velocity,
          {{0, juce::MidiMessage::noteOn(1, 72, static_cast<juce::uint8>(64))}},
          64.0f / 127.0f},
-        {modsrc::note, {{0, juce::MidiMessage::noteOn(1, 72, static_cast<juce::uint8>(64))}}, 0.2f},
-        {modsrc::note,
+        {znt::modsrc::note, {{0, juce::MidiMessage::noteOn(1, 72, static_cast<juce::uint8>(64))}}, 0.2f},
+        {znt::modsrc::note,
          {{0, juce::MidiMessage::noteOn(1, 90, static_cast<juce::uint8>(64))},
           {1, juce::MidiMessage::noteOff(1, 90)}},
          0.5f}, // the released note stays current
-        {modsrc::modWheel, {{0, modWheel(32, 9)}}, 32.0f / 127.0f},
+        {znt::modsrc::modWheel, {{0, modWheel(32, 9)}}, 32.0f / 127.0f},
     };
     for (const auto& c : cases)
     {
         auto p = makeMatrixProcessor();
-        route(*p, 0, c.source, moddst::output, 1.0f);
+        route(*p, 0, c.source, znt::moddst::output, 1.0f);
         fixture::prepare(*p);
         render(*p, constantInput(64), c.events);
         fixture::prepare(*p); // survives a re-prepare as well
@@ -871,7 +874,7 @@ TEST(Matrix, MidiSourcesKeepTheirLastValues)
 TEST(Matrix, AmountChangeRampsOver30Milliseconds)
 {
     auto p = makeMatrixProcessor();
-    route(*p, 0, modsrc::modWheel, moddst::output, 0.0f);
+    route(*p, 0, znt::modsrc::modWheel, znt::moddst::output, 0.0f);
     fixture::prepare(*p);
     render(*p, constantInput(256), {{0, modWheel(127)}});
     fixture::set(*p, znt::id::mod(0, "amt"), 1.0f);
@@ -894,9 +897,9 @@ TEST(Matrix, RateAndPitchOffsetsActOneSampleLate)
     const int at = 40; // the mod wheel moves at this sample
     {
         // LFO 1 as a saw: v[i + 1] - v[i] = 2 x the increment used at sample i.
-        auto p = makeLaneProbe(modsrc::lfo1);
+        auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, std::nullopt, 2.0f);
-        route(*p, 2, modsrc::modWheel, moddst::lfo1Rate, 1.0f);
+        route(*p, 2, znt::modsrc::modWheel, znt::moddst::lfo1Rate, 1.0f);
         fixture::prepare(*p);
         const double slow = 2.0 * rawValue(*p, "lfo1_rate") / kSampleRate;
         const auto v = lanesOf(render(*p, constantInput(64), {{at, modWheel(127)}})).left;
@@ -916,7 +919,7 @@ TEST(Matrix, RateAndPitchOffsetsActOneSampleLate)
         fixture::set(p, "f1_type", 0.0f);
         fixture::set(p, "osc_type", 1.0f);
         fixture::set(p, "osc_level", 1.0f);
-        route(p, 0, modsrc::modWheel, moddst::oscPitch, 0.5f); // +12 semitones
+        route(p, 0, znt::modsrc::modWheel, znt::moddst::oscPitch, 0.5f); // +12 semitones
         fixture::prepare(p);
         const double dt = 440.0 * std::exp2((48 - 69) / 12.0) / kSampleRate;
         const auto v = render(p, constantInput(64), {{at, modWheel(127)}}).left;

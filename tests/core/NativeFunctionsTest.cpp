@@ -219,7 +219,7 @@ TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
 
 TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFloor)
 {
-    ASSERT_EQ(processor.analyserFifo.getNumReady(), 0);
+    ASSERT_EQ(processor.engine.display.analyser.numReady(), 0);
     std::vector<double> expected;
     for (size_t i = 0; i < processor.spectrumDb.size(); ++i)
     {

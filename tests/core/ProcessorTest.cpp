@@ -282,15 +282,8 @@ TEST(ProcessorOutput, MonoOutputGetsTheMidpointAndTheAnalyserToo)
     const auto out = fixture::process(*p, left, right, 100);
     ASSERT_EQ(out.size(), 1u);
 
-    std::vector<float> fed(300);
-    int s1, n1, s2, n2;
-    p->analyserFifo.prepareToRead(300, s1, n1, s2, n2);
-    ASSERT_EQ(n1 + n2, 300);
-    for (int i = 0; i < n1; ++i)
-        fed[static_cast<size_t>(i)] = p->analyserBuffer[static_cast<size_t>(s1 + i)];
-    for (int i = 0; i < n2; ++i)
-        fed[static_cast<size_t>(n1 + i)] = p->analyserBuffer[static_cast<size_t>(s2 + i)];
-    p->analyserFifo.finishedRead(n1 + n2);
+    std::vector<float> fed;
+    ASSERT_EQ(p->engine.display.analyser.drain(1000, [&](float s) { fed.push_back(s); }), 300);
 
     for (size_t i = 0; i < left.size(); ++i)
     {
@@ -306,7 +299,7 @@ TEST(ProcessorOutput, AnalyserQueueFillsAndThenDrops)
     fixture::prepare(*p);
     const auto in = fixture::sine(100.0, 0.5f, 20000);
     const auto out = fixture::process(*p, in, in, 512);
-    EXPECT_EQ(p->analyserFifo.getNumReady(), RudoroVizazProcessor::kAnalyserSize - 1);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), RudoroVizazProcessor::kAnalyserSize - 1);
     // Dropping never touches the audio.
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ(out[0][i], in[i]);
@@ -318,11 +311,10 @@ TEST(ProcessorOutput, ClampedOutputIsFedToTheAnalyserAsFour)
     fixture::prepare(*p);
     const std::vector<float> in(32, 9.0f);
     fixture::process(*p, in, in);
-    int s1, n1, s2, n2;
-    p->analyserFifo.prepareToRead(32, s1, n1, s2, n2);
-    ASSERT_EQ(n1, 32);
-    for (int i = 0; i < n1; ++i)
-        ASSERT_EQ(p->analyserBuffer[static_cast<size_t>(s1 + i)], 4.0f);
+    std::vector<float> fed;
+    ASSERT_EQ(p->engine.display.analyser.drain(1000, [&](float s) { fed.push_back(s); }), 32);
+    for (const float s : fed)
+        ASSERT_EQ(s, 4.0f);
 }
 
 TEST(ProcessorMeters, PeakLevelsInDecibels)
@@ -341,8 +333,8 @@ TEST(ProcessorMeters, PeakLevelsInDecibels)
         std::vector<float> in(128, 0.0f);
         in[40] = -c.peak; // the meter takes the magnitude
         const auto out = fixture::process(*p, in, in, 128);
-        EXPECT_NEAR(p->inputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
-        EXPECT_NEAR(p->outputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
+        EXPECT_NEAR(p->engine.display.inputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
+        EXPECT_NEAR(p->engine.display.outputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
     }
 }
 
@@ -355,7 +347,7 @@ TEST(ProcessorMeters, InputMeterReadsFloorWithoutInputOrWhenFlaggedClear)
     buffer.setSample(0, 3, 0.9f);
     juce::MidiBuffer midi;
     synth.processBlock(buffer, midi);
-    EXPECT_EQ(synth.inputLevelDb.load(), -100.0f);
+    EXPECT_EQ(synth.engine.display.inputLevelDb.load(), -100.0f);
 
     // A buffer flagged clear reads the floor even though the output is loud.
     auto p = fixture::makeEffectProcessor();
@@ -365,8 +357,8 @@ TEST(ProcessorMeters, InputMeterReadsFloorWithoutInputOrWhenFlaggedClear)
     juce::AudioBuffer<float> cleared(2, 256);
     cleared.clear();
     p->processBlock(cleared, midi);
-    EXPECT_EQ(p->inputLevelDb.load(), -100.0f);
-    EXPECT_GT(p->outputLevelDb.load(), -1.0f);
+    EXPECT_EQ(p->engine.display.inputLevelDb.load(), -100.0f);
+    EXPECT_GT(p->engine.display.outputLevelDb.load(), -1.0f);
 }
 
 TEST(ProcessorBlocks, ZeroSampleBlockRunsNothingButHandlesMidi)
@@ -377,11 +369,11 @@ TEST(ProcessorBlocks, ZeroSampleBlockRunsNothingButHandlesMidi)
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
     p.processBlock(buffer, midi);
-    EXPECT_EQ(p.inputLevelDb.load(), -100.0f);
-    EXPECT_EQ(p.outputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p.engine.display.inputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p.engine.display.outputLevelDb.load(), -100.0f);
     EXPECT_TRUE(p.isGateOpen());
     EXPECT_EQ(p.getCurrentNote(), 60);
-    EXPECT_EQ(p.analyserFifo.getNumReady(), 0);
+    EXPECT_EQ(p.engine.display.analyser.numReady(), 0);
 }
 
 TEST(ProcessorMidi, NoteOnStartsTheGateAtItsSamplePosition)
@@ -436,7 +428,7 @@ TEST(ProcessorVoice, SynthModeWithoutANoteIsSilent)
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
     EXPECT_EQ(buffer.getMagnitude(0, 0, 2048), 0.0f);
-    EXPECT_EQ(p.outputLevelDb.load(), -100.0f);
+    EXPECT_EQ(p.engine.display.outputLevelDb.load(), -100.0f);
 }
 
 TEST(ProcessorModulation, CutoffIsHeldBetweenItsOctaveLimits)

@@ -343,8 +343,8 @@ TEST(Oscillator, PitchFollowsNoteTuneAndPitchOffset)
     {
         RudoroVizazProcessor p;
         configure(p, 0, {kSine, c.tune});
-        fixture::set(p, znt::id::mod(0, "src"), static_cast<float>(modsrc::modWheel));
-        fixture::set(p, znt::id::mod(0, "dst"), static_cast<float>(moddst::oscPitch));
+        fixture::set(p, znt::id::mod(0, "src"), static_cast<float>(znt::modsrc::modWheel));
+        fixture::set(p, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::oscPitch));
         fixture::set(p, znt::id::mod(0, "amt"), c.pitchAmount);
         fixture::prepare(p);
         const auto x = play(p, 48000, {{0, on(c.note)}, {0, juce::MidiMessage::controllerEvent(1, 1, 127)}});

@@ -449,7 +449,7 @@ int runFrame(const juce::StringArray& args)
     renderBlocks(processor, options, events, nullptr, framesOf(options.seconds, options.rate),
                  [&processor, pollSamples](const juce::AudioBuffer<float>&, int, juce::int64, bool isLast)
                  {
-                     if (!isLast && processor.analyserFifo.getNumReady() >= pollSamples)
+                     if (!isLast && processor.engine.display.analyser.numReady() >= pollSamples)
                          processor.advanceSpectrum();
                      return Next::carryOn;
                  });

@@ -1,0 +1,362 @@
+// The engine's block set-up and its per-sample signal path.
+#include "Engine.h"
+
+#include "SyncDivision.h"
+
+#include <cmath>
+
+namespace znt
+{
+namespace
+{
+constexpr float kDbToGain = 0.115129255f; // ln(10) / 20: exp(dB * this) = 10^(dB / 20)
+constexpr float kDegreesPerCycle = 360.0f;
+constexpr float kRateModOctaves = 3.0f; // a full "LFO n Rate" offset moves the rate 3 octaves
+constexpr float kMiddleC = 60.0f;
+constexpr float kNoteRange = 60.0f; // "Note (Key)": ±1 five octaves from middle C
+constexpr float kMinFxTimeMs = 1.0f;
+constexpr float kMaxFxTimeMs = 4000.0f;
+constexpr float kVelocityFloor = 0.4f; // velocity scales the voice from 0.4 (softest) to 1
+constexpr float kVelocitySpan = 0.6f;
+constexpr int kModeSynth = 1;
+
+float dbToGain(float db) noexcept
+{
+    return std::exp(db * kDbToGain);
+}
+
+// A non-finite sample becomes 0; a finite one is held to [-4, 4].
+float safeSample(float x) noexcept
+{
+    if (!std::isfinite(x))
+        return 0.0f;
+    return std::clamp(x, -Engine::kOutputLimit, Engine::kOutputLimit);
+}
+
+float peakOf(const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    if (samples != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+float peakToDb(float peak) noexcept
+{
+    if (peak > 0.0f)
+        return std::max(20.0f * std::log10(peak), DisplayTaps::kMeterFloorDb);
+    return DisplayTaps::kMeterFloorDb;
+}
+} // namespace
+
+Engine::Engine()
+{
+    // Ready to run at the construction rate even before a host prepares us.
+    for (auto& slot : slots)
+        slot.prepare(sampleRate);
+    for (std::size_t c = 0; c < saturators.size(); ++c)
+        saturators[c].prepare(sampleRate, static_cast<int>(c)); // the right one's LFO runs ahead
+    fxUnit.prepare(sampleRate);
+    setRampLengths();
+}
+
+void Engine::seedRandomGenerators(std::int64_t seed) noexcept
+{
+    lfos[0].rng.setSeed(seed);
+    lfos[1].rng.setSeed(seed + 1);
+    voice.rng.setSeed(seed + 2);
+}
+
+void Engine::prepare(double newSampleRate, const BlockValues& values)
+{
+    sampleRate = newSampleRate;
+    voice.sampleRate = newSampleRate;
+    for (auto& slot : slots)
+        slot.prepare(newSampleRate);
+    for (std::size_t c = 0; c < saturators.size(); ++c)
+        saturators[c].prepare(newSampleRate, static_cast<int>(c));
+    fxUnit.prepare(newSampleRate);
+
+    for (auto& lfo : lfos)
+        lfo.reset();
+    sequencer.reset();
+    follower.reset();
+    voice.reset();
+
+    setRampLengths();
+    setSmoothersTo(values);
+}
+
+void Engine::setRampLengths() noexcept
+{
+    for (auto& slot : slots)
+        slot.setRampLength(sampleRate, kSmoothingSeconds);
+    for (auto* s : {&inputGain, &outputGain, &masterMix, &oscLevel, &oscTune, &distDrive, &distMix, &fxMix})
+        s->setRampLength(sampleRate, kSmoothingSeconds);
+    for (auto& s : matrix.amount)
+        s.setRampLength(sampleRate, kSmoothingSeconds);
+    fxTimeMs.setRampLength(sampleRate, kFxTimeSmoothingSeconds);
+}
+
+void Engine::setSmoothersTo(const BlockValues& v) noexcept
+{
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        slots[s].jumpTo(v.filter[s]);
+    inputGain.setCurrentAndTarget(dbToGain(v.inGainDb));
+    outputGain.setCurrentAndTarget(dbToGain(v.outGainDb));
+    masterMix.setCurrentAndTarget(v.mix);
+    oscLevel.setCurrentAndTarget(v.oscLevel);
+    oscTune.setCurrentAndTarget(v.oscTuneSemitones);
+    distDrive.setCurrentAndTarget(v.distDriveDb);
+    distMix.setCurrentAndTarget(v.distMix);
+    fxMix.setCurrentAndTarget(v.fxMix);
+    for (std::size_t k = 0; k < matrix.amount.size(); ++k)
+        matrix.amount[k].setCurrentAndTarget(v.modAmount[k]);
+    // The raw time, whatever the sync switch says; a synced time ramps in from here.
+    fxTimeMs.setCurrentAndTarget(v.fxTimeMs);
+}
+
+void Engine::setUpModulation(const BlockValues& v, const HostPosition& host) noexcept
+{
+    const double sr = sampleRate;
+    const double beatsPerSample = host.bpm / 60.0 / sr;
+
+    // An LFO nobody reads still advances (its phase and random pair stay right) but is
+    // only evaluated for the display at the block's first sample.
+    matrix.setUpBlock(v.modSource, v.modDestination);
+    lfoRouted = {matrix.reads(modsrc::lfo1), matrix.reads(modsrc::lfo2)};
+    firstSampleDue = true;
+
+    for (std::size_t n = 0; n < lfos.size(); ++n)
+    {
+        auto& lfo = lfos[n];
+        const auto& s = v.lfo[n];
+        lfo.shape = s.shape;
+        lfo.stereoOffset = s.stereoPhaseDeg / kDegreesPerCycle;
+        lfo.synced = s.synced;
+        if (!lfo.synced)
+        {
+            lfo.increment = static_cast<double>(s.rateHz) / sr;
+            continue;
+        }
+        const double beats = syncDivisionBeats(s.division);
+        lfo.increment = beatsPerSample / beats;
+        if (host.playing) // lock to the host: the phase is the position within the current cycle
+            lfo.lockTo(host.ppq / beats);
+    }
+
+    // The sequencer always follows the tempo (120 bpm without a host).
+    sequencer.setUpBlock(v.seqLength, syncDivisionBeats(v.seqDivision), beatsPerSample, v.seqGlide, host.bpm,
+                         sr, host.playing, host.ppq);
+    follower.setUpBlock(v.envAttackMs, v.envReleaseMs, v.envGainDb, sr);
+}
+
+void Engine::beginBlock(const BlockValues& v, const HostPosition& host, const AudioIo& io) noexcept
+{
+    mode = v.mode;
+    routing = v.routing;
+    distType = v.distType;
+    distPosition = v.distPosition;
+    fxType = v.fxType;
+    seqSteps = v.seqSteps;
+
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        slots[s].setTargets(v.filter[s]);
+    inputGain.setTarget(dbToGain(v.inGainDb));
+    outputGain.setTarget(dbToGain(v.outGainDb));
+    masterMix.setTarget(v.mix);
+    oscLevel.setTarget(v.oscLevel);
+    oscTune.setTarget(v.oscTuneSemitones);
+    distDrive.setTarget(v.distDriveDb);
+    distMix.setTarget(v.distMix);
+    fxMix.setTarget(v.fxMix);
+    for (std::size_t k = 0; k < matrix.amount.size(); ++k)
+        matrix.amount[k].setTarget(v.modAmount[k]);
+
+    voice.setUpBlock(v.oscType, v.oscAttackSeconds, v.oscReleaseSeconds);
+    setUpModulation(v, host);
+
+    float timeMs = v.fxTimeMs;
+    if (v.fxSynced)
+        timeMs = static_cast<float>(syncDivisionBeats(v.fxDivision) * 60000.0 / host.bpm);
+    fxTimeMs.setTarget(std::clamp(timeMs, kMinFxTimeMs, kMaxFxTimeMs));
+    fxUnit.setBlockParams(fxType, v.fxFeedback, v.fxTone, fxTimeMs.target);
+
+    // Input meter: raw input, before the input gain.
+    const float peak = std::max(peakOf(io.inLeft, io.numSamples),
+                                io.inRight != io.inLeft ? peakOf(io.inRight, io.numSamples) : 0.0f);
+    display.inputLevelDb.store(peakToDb(peak), std::memory_order_relaxed);
+}
+
+void Engine::render(const AudioIo& io, int begin, int end) noexcept
+{
+    const bool preSaturation = distType != 0 && distPosition != 1;
+    const bool postSaturation = distType != 0 && distPosition == 1;
+    const bool synth = mode == kModeSynth;
+    ModOffsets m{};
+
+    for (int i = begin; i < end; ++i)
+    {
+        // 1. Smoothers.
+        for (auto& slot : slots)
+            slot.advance();
+        const float inGain = inputGain.next();
+        const float outGain = outputGain.next();
+        const float mMix = masterMix.next();
+        const float level = oscLevel.next();
+        const float tune = oscTune.next();
+        const float distDriveDb = distDrive.next();
+        const float distMixValue = distMix.next();
+        const float fxMixValue = fxMix.next();
+        const float fxTime = fxTimeMs.next();
+
+        // 2. Gained input.
+        const float inL = io.inLeft != nullptr ? io.inLeft[i] * inGain : 0.0f;
+        const float inR = io.inRight != nullptr ? io.inRight[i] * inGain : 0.0f;
+
+        // 3. Modulation sources, then the matrix.
+        for (std::size_t n = 0; n < lfos.size(); ++n)
+        {
+            auto& lfo = lfos[n];
+            if (lfoRouted[n] || firstSampleDue)
+            {
+                const auto lanes = lfo.value();
+                sources[static_cast<std::size_t>(modsrc::lfo1) + n] = {lanes.left, lanes.right};
+            }
+            // A free LFO's rate follows last sample's "LFO n Rate" offset, 3 octaves per unit.
+            lfo.advance(kRateModOctaves * lfoRateMod[n]);
+        }
+        const float seq = sequencer.tick(seqSteps);
+        sources[modsrc::stepSeq] = {seq, seq};
+        const float env = follower.tick(inL, inR);
+        sources[modsrc::envFollower] = {env, env};
+        const float osc = voice.tickOscillator(tune, oscPitchMod);
+        sources[modsrc::oscillator] = {osc, osc};
+        const float note = (static_cast<float>(voice.currentNote) - kMiddleC) / kNoteRange;
+        sources[modsrc::modWheel] = {voice.modWheel, voice.modWheel};
+        sources[modsrc::velocity] = {voice.velocity, voice.velocity};
+        sources[modsrc::note] = {note, note};
+        matrix.process(sources, m);
+        lfoRateMod = {m[moddst::lfo1Rate].left, m[moddst::lfo2Rate].left};
+        oscPitchMod = m[moddst::oscPitch].left;
+
+        // 4. Voice and slot input.
+        const float amp = voice.tickEnvelope();
+        float L, R;
+        if (synth)
+        {
+            const float v = level * osc * (kVelocityFloor + kVelocitySpan * voice.velocity) * amp;
+            L = v;
+            R = v;
+        }
+        else
+        {
+            const float v = level * osc;
+            L = inL + v;
+            R = inR + v;
+        }
+
+        // 5. Saturation before the filters.
+        const float mixD = std::clamp(distMixValue + m[moddst::distMix].left, 0.0f, 1.0f);
+        const float driveD = std::clamp(distDriveDb + FilterSlot::kDriveModDb * m[moddst::distDrive].left,
+                                        0.0f, FilterSlot::kMaxDriveDb);
+        if (preSaturation && mixD > 0.0f)
+        {
+            L = L + mixD * (saturators[0].process(L, distType, driveD) - L);
+            R = R + mixD * (saturators[1].process(R, distType, driveD) - R);
+        }
+
+        // 6. Filters by routing.
+        switch (routing)
+        {
+        case 0: // "Serial 1 > 2"
+            slots[0].processPair(0, m, osc, L, R);
+            slots[1].processPair(1, m, osc, L, R);
+            break;
+        case 1: // "Serial 2 > 1"
+            slots[1].processPair(1, m, osc, L, R);
+            slots[0].processPair(0, m, osc, L, R);
+            break;
+        case 2: // "Parallel": no gain compensation
+        {
+            float L2 = L, R2 = R;
+            slots[0].processPair(0, m, osc, L, R);
+            slots[1].processPair(1, m, osc, L2, R2);
+            L += L2;
+            R += R2;
+            break;
+        }
+        default: // "Split L / R", and any other value
+        {
+            // Filter 1 takes the left sample on its left channel, filter 2 the right sample
+            // on its right channel, each with its own lane; pan does not apply.
+            const float y1 = slots[0].processChannel(0, FilterSlot::modFor(0, 0, m), osc, L);
+            L = y1 * slots[0].values.levelGain * std::max(m[moddst::f1Level].left + 1.0f, 0.0f);
+            const float y2 = slots[1].processChannel(1, FilterSlot::modFor(1, 1, m), osc, R);
+            R = y2 * slots[1].values.levelGain * std::max(m[moddst::f2Level].right + 1.0f, 0.0f);
+            break;
+        }
+        }
+
+        // 7. Saturation after the filters.
+        if (postSaturation && mixD > 0.0f)
+        {
+            L = L + mixD * (saturators[0].process(L, distType, driveD) - L);
+            R = R + mixD * (saturators[1].process(R, distType, driveD) - R);
+        }
+
+        // 8. Effect unit. It runs even at mix 0 so its delay lines keep moving.
+        if (fxType != 0)
+        {
+            const float t =
+                std::clamp(std::exp2(m[moddst::fxTime].left) * fxTime, kMinFxTimeMs, kMaxFxTimeMs);
+            const float mixF = std::clamp(fxMixValue + m[moddst::fxMix].left, 0.0f, 1.0f);
+            float wL = 0.0f, wR = 0.0f;
+            fxUnit.compute(L, R, t, wL, wR);
+            if (mixF > 0.0f)
+            {
+                L = L + mixF * (wL - L);
+                R = R + mixF * (wR - R);
+            }
+        }
+
+        // 9. Master mix and output gain, then the safety clamp.
+        const float dryL = synth ? 0.0f : inL;
+        const float dryR = synth ? 0.0f : inR;
+        const float g = std::max(1.0f + m[moddst::output].left, 0.0f);
+        L = safeSample((dryL + mMix * (L - dryL)) * outGain * g);
+        R = safeSample((dryR + mMix * (R - dryR)) * outGain * g);
+
+        // 10. Output, and the mono sum for the analyser.
+        const float mono = (L + R) * 0.5f;
+        if (io.outRight != nullptr)
+        {
+            io.outLeft[i] = L;
+            io.outRight[i] = R;
+        }
+        else if (io.outLeft != nullptr)
+        {
+            io.outLeft[i] = mono;
+        }
+        display.analyser.push(mono);
+
+        // 11. LFO values for the display, once per block.
+        if (firstSampleDue)
+        {
+            display.lfo1.store(sources[modsrc::lfo1].left, std::memory_order_relaxed);
+            display.lfo2.store(sources[modsrc::lfo2].left, std::memory_order_relaxed);
+            firstSampleDue = false;
+        }
+    }
+}
+
+void Engine::endBlock(const AudioIo& io) noexcept
+{
+    float peak = peakOf(io.outLeft, io.numSamples);
+    if (io.outRight != nullptr)
+        peak = std::max(peak, peakOf(io.outRight, io.numSamples));
+    display.outputLevelDb.store(peakToDb(peak), std::memory_order_relaxed);
+    display.step.store(sequencer.currentStep(), std::memory_order_relaxed);
+}
+} // namespace znt

@@ -1,0 +1,194 @@
+// The whole signal path of one instance, in standard C++: the voice, the modulation
+// sources and matrix, saturation, the two filter slots in their routing, the effect unit
+// and the master section, run block by block on plain values, with taps for the display.
+#pragma once
+
+#include "../DSP/FxUnit.h"
+#include "../DSP/Saturator.h"
+#include "AnalyserRing.h"
+#include "EnvelopeFollower.h"
+#include "FilterSlot.h"
+#include "Lfo.h"
+#include "ModMatrix.h"
+#include "Smoother.h"
+#include "StepSequencer.h"
+#include "Voice.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace znt
+{
+struct LfoSettings
+{
+    int shape = 0; // an LfoShape index
+    float rateHz = 1.0f;
+    bool synced = false;
+    int division = 0; // a sync division index
+    float stereoPhaseDeg = 0.0f;
+};
+
+// Everything the engine reads from the parameters, once per block, in the parameters' units.
+struct BlockValues
+{
+    int mode = 1;    // 0 effect (input through), 1 synth
+    int routing = 0; // "Serial 1 > 2", "Serial 2 > 1", "Parallel", "Split L / R"
+    float inGainDb = 0.0f;
+    float outGainDb = 0.0f;
+    float mix = 1.0f;
+    std::array<FilterSlotSettings, 2> filter{};
+
+    int oscType = OscType::Saw;
+    float oscTuneSemitones = 0.0f;
+    float oscLevel = 1.0f;
+    float oscAttackSeconds = 0.005f;
+    float oscReleaseSeconds = 0.3f;
+
+    std::array<LfoSettings, 2> lfo{};
+
+    StepSequencer::Steps seqSteps{};
+    int seqLength = StepSequencer::kNumSteps;
+    int seqDivision = 0;
+    float seqGlide = 0.0f;
+
+    float envAttackMs = 10.0f;
+    float envReleaseMs = 100.0f;
+    float envGainDb = 0.0f;
+
+    std::array<int, kNumModSlots> modSource{};
+    std::array<int, kNumModSlots> modDestination{};
+    std::array<float, kNumModSlots> modAmount{};
+
+    int distType = 0;     // a saturation type; 0 bypasses
+    int distPosition = 0; // 0 before the filters, 1 after
+    float distDriveDb = 0.0f;
+    float distMix = 1.0f;
+
+    int fxType = 0; // 0 off
+    float fxTimeMs = 300.0f;
+    bool fxSynced = false;
+    int fxDivision = 0;
+    float fxFeedback = 0.3f;
+    float fxTone = 0.5f;
+    float fxMix = 0.3f;
+};
+
+// The host's transport, as far as the engine follows it.
+struct HostPosition
+{
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+};
+
+// What the editor shows, written by the audio thread once per block (the analyser ring
+// once per sample), read by the message thread.
+struct DisplayTaps
+{
+    static constexpr float kMeterFloorDb = -100.0f;
+    static constexpr int kAnalyserSize = 16384;
+
+    std::atomic<float> inputLevelDb{kMeterFloorDb}; // raw input peak, before the input gain
+    std::atomic<float> outputLevelDb{kMeterFloorDb};
+    std::atomic<int> step{0};
+    std::atomic<float> lfo1{0.0f}; // both LFOs' left lanes at the block's first sample
+    std::atomic<float> lfo2{0.0f};
+    AnalyserRing analyser{kAnalyserSize}; // the mono sum of the output
+};
+
+// One block's audio: input channels (either may be null: silence; a mono input feeds both)
+// and output channels (right null: the mono sum goes to the left; both null: nothing out).
+struct AudioIo
+{
+    const float* inLeft = nullptr;
+    const float* inRight = nullptr;
+    float* outLeft = nullptr;
+    float* outRight = nullptr;
+    int numSamples = 0;
+};
+
+class Engine
+{
+public:
+    static constexpr float kOutputLimit = 4.0f;
+    static constexpr int kMaxMidiBytes = 8; // longer messages (SysEx) mean nothing to the voice
+
+    Engine();
+
+    // Prepares every block for `sampleRate` and sets every smoother to `values` (no ramp).
+    // Allocates; call before the first block and whenever the rate changes.
+    void prepare(double sampleRate, const BlockValues& values);
+
+    // Seeds the three random generators (LFO 1, LFO 2, the voice's noise) from `seed`,
+    // seed + 1 and seed + 2, so that a render can be repeated exactly.
+    void seedRandomGenerators(std::int64_t seed) noexcept;
+
+    // Every smoother straight to `values`, no ramp.
+    void setSmoothersTo(const BlockValues& values) noexcept;
+
+    // One block. `events` is a range of MIDI events in time order, each with
+    // `samplePosition`, `data` and `numBytes`: an event acts before the sample at its
+    // position, one at or past the end after the last sample.
+    template <typename Events>
+    void process(const BlockValues& values, const HostPosition& host, const AudioIo& io, const Events& events)
+    {
+        beginBlock(values, host, io);
+        int done = 0;
+        for (const auto& event : events)
+        {
+            const int at = std::clamp(static_cast<int>(event.samplePosition), 0, io.numSamples);
+            if (at > done)
+            {
+                render(io, done, at);
+                done = at;
+            }
+            if (event.numBytes <= kMaxMidiBytes)
+                voice.handleMidi(event.data, event.numBytes);
+        }
+        render(io, done, io.numSamples);
+        endBlock(io);
+    }
+
+    double sampleRate = 44100.0;
+    Voice voice;
+    std::array<Lfo, 2> lfos;
+    StepSequencer sequencer;
+    EnvelopeFollower follower;
+    ModMatrix matrix;
+    std::array<FilterSlot, 2> slots;
+    std::array<Saturator, 2> saturators; // left, right
+    FxUnit fxUnit;
+    DisplayTaps display;
+
+private:
+    static constexpr double kSmoothingSeconds = 0.03; // every linear smoother
+    static constexpr double kFxTimeSmoothingSeconds = 0.25;
+
+    void setRampLengths() noexcept;
+    void beginBlock(const BlockValues& v, const HostPosition& host, const AudioIo& io) noexcept;
+    void setUpModulation(const BlockValues& v, const HostPosition& host) noexcept;
+    void render(const AudioIo& io, int begin, int end) noexcept;
+    void endBlock(const AudioIo& io) noexcept;
+
+    // Global smoothers (levels and gains as linear gain).
+    LinearSmoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;
+    GeometricSmoother fxTimeMs{1.0f}; // a geometric ramp must never start at 0
+
+    // Fixed per block.
+    int mode = 1;
+    int routing = 0;
+    int distType = 0;
+    int distPosition = 0;
+    int fxType = 0;
+    StepSequencer::Steps seqSteps{};
+    std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block
+    bool firstSampleDue = true;                // the block's first sample shows both LFOs
+
+    ModSources sources{};
+    // Offsets that act one sample late: the LFO rates and the oscillator pitch.
+    std::array<float, 2> lfoRateMod{};
+    float oscPitchMod = 0.0f;
+};
+} // namespace znt

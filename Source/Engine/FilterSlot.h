@@ -1,0 +1,98 @@
+// One filter slot on both channels: its smoothed settings, the cutoff path from octaves to
+// the channel's coefficient, the dry/wet mix, level and balance pan.
+#pragma once
+
+#include "../DSP/FilterChannel.h"
+#include "ModMatrix.h"
+#include "Smoother.h"
+
+#include <array>
+#include <limits>
+
+namespace znt
+{
+// A slot's settings as the parameters hold them.
+struct FilterSlotSettings
+{
+    int type = 0; // a FilterType index; 0 bypasses
+    float cutoffHz = 1000.0f;
+    float resonance = 0.0f; // 0 to 1
+    float driveDb = 0.0f;
+    float mix = 1.0f; // 0 to 1
+    float levelDb = 0.0f;
+    float pan = 0.0f; // -1 to 1
+    float fm = 0.0f;  // -1 to 1
+};
+
+// The modulation a slot reads for one channel.
+struct FilterSlotMod
+{
+    float cutoff = 0.0f; // 1 = 5 octaves
+    float resonance = 0.0f;
+    float drive = 0.0f; // 1 = 24 dB
+    float fm = 0.0f;
+    float mix = 0.0f;
+};
+
+class FilterSlot
+{
+public:
+    static constexpr float kMinCutoffOctaves = 3.3f; // 2^3.3 = 9.849155 Hz
+    static constexpr float kMinCutoffHz = 9.849155f;
+    static constexpr float kMaxCutoffOctaves = 14.5f; // 2^14.5, about 23170 Hz
+    static constexpr float kCutoffModOctaves = 5.0f;  // full cutoff modulation = 5 octaves
+    static constexpr float kFmOctaves = 4.0f;         // octaves per unit oscillator sample at FM 1
+    static constexpr float kDriveModDb = 24.0f;
+    static constexpr float kMaxDriveDb = 48.0f;
+
+    // The smoothed quantities: cutoff in octaves (smoothing is linear in octaves), level as
+    // linear gain, the rest as set.
+    struct Values
+    {
+        float cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
+    };
+
+    std::array<FilterChannel, 2> channels; // left, right
+    int type = 0;                          // fixed per block
+    LinearSmoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
+    Values values{}; // this sample's smoothed values
+
+    void prepare(double sampleRate);
+    void setRampLength(double sampleRate, double seconds) noexcept;
+    // Every smoother straight to the settings (no ramp), or ramping towards them.
+    void jumpTo(const FilterSlotSettings& s) noexcept;
+    void setTargets(const FilterSlotSettings& s) noexcept;
+
+    // Steps every smoother once; call once per sample before processing.
+    void advance() noexcept
+    {
+        values = {cutoffOctaves.next(), resonance.next(), driveDb.next(), mix.next(),
+                  levelGain.next(),     pan.next(),       fm.next()};
+    }
+
+    // One channel: the modulated cutoff (with FM from the raw oscillator), resonance and
+    // drive, the filter, then the dry/wet mix. Level and pan are the caller's.
+    float processChannel(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
+
+    // Both channels of the pair (L, R) with their lanes of the slot's destinations at
+    // `slot`'s stride, then level and balance pan: unity on both sides at the centre, the
+    // far side silent at full pan.
+    void processPair(int slot, const ModOffsets& m, float osc, float& left, float& right) noexcept;
+
+    // The lane `lane` (0 left, 1 right) of the slot's destinations as one channel reads them.
+    static FilterSlotMod modFor(int slot, int lane, const ModOffsets& m) noexcept;
+
+private:
+    // Last cutoff and drive arguments per channel and what they gave, so the exponentials
+    // run only when the argument changes. NaN never equals anything, so the first sample
+    // always computes.
+    struct InputCache
+    {
+        float cutoffOctaves = std::numeric_limits<float>::quiet_NaN();
+        float cutoffHz = 0.0f;
+        float driveDb = std::numeric_limits<float>::quiet_NaN();
+        float drive = 1.0f;
+    };
+    std::array<InputCache, 2> cache;
+};
+} // namespace znt

@@ -1,0 +1,201 @@
+// The filter slot on its own: the settings path from octaves and decibels to the channel's
+// cutoff and drive (with modulation, FM and limits), the dry/wet mix, bypass, level and
+// balance pan; checked against a bare filter channel fed the expected values.
+#include "Engine/FilterSlot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace znt
+{
+namespace
+{
+constexpr double kRate = 48000.0;
+
+std::vector<float> testInput()
+{
+    std::vector<float> x(256);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] =
+            0.6f * std::sin(0.05f * static_cast<float>(i)) + 0.2f * std::sin(0.31f * static_cast<float>(i));
+    return x;
+}
+
+FilterSlot slotAt(const FilterSlotSettings& s)
+{
+    FilterSlot slot;
+    slot.prepare(kRate);
+    slot.setRampLength(kRate, 0.03);
+    slot.jumpTo(s);
+    slot.advance();
+    return slot;
+}
+
+TEST(FilterSlot, CutoffDriveAndModulationReachTheChannelAsTheFormulaGives)
+{
+    struct Case
+    {
+        const char* name;
+        FilterSlotSettings settings;
+        FilterSlotMod mod;
+        float osc;
+        float expectedCutoffHz;
+        float expectedDrive;
+        float expectedResonance;
+    };
+    const Case cases[] = {
+        {"plain", {FilterType::Lowpass12dB, 1000.0f, 0.5f, 0.0f}, {}, 0.0f, 1000.0f, 1.0f, 0.5f},
+        {"cutoff +0.2 is one octave",
+         {FilterType::Lowpass12dB, 1000.0f, 0.5f},
+         {0.2f},
+         0.0f,
+         2000.0f,
+         1.0f,
+         0.5f},
+        {"FM 0.5 at osc 0.5 is one octave",
+         {FilterType::Lowpass12dB, 500.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f},
+         {},
+         0.5f,
+         1000.0f,
+         1.0f,
+         0.5f},
+        {"FM modulation adds to FM",
+         {FilterType::Lowpass12dB, 500.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.25f},
+         {0.0f, 0.0f, 0.0f, 0.25f},
+         0.5f,
+         1000.0f,
+         1.0f,
+         0.5f},
+        {"far below: 2^3.3 Hz", {FilterType::Lowpass12dB, 20.0f, 0.5f}, {-1.0f}, 0.0f, 9.849155f, 1.0f, 0.5f},
+        {"far above: 2^14.5 Hz",
+         {FilterType::Lowpass12dB, 20000.0f, 0.5f},
+         {1.0f},
+         0.0f,
+         std::exp2(14.5f),
+         1.0f,
+         0.5f},
+        {"drive 12 dB, +0.5 is 24 dB",
+         {FilterType::MoogLp24dB, 800.0f, 0.3f, 12.0f},
+         {0.0f, 0.0f, 0.5f},
+         0.0f,
+         800.0f,
+         std::pow(10.0f, 24.0f / 20.0f),
+         0.3f},
+        {"drive below 0 dB is unity",
+         {FilterType::MoogLp24dB, 800.0f, 0.3f, 3.0f},
+         {0.0f, 0.0f, -1.0f},
+         0.0f,
+         800.0f,
+         1.0f,
+         0.3f},
+        {"drive held to 48 dB",
+         {FilterType::MoogLp24dB, 800.0f, 0.3f, 40.0f},
+         {0.0f, 0.0f, 1.0f},
+         0.0f,
+         800.0f,
+         std::pow(10.0f, 48.0f / 20.0f),
+         0.3f},
+        {"resonance modulation adds",
+         {FilterType::Bandpass12dB, 800.0f, 0.3f},
+         {0.0f, 0.4f},
+         0.0f,
+         800.0f,
+         1.0f,
+         0.7f},
+    };
+    const auto x = testInput();
+    for (const auto& c : cases)
+    {
+        auto slot = slotAt(c.settings);
+        FilterChannel reference;
+        reference.prepare(kRate);
+        for (const float in : x)
+        {
+            const float got = slot.processChannel(0, c.mod, c.osc, in);
+            const float want = reference.process(in, c.settings.type, c.expectedCutoffHz, c.expectedResonance,
+                                                 c.expectedDrive);
+            ASSERT_NEAR(got, want, 1e-5f * (1.0f + std::abs(want))) << c.name;
+        }
+    }
+}
+
+TEST(FilterSlot, MixBlendsDryAndWetAndBypassPassesTheInput)
+{
+    struct Case
+    {
+        int type;
+        float mix;
+        float mixMod;
+        float wetShare; // of the filtered signal in the output
+    };
+    const Case cases[] = {{FilterType::Lowpass24dB, 1.0f, 0.0f, 1.0f},
+                          {FilterType::Lowpass24dB, 0.5f, 0.0f, 0.5f},
+                          {FilterType::Lowpass24dB, 0.5f, 0.8f, 1.0f}, // held to 1
+                          {FilterType::Lowpass24dB, 0.5f, -0.9f, 0.0f},
+                          {FilterType::Bypass, 1.0f, 0.0f, 0.0f}};
+    const auto x = testInput();
+    for (const auto& c : cases)
+    {
+        auto slot = slotAt({c.type, 300.0f, 0.2f, 0.0f, c.mix});
+        FilterChannel reference;
+        reference.prepare(kRate);
+        for (const float in : x)
+        {
+            const float wet =
+                c.type == FilterType::Bypass ? in : reference.process(in, c.type, 300.0f, 0.2f, 1.0f);
+            const float got = slot.processChannel(1, {0.0f, 0.0f, 0.0f, 0.0f, c.mixMod}, 0.0f, in);
+            ASSERT_NEAR(got, in + c.wetShare * (wet - in), 1e-6f) << c.type << " mix " << c.mix;
+        }
+    }
+}
+
+TEST(FilterSlot, LevelAndBalancePanOnThePair)
+{
+    struct Case
+    {
+        float levelDb;
+        float pan;
+        float panMod;
+        float levelMod;
+        float left;
+        float right;
+    };
+    const float minus6 = std::pow(10.0f, -6.0f / 20.0f);
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},  {-6.0f, 0.0f, 0.0f, 0.0f, minus6, minus6},
+        {0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f},  {0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+        {0.0f, 0.5f, 0.8f, 0.0f, 0.0f, 1.0f},  // pan held to 1
+        {0.0f, 0.0f, 0.0f, -0.5f, 0.5f, 0.5f}, // level modulation scales
+        {0.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f}, // and stops at silence
+    };
+    for (const auto& c : cases)
+    {
+        auto slot = slotAt({FilterType::Bypass, 1000.0f, 0.0f, 0.0f, 1.0f, c.levelDb, c.pan});
+        ModOffsets m{};
+        m[moddst::f2Pan] = {c.panMod, 0.0f}; // pan and level read the left lane
+        m[moddst::f2Level] = {c.levelMod, 0.0f};
+        float left = 1.0f, right = 1.0f;
+        slot.processPair(1, m, 0.0f, left, right);
+        EXPECT_NEAR(left, c.left, 1e-5f) << c.levelDb << " " << c.pan;
+        EXPECT_NEAR(right, c.right, 1e-5f) << c.levelDb << " " << c.pan;
+    }
+}
+
+TEST(FilterSlot, EachLaneReadsItsSlotsDestinationsAndBothCutoffs)
+{
+    ModOffsets m{};
+    m[moddst::f2Cutoff] = {0.1f, 0.2f};
+    m[moddst::bothCutoffs] = {0.01f, 0.02f};
+    m[moddst::f2Resonance] = {0.3f, 0.4f};
+    m[moddst::f1Resonance] = {9.0f, 9.0f}; // filter 1's, not read for slot 2
+    const auto left = FilterSlot::modFor(1, 0, m);
+    const auto right = FilterSlot::modFor(1, 1, m);
+    EXPECT_FLOAT_EQ(left.cutoff, 0.11f);
+    EXPECT_FLOAT_EQ(right.cutoff, 0.22f);
+    EXPECT_FLOAT_EQ(left.resonance, 0.3f);
+    EXPECT_FLOAT_EQ(right.resonance, 0.4f);
+}
+} // namespace
+} // namespace znt
