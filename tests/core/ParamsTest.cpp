@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace

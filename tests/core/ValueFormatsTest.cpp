@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -25,13 +26,13 @@ struct Sample
 
 // Values where the texts change form, sign or rounding, and the ends of the ranges.
 constexpr float kEdgeValues[] = {
-    0.0f,    -0.0f,   1e-7f,   -1e-7f,   0.001f,   -0.001f,  0.004f,   -0.004f, 0.0049f, 0.005f,   -0.005f,
-    0.0051f, 0.006f,  -0.006f, 0.01f,    0.0125f,  0.04f,    -0.04f,   0.05f,   -0.05f,  0.06f,    -0.06f,
-    0.125f,  -0.125f, 0.25f,   0.3f,     0.5f,     -0.5f,    0.999f,   0.9994f, 0.9996f, 0.99999f, 1.0f,
-    -1.0f,   1.125f,  2.5f,    9.94f,    9.96f,    10.0f,    12.25f,   20.0f,   20.25f,  40.0f,    99.94f,
-    99.96f,  100.0f,  179.6f,  180.0f,   440.5f,   998.5f,   999.4f,   999.5f,  999.9f,  1000.0f,  1234.5f,
-    2000.0f, 9999.0f, 9999.5f, 9999.96f, 10000.0f, 12345.0f, 20000.0f, -12.34f, -24.0f,  -36.0f,   -48.0f,
-    12.0f,   36.0f,   48.0f,   0.1f,     0.001f,   0.005f,   5.0f,     10.0f};
+    0.0f,    -0.0f,    1e-7f,    -1e-7f,   0.001f,  -0.001f, 0.004f, -0.004f, 0.0049f, 0.005f,  -0.005f,
+    0.0051f, 0.006f,   -0.006f,  0.01f,    0.0125f, 0.04f,   -0.04f, 0.05f,   -0.05f,  0.06f,   -0.06f,
+    0.1f,    0.125f,   -0.125f,  0.25f,    0.3f,    0.5f,    -0.5f,  0.999f,  0.9994f, 0.9996f, 0.99999f,
+    1.0f,    -1.0f,    1.125f,   2.5f,     5.0f,    9.94f,   9.96f,  10.0f,   12.0f,   12.25f,  -12.34f,
+    20.0f,   20.25f,   -24.0f,   36.0f,    -36.0f,  40.0f,   48.0f,  -48.0f,  99.94f,  99.96f,  100.0f,
+    179.6f,  180.0f,   440.5f,   998.5f,   999.4f,  999.5f,  999.9f, 1000.0f, 1234.5f, 2000.0f, 9999.0f,
+    9999.5f, 9999.96f, 10000.0f, 12345.0f, 20000.0f};
 
 constexpr int kStepsPerRange = 64;
 constexpr int kNodeExitWaitMs = 60000;
