@@ -1,3 +1,4 @@
+// The factory preset bank, written as settings on top of the defaults.
 #include "FactoryPresets.h"
 
 #include "Params.h"
@@ -12,8 +13,12 @@ constexpr float kOn = 1.0f;
 constexpr float kSynthMode = 1.0f;
 constexpr float kSynthOscLevel = 0.8f;
 
-// Choice indices the bank uses, by their names in the parameter's choice list.
+// Choice indices the bank uses, by their names in the parameter's choice list. Filter,
+// distortion and effect types and the sync divisions come from their tables' enums.
 namespace ft = znt::FilterType;
+namespace distortion = znt::DistortionType;
+namespace fxt = znt::FxType;
+namespace division = znt::SyncDivision;
 
 namespace shape // LFO shapes
 {
@@ -25,18 +30,6 @@ enum : int
     smoothRandom = 6
 };
 } // namespace shape
-
-namespace division
-{
-enum : int
-{
-    quarterDotted = 6,
-    quarter = 7,
-    eighthDotted = 9,
-    eighth = 10,
-    sixteenth = 13
-};
-} // namespace division
 
 namespace src // modulation sources
 {
@@ -63,40 +56,14 @@ enum : int
 };
 } // namespace dst
 
-namespace dist // distortion types and positions
+namespace dist // distortion positions
 {
-enum : int
-{
-    softClip = 1,
-    hardClip = 2,
-    tube = 3,
-    waveWrap = 5,
-    bitCrush = 7,
-    warble = 11
-};
 enum : int
 {
     preFilter = 0,
     postFilter = 1
 };
 } // namespace dist
-
-namespace fxt // effect types
-{
-enum : int
-{
-    pingPong = 2,
-    tapeDelay = 4,
-    dubDelay = 5,
-    flanger = 10,
-    ensemble = 11,
-    room = 15,
-    plate = 16,
-    hall = 17,
-    largeHall = 18,
-    cathedral = 19
-};
-} // namespace fxt
 
 namespace osc // oscillator waves
 {
@@ -237,9 +204,9 @@ std::vector<FactoryPreset> buildBank()
             .mod(0, src::lfo1, dst::f1Cutoff, 0.5f),
         P("Synced Wobble", "Movement")
             .filter(0, ft::MoogLp24dB, 300.0f, 0.6f, 4.0f)
-            .lfoSync(0, shape::sine, division::eighth, 0.0f)
+            .lfoSync(0, shape::sine, division::Eighth, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.55f)
-            .dist(dist::softClip, 6.0f, 1.0f, dist::postFilter),
+            .dist(distortion::SoftClip, 6.0f, 1.0f, dist::postFilter),
         P("Stereo Phaser", "Movement")
             .filter(0, ft::Phaser8, 800.0f, 0.6f, 0.0f)
             .lfo(0, shape::triangle, 0.3f, 90.0f)
@@ -257,11 +224,11 @@ std::vector<FactoryPreset> buildBank()
             .filter(0, ft::Lowpass24dB, 300.0f, 0.5f, 0.0f)
             .steps({1.0f, 0.0f, 0.6f, -1.0f, 1.0f, -0.4f, 0.3f, -1.0f, 1.0f, 0.0f, 0.8f, -1.0f, 0.5f, -0.2f,
                     1.0f, -1.0f},
-                   division::sixteenth, 0.0f)
+                   division::Sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.7f),
         P("Formant Sequencer", "Movement")
             .filter(0, ft::VocalMorph, 300.0f, 0.65f, 0.0f)
-            .steps({-0.8f, 0.2f, 0.7f, -0.3f, 0.9f, 0.0f, -0.6f, 0.5f}, division::eighth, 0.4f)
+            .steps({-0.8f, 0.2f, 0.7f, -0.3f, 0.9f, 0.0f, -0.6f, 0.5f}, division::Eighth, 0.4f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.4f),
         P("Dual Peaks", "Movement")
             .filter(0, ft::Bandpass12dB, 300.0f, 0.7f, 0.0f)
@@ -274,14 +241,14 @@ std::vector<FactoryPreset> buildBank()
         P("Telephone", "Basics")
             .filter(0, ft::Highpass24dB, 400.0f, 0.2f, 0.0f)
             .filter(1, ft::Lowpass24dB, 3000.0f, 0.3f, 0.0f)
-            .dist(dist::hardClip, 6.0f, 1.0f, dist::preFilter),
+            .dist(distortion::HardClip, 6.0f, 1.0f, dist::preFilter),
         P("Lo-Fi Resampler", "Character")
             .filter(0, ft::Resample, 4000.0f, 0.6f, 0.0f)
             .filter(1, ft::Lowpass12dB, 5000.0f, 0.1f, 0.0f),
         P("Ring Bells", "Character")
             .filter(0, ft::RingMod, 440.0f, 0.1f, 0.0f)
             .set(f1Mix, 0.6f)
-            .fx(fxt::hall, 300.0f, 0.5f, 0.7f, 0.3f),
+            .fx(fxt::Hall, 300.0f, 0.5f, 0.7f, 0.3f),
         P("Envelope Wah", "Movement")
             .filter(0, ft::Bandpass12dB, 400.0f, 0.7f, 0.0f)
             .set("env_gain", 20.0f)
@@ -293,18 +260,18 @@ std::vector<FactoryPreset> buildBank()
             .mod(0, src::envFollower, dst::f1Cutoff, 0.55f),
         P("Tape Echo Filter", "Space")
             .filter(0, ft::Lowpass12dB, 2500.0f, 0.2f, 0.0f)
-            .fx(fxt::tapeDelay, 375.0f, 0.55f, 0.45f, 0.35f)
-            .fxSync(division::eighthDotted),
+            .fx(fxt::TapeDelay, 375.0f, 0.55f, 0.45f, 0.35f)
+            .fxSync(division::EighthDotted),
         P("Dub Space", "Space")
             .filter(0, ft::MoogHighpass, 200.0f, 0.3f, 0.0f)
             .filter(1, ft::MoogLp24dB, 1500.0f, 0.5f, 0.0f)
             .lfo(0, shape::triangle, 0.15f, 0.0f)
             .mod(0, src::lfo1, dst::f2Cutoff, 0.35f)
-            .fx(fxt::dubDelay, 375.0f, 0.7f, 0.4f, 0.4f)
-            .fxSync(division::quarterDotted),
+            .fx(fxt::DubDelay, 375.0f, 0.7f, 0.4f, 0.4f)
+            .fxSync(division::QuarterDotted),
         P("Bright Plate", "Space")
             .filter(0, ft::EqHighShelf, 4000.0f, 0.7f, 0.0f)
-            .fx(fxt::plate, 200.0f, 0.5f, 0.75f, 0.35f),
+            .fx(fxt::Plate, 200.0f, 0.5f, 0.75f, 0.35f),
         P("Wide Split", "Movement")
             .set("routing", choice(routing::splitLR))
             .filter(0, ft::Lowpass24dB, 700.0f, 0.4f, 0.0f)
@@ -322,7 +289,7 @@ std::vector<FactoryPreset> buildBank()
             .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
         P("FM Growl", "Character")
             .filter(0, ft::FmLowpass, 600.0f, 0.6f, 6.0f)
-            .dist(dist::tube, 9.0f, 1.0f, dist::postFilter),
+            .dist(distortion::Tube, 9.0f, 1.0f, dist::postFilter),
         P("Osc FM Sweep", "Character")
             .filter(0, ft::Lowpass24dB, 800.0f, 0.6f, 0.0f)
             .set(f1Fm, 0.3f)
@@ -332,38 +299,38 @@ std::vector<FactoryPreset> buildBank()
             .mod(0, src::lfo1, dst::f1Fm, 0.3f),
         P("Pump Gate", "Movement")
             .filter(0, ft::Highpass12dB, 20.0f, 0.0f, 0.0f)
-            .lfoSync(0, shape::sawUp, division::quarter, 0.0f)
+            .lfoSync(0, shape::sawUp, division::Quarter, 0.0f)
             .mod(0, src::lfo1, dst::f1Level, 0.8f),
         P("Resonator Strings", "Character")
             .filter(0, ft::Resonator, 220.0f, 0.7f, 0.0f)
             .set(f1Mix, 0.5f)
-            .fx(fxt::room, 100.0f, 0.5f, 0.6f, 0.3f),
+            .fx(fxt::Room, 100.0f, 0.5f, 0.6f, 0.3f),
         P("Plucked Comb", "Character").filter(0, ft::CombDamped, 110.0f, 0.9f, 0.0f).set(f1Mix, 0.6f),
         P("Elliptic Wall", "Basics").filter(0, ft::EllipticLp, 5000.0f, 0.3f, 0.0f),
         P("Tilt Warmth", "Basics")
             .filter(0, ft::EqTilt, 800.0f, 0.35f, 0.0f)
-            .dist(dist::tube, 4.0f, 1.0f, dist::preFilter),
+            .dist(distortion::Tube, 4.0f, 1.0f, dist::preFilter),
         P("Crunch Box", "Character")
-            .dist(dist::waveWrap, 12.0f, 0.8f, dist::preFilter)
+            .dist(distortion::WaveWrap, 12.0f, 0.8f, dist::preFilter)
             .filter(0, ft::Lowpass12dB, 3000.0f, 0.2f, 0.0f),
         P("Bit Rhythm", "Character")
             .filter(0, ft::Lowpass24dB, 8000.0f, 0.2f, 0.0f)
-            .dist(dist::bitCrush, 24.0f, 0.0f, dist::postFilter)
-            .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::sixteenth, 0.0f)
+            .dist(distortion::BitCrush, 24.0f, 0.0f, dist::postFilter)
+            .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::Sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::distMix, 1.0f),
         P("Ensemble Pad", "Space")
             .filter(0, ft::Lowpass12dB, 3500.0f, 0.2f, 0.0f)
-            .fx(fxt::ensemble, 120.0f, 0.2f, 0.5f, 0.5f),
+            .fx(fxt::Ensemble, 120.0f, 0.2f, 0.5f, 0.5f),
         P("Flanger Sweep", "Space")
             .filter(0, ft::Bypass, 1000.0f, 0.0f, 0.0f)
-            .fx(fxt::flanger, 300.0f, 0.7f, 0.6f, 0.5f),
+            .fx(fxt::Flanger, 300.0f, 0.7f, 0.6f, 0.5f),
         P("Cathedral Wash", "Space")
             .filter(0, ft::Highpass12dB, 200.0f, 0.1f, 0.0f)
-            .fx(fxt::cathedral, 300.0f, 0.6f, 0.5f, 0.5f),
+            .fx(fxt::Cathedral, 300.0f, 0.6f, 0.5f, 0.5f),
         P("Warble Tape", "Character")
             .filter(0, ft::Lowpass12dB, 6000.0f, 0.1f, 0.0f)
-            .dist(dist::warble, 10.0f, 1.0f, dist::postFilter)
-            .fx(fxt::tapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
+            .dist(distortion::Warble, 10.0f, 1.0f, dist::postFilter)
+            .fx(fxt::TapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
         P("Classic Bass", "Synth")
             .synth(osc::saw, 0.002f, 0.15f, -12.0f)
             .filter(0, ft::MoogLp24dB, 400.0f, 0.5f, 6.0f)
@@ -371,29 +338,29 @@ std::vector<FactoryPreset> buildBank()
         P("Super Lead", "Synth")
             .synth(osc::superSaw, 0.01f, 0.4f, 0.0f)
             .filter(0, ft::Lowpass24dB, 2500.0f, 0.3f, 0.0f)
-            .fx(fxt::pingPong, 375.0f, 0.4f, 0.6f, 0.25f)
-            .fxSync(division::eighthDotted),
+            .fx(fxt::PingPong, 375.0f, 0.4f, 0.6f, 0.25f)
+            .fxSync(division::EighthDotted),
         P("Acid Line", "Synth")
             .synth(osc::square, 0.002f, 0.1f, -12.0f)
             .filter(0, ft::DiodeLp18dB, 350.0f, 0.85f, 10.0f)
-            .steps({1.0f, 0.2f, -0.5f, 0.8f, -1.0f, 0.4f, 0.9f, -0.3f}, division::sixteenth, 0.0f)
+            .steps({1.0f, 0.2f, -0.5f, 0.8f, -1.0f, 0.4f, 0.9f, -0.3f}, division::Sixteenth, 0.0f)
             .mod(0, src::stepSeq, dst::f1Cutoff, 0.5f),
         P("Vowel Pad", "Synth")
             .synth(osc::saw, 0.6f, 1.5f, 0.0f)
             .filter(0, ft::VocalMorph, 300.0f, 0.6f, 0.0f)
             .lfo(0, shape::sine, 0.12f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.4f)
-            .fx(fxt::hall, 200.0f, 0.6f, 0.6f, 0.35f),
+            .fx(fxt::Hall, 200.0f, 0.6f, 0.6f, 0.35f),
         P("Noise Sweep", "Synth")
             .synth(osc::pinkNoise, 0.8f, 2.0f, 0.0f)
             .filter(0, ft::Bandpass24dB, 1000.0f, 0.6f, 0.0f)
             .lfo(0, shape::sine, 0.1f, 0.0f)
             .mod(0, src::lfo1, dst::f1Cutoff, 0.8f)
-            .fx(fxt::largeHall, 200.0f, 0.6f, 0.5f, 0.4f),
+            .fx(fxt::LargeHall, 200.0f, 0.6f, 0.5f, 0.4f),
         P("Ring Bell", "Synth")
             .synth(osc::sine, 0.002f, 2.0f, 12.0f)
             .filter(0, ft::RingMod, 1100.0f, 0.2f, 0.0f)
-            .fx(fxt::plate, 100.0f, 0.6f, 0.8f, 0.3f),
+            .fx(fxt::Plate, 100.0f, 0.6f, 0.8f, 0.3f),
     };
 }
 } // namespace

@@ -1,6 +1,10 @@
+// The parameter description records: what the page and the command-line tool learn of
+// each parameter.
 #include "ParamDescriptions.h"
 
 #include "Params.h"
+
+#include <string>
 
 namespace znt
 {
@@ -8,48 +12,13 @@ namespace
 {
 constexpr int kMaxNameLength = 64;
 
-enum class Match
+// A slider made outside the layout has no format of its own: it reads as a fraction.
+constexpr ValueFormatId kFallbackFormat = ValueFormatId::percent;
+
+juce::String unitOf(const juce::RangedAudioParameter& parameter)
 {
-    is,
-    startsWith,
-    endsWith
-};
-
-struct UnitRule
-{
-    Match match;
-    const char* pattern;
-    const char* unit;
-};
-
-// Checked in order; the first rule that matches decides.
-constexpr UnitRule kUnitRules[] = {
-    {Match::endsWith, "_cutoff", "Hz"}, {Match::is, "osc_level", "pct"},
-    {Match::endsWith, "_drive", "dB"},  {Match::endsWith, "_level", "dB"},
-    {Match::endsWith, "Gain", "dB"},    {Match::is, "env_gain", "dB"},
-    {Match::endsWith, "_pan", "bipct"}, {Match::endsWith, "_fm", "bipct"},
-    {Match::endsWith, "_amt", "bipct"}, {Match::startsWith, "seq_step", "bipct"},
-    {Match::is, "osc_tune", "st"},      {Match::is, "osc_attack", "s"},
-    {Match::is, "osc_release", "s"},    {Match::endsWith, "_rate", "lfoHz"},
-    {Match::endsWith, "_phase", "deg"}, {Match::is, "seq_len", "int"},
-    {Match::is, "env_attack", "ms"},    {Match::is, "env_release", "ms"},
-    {Match::is, "fx_time", "ms"},
-};
-
-constexpr const char* kFallbackUnit = "pct";
-
-bool matches(const UnitRule& rule, const juce::String& id)
-{
-    switch (rule.match)
-    {
-    case Match::is:
-        return id == rule.pattern;
-    case Match::startsWith:
-        return id.startsWith(rule.pattern);
-    case Match::endsWith:
-        return id.endsWith(rule.pattern);
-    }
-    return false;
+    const auto* format = valueFormatOf(parameter);
+    return juce::String(std::string((format != nullptr ? *format : valueFormat(kFallbackFormat)).unit));
 }
 
 const char* kindName(ParamKind kind)
@@ -75,14 +44,6 @@ juce::var choiceNames(const juce::StringArray& names)
 }
 } // namespace
 
-juce::String unitForId(const juce::String& id)
-{
-    for (const auto& rule : kUnitRules)
-        if (matches(rule, id))
-            return rule.unit;
-    return kFallbackUnit;
-}
-
 juce::var describeParameter(const juce::RangedAudioParameter& parameter)
 {
     const auto& range = parameter.getNormalisableRange();
@@ -107,7 +68,7 @@ juce::var describeParameter(const juce::RangedAudioParameter& parameter)
     if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
         record->setProperty("choices", choiceNames(choice->choices));
     else if (kind == ParamKind::slider)
-        record->setProperty("unit", unitForId(parameter.getParameterID()));
+        record->setProperty("unit", unitOf(parameter));
 
     return juce::var(record);
 }

@@ -6,12 +6,9 @@
 
 namespace znt
 {
-// The display unit code of a parameter, decided from its ID: "Hz", "pct", "dB", "bipct",
-// "st", "s", "lfoHz", "deg", "int" or "ms".
-juce::String unitForId(const juce::String& id);
-
 // One description record, an object with the keys "id", "name", "min", "max", "skew",
-// "def", "kind" and then "choices" (combos) or "unit" (sliders), in that order.
+// "def", "kind" and then "choices" (combos) or "unit" (sliders), in that order. The unit is
+// the code of the slider's value format (kValueFormats), by which the page formats it.
 juce::var describeParameter(const juce::RangedAudioParameter& parameter);
 
 // The records of every ranged parameter of the processor, in parameter order.

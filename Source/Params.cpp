@@ -1,38 +1,16 @@
+// The parameter layout: every parameter's declaration with its range, default, choice list
+// or value format, and the choice lists built from the DSP objects' type tables.
 #include "Params.h"
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace znt
 {
 namespace
 {
 constexpr int kVersionHint = 1;
-
-// Value texts.
-constexpr float kThousand = 1000.0f;
-constexpr double kPercentPerUnit = 100.0;
-constexpr float kHzWithOneDecimalBelow = 100.0f;
-constexpr float kMsWithOneDecimalBelow = 10.0f;
-constexpr float kSecondsAsMsBelow = 1.0f;
-constexpr float kLfoHzWithThreeDecimalsBelow = 1.0f;
-constexpr int kGeneralForm = 0; // juce::String(double, 0): up to six significant digits
-
-juce::String fixed(float value, int decimals)
-{
-    return juce::String(static_cast<double>(value), decimals);
-}
-
-juce::String general(float value)
-{
-    return juce::String(static_cast<double>(value), kGeneralForm);
-}
-
-// Nearest integer, halves to even; a rounded negative zero prints as "0".
-juce::String rounded(double value)
-{
-    return juce::String(static_cast<juce::int64>(std::nearbyint(value)));
-}
 
 // Ranges. Linear ranges are (start, end, interval); skewed ranges are continuous and
 // put `centre` at the middle of the control's travel.
@@ -72,9 +50,7 @@ constexpr int kSeqLengthMax = kNumSteps;
 // Defaults that differ between the instances of a group, and named choice indices.
 constexpr int kModeEffect = 0;
 constexpr int kModeSynth = 1;
-constexpr int kFilterTypeBypass = 0;
-constexpr int kFilterTypeMoogLp24 = 21;
-constexpr int kFilterDefaultTypes[kNumFilters] = {kFilterTypeMoogLp24, kFilterTypeBypass};
+constexpr int kFilterDefaultTypes[kNumFilters] = {FilterType::MoogLp24dB, FilterType::Bypass};
 constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
 constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
 constexpr int kOscSaw = OscType::Saw;
@@ -82,9 +58,6 @@ constexpr int kOscSaw = OscType::Saw;
 // track at its defaults must add nothing of its own, so its oscillator starts silent.
 constexpr float kSynthOscLevel = 0.8f;
 constexpr float kEffectOscLevel = 0.0f;
-constexpr int kDivisionQuarter = 7;
-constexpr int kDivisionDottedEighth = 9;
-constexpr int kDivisionSixteenth = 13;
 
 juce::NormalisableRange<float> makeRange(const LinearRange& r)
 {
@@ -98,7 +71,54 @@ juce::NormalisableRange<float> makeRange(const SkewedRange& r)
     return {r.start, r.end, 0.0f, skew};
 }
 
-using TextStyle = juce::String (*)(float);
+// A slider that knows its value format: the host's text and its parsing come from the
+// format record, and so does the unit code the page receives.
+class FormattedParameter
+{
+public:
+    explicit FormattedParameter(const ValueFormat& formatToUse)
+        : format(formatToUse)
+    {
+    }
+    virtual ~FormattedParameter() = default;
+
+    const ValueFormat& format;
+};
+
+class FormattedFloat final : public juce::AudioParameterFloat, public FormattedParameter
+{
+public:
+    FormattedFloat(const juce::ParameterID& id, const juce::String& name,
+                   juce::NormalisableRange<float> range, float defaultValue, const ValueFormat& valueFormat)
+        : juce::AudioParameterFloat(id, name, range, defaultValue,
+                                    juce::AudioParameterFloatAttributes()
+                                        .withStringFromValueFunction([&valueFormat](float value, int)
+                                                                     { return valueFormat.text(value); })
+                                        .withValueFromStringFunction(
+                                            [&valueFormat](const juce::String& text)
+                                            { return static_cast<float>(valueFromText(valueFormat, text)); }))
+        , FormattedParameter(valueFormat)
+    {
+    }
+};
+
+class FormattedInt final : public juce::AudioParameterInt, public FormattedParameter
+{
+public:
+    FormattedInt(const juce::ParameterID& id, const juce::String& name, int minimum, int maximum,
+                 int defaultValue, const ValueFormat& valueFormat)
+        : juce::AudioParameterInt(
+              id, name, minimum, maximum, defaultValue,
+              juce::AudioParameterIntAttributes()
+                  .withStringFromValueFunction([&valueFormat](int value, int)
+                                               { return valueFormat.text(static_cast<float>(value)); })
+                  .withValueFromStringFunction(
+                      [&valueFormat](const juce::String& text)
+                      { return juce::roundToInt(valueFromText(valueFormat, text)); }))
+        , FormattedParameter(valueFormat)
+    {
+    }
+};
 
 // A switch that reads back exactly on or off. The framework's switch keeps whatever
 // in-between value a host writes (0.35 means "off" but reads back as 0.35), while the
@@ -113,6 +133,8 @@ private:
     float getValue() const override { return get() ? 1.0f : 0.0f; }
 };
 
+using F = ValueFormatId;
+
 class LayoutBuilder
 {
 public:
@@ -123,12 +145,10 @@ public:
 
     template <typename Range>
     void addFloat(const juce::String& id, const juce::String& name, const Range& range, float defaultValue,
-                  TextStyle style)
+                  ValueFormatId format)
     {
-        const auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-            [style](float value, int /*maximumLength*/) { return style(value); });
-        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, kVersionHint}, name,
-                                                               makeRange(range), defaultValue, attributes));
+        layout.add(std::make_unique<FormattedFloat>(juce::ParameterID{id, kVersionHint}, name,
+                                                    makeRange(range), defaultValue, valueFormat(format)));
     }
 
     void addChoice(const juce::String& id, const juce::String& name, const juce::StringArray& list,
@@ -143,15 +163,26 @@ public:
         layout.add(std::make_unique<SwitchParameter>(juce::ParameterID{id, kVersionHint}, name, false));
     }
 
-    void addInt(const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue)
+    void addInt(const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue,
+                ValueFormatId format)
     {
-        layout.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{id, kVersionHint}, name,
-                                                             minimum, maximum, defaultValue));
+        layout.add(std::make_unique<FormattedInt>(juce::ParameterID{id, kVersionHint}, name, minimum, maximum,
+                                                  defaultValue, valueFormat(format)));
     }
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout& layout;
 };
+
+// A choice list from a type table, in table order.
+template <typename Table>
+juce::StringArray namesOf(const Table& table)
+{
+    juce::StringArray names;
+    for (const auto& record : table)
+        names.add(juce::String(std::string(record.name)));
+    return names;
+}
 
 juce::String groupedId(const char* prefix, const juce::String& number, const char* suffix)
 {
@@ -172,9 +203,9 @@ void addMaster(LayoutBuilder& b, bool effectVariant)
 {
     b.addChoice("mode", "Mode", choices::modes(), effectVariant ? kModeEffect : kModeSynth);
     b.addChoice("routing", "Routing", choices::routings(), 0);
-    b.addFloat("inGain", "Input", kGainDb, 0.0f, text::decibel);
-    b.addFloat("outGain", "Output", kGainDb, 0.0f, text::decibel);
-    b.addFloat("mix", "Master Mix", kUnit, 1.0f, text::percent);
+    b.addFloat("inGain", "Input", kGainDb, 0.0f, F::decibel);
+    b.addFloat("outGain", "Output", kGainDb, 0.0f, F::decibel);
+    b.addFloat("mix", "Master Mix", kUnit, 1.0f, F::percent);
 }
 
 void addFilter(LayoutBuilder& b, int i)
@@ -184,24 +215,22 @@ void addFilter(LayoutBuilder& b, int i)
         return groupedName("Filter", i, element);
     };
     b.addChoice(id::filter(i, "type"), name("Type"), choices::filterTypes(), kFilterDefaultTypes[i]);
-    b.addFloat(id::filter(i, "cutoff"), name("Cutoff"), kCutoffHz, kFilterDefaultCutoffsHz[i],
-               text::frequency);
-    b.addFloat(id::filter(i, "reso"), name("Resonance"), kUnit, 0.3f, text::percent);
-    b.addFloat(id::filter(i, "drive"), name("Drive"), kDriveDb, 0.0f, text::decibel);
-    b.addFloat(id::filter(i, "mix"), name("Mix"), kUnit, 1.0f, text::percent);
-    b.addFloat(id::filter(i, "level"), name("Level"), kFilterLevelDb, 0.0f, text::decibel);
-    b.addFloat(id::filter(i, "pan"), name("Pan"), kBipolar, 0.0f, text::signedPercent);
-    b.addFloat(id::filter(i, "fm"), name("FM"), kBipolar, 0.0f, text::signedPercent);
+    b.addFloat(id::filter(i, "cutoff"), name("Cutoff"), kCutoffHz, kFilterDefaultCutoffsHz[i], F::frequency);
+    b.addFloat(id::filter(i, "reso"), name("Resonance"), kUnit, 0.3f, F::percent);
+    b.addFloat(id::filter(i, "drive"), name("Drive"), kDriveDb, 0.0f, F::decibel);
+    b.addFloat(id::filter(i, "mix"), name("Mix"), kUnit, 1.0f, F::percent);
+    b.addFloat(id::filter(i, "level"), name("Level"), kFilterLevelDb, 0.0f, F::decibel);
+    b.addFloat(id::filter(i, "pan"), name("Pan"), kBipolar, 0.0f, F::signedPercent);
+    b.addFloat(id::filter(i, "fm"), name("FM"), kBipolar, 0.0f, F::signedPercent);
 }
 
 void addOscillator(LayoutBuilder& b, bool effectVariant)
 {
     b.addChoice("osc_type", "Osc Type", choices::oscillatorTypes(), kOscSaw);
-    b.addFloat("osc_tune", "Osc Tune", kTuneSemitones, 0.0f, text::semitones);
-    b.addFloat("osc_level", "Osc Level", kUnit, effectVariant ? kEffectOscLevel : kSynthOscLevel,
-               text::percent);
-    b.addFloat("osc_attack", "Osc Attack", kOscAttackS, 0.005f, text::seconds);
-    b.addFloat("osc_release", "Osc Release", kOscReleaseS, 0.3f, text::seconds);
+    b.addFloat("osc_tune", "Osc Tune", kTuneSemitones, 0.0f, F::semitones);
+    b.addFloat("osc_level", "Osc Level", kUnit, effectVariant ? kEffectOscLevel : kSynthOscLevel, F::percent);
+    b.addFloat("osc_attack", "Osc Attack", kOscAttackS, 0.005f, F::seconds);
+    b.addFloat("osc_release", "Osc Release", kOscReleaseS, 0.3f, F::seconds);
 }
 
 void addLfo(LayoutBuilder& b, int i)
@@ -211,10 +240,10 @@ void addLfo(LayoutBuilder& b, int i)
         return groupedName("LFO", i, element);
     };
     b.addChoice(id::lfo(i, "shape"), name("Shape"), choices::lfoShapes(), 0);
-    b.addFloat(id::lfo(i, "rate"), name("Rate"), kLfoRateHz, kLfoDefaultRatesHz[i], text::lfoRate);
+    b.addFloat(id::lfo(i, "rate"), name("Rate"), kLfoRateHz, kLfoDefaultRatesHz[i], F::lfoRate);
     b.addSwitch(id::lfo(i, "sync"), name("Sync"));
-    b.addChoice(id::lfo(i, "div"), name("Division"), choices::divisions(), kDivisionQuarter);
-    b.addFloat(id::lfo(i, "phase"), name("Stereo Phase"), kStereoPhaseDeg, 0.0f, text::degrees);
+    b.addChoice(id::lfo(i, "div"), name("Division"), choices::divisions(), SyncDivision::Quarter);
+    b.addFloat(id::lfo(i, "phase"), name("Stereo Phase"), kStereoPhaseDeg, 0.0f, F::degrees);
 }
 
 void addSequencer(LayoutBuilder& b)
@@ -222,18 +251,18 @@ void addSequencer(LayoutBuilder& b)
     // The steps are the only zero-based IDs; their names count from 1.
     for (int step = 0; step < kNumSteps; ++step)
         b.addFloat("seq_step" + juce::String(step), "Step " + juce::String(step + 1), kBipolar, 0.0f,
-                   text::signedPercent);
+                   F::signedPercent);
 
-    b.addInt("seq_len", "Seq Length", kSeqLengthMin, kSeqLengthMax, kSeqLengthMax);
-    b.addChoice("seq_div", "Seq Division", choices::divisions(), kDivisionSixteenth);
-    b.addFloat("seq_glide", "Seq Glide", kUnit, 0.0f, text::percent);
+    b.addInt("seq_len", "Seq Length", kSeqLengthMin, kSeqLengthMax, kSeqLengthMax, F::integer);
+    b.addChoice("seq_div", "Seq Division", choices::divisions(), SyncDivision::Sixteenth);
+    b.addFloat("seq_glide", "Seq Glide", kUnit, 0.0f, F::percent);
 }
 
 void addEnvelopeFollower(LayoutBuilder& b)
 {
-    b.addFloat("env_attack", "Env Attack", kEnvAttackMs, 5.0f, text::milliseconds);
-    b.addFloat("env_release", "Env Release", kEnvReleaseMs, 150.0f, text::milliseconds);
-    b.addFloat("env_gain", "Env Sensitivity", kDriveDb, 12.0f, text::decibel);
+    b.addFloat("env_attack", "Env Attack", kEnvAttackMs, 5.0f, F::milliseconds);
+    b.addFloat("env_release", "Env Release", kEnvReleaseMs, 150.0f, F::milliseconds);
+    b.addFloat("env_gain", "Env Sensitivity", kDriveDb, 12.0f, F::decibel);
 }
 
 void addModSlot(LayoutBuilder& b, int i)
@@ -244,26 +273,26 @@ void addModSlot(LayoutBuilder& b, int i)
     };
     b.addChoice(id::mod(i, "src"), name("Source"), choices::modSources(), 0);
     b.addChoice(id::mod(i, "dst"), name("Destination"), choices::modDestinations(), 0);
-    b.addFloat(id::mod(i, "amt"), name("Amount"), kBipolar, 0.0f, text::signedPercent);
+    b.addFloat(id::mod(i, "amt"), name("Amount"), kBipolar, 0.0f, F::signedPercent);
 }
 
 void addDistortion(LayoutBuilder& b)
 {
-    b.addChoice("dist_type", "Dist Type", choices::distortionTypes(), 0);
+    b.addChoice("dist_type", "Dist Type", choices::distortionTypes(), DistortionType::Bypass);
     b.addChoice("dist_pos", "Dist Position", choices::distortionPositions(), 0);
-    b.addFloat("dist_drive", "Dist Drive", kDriveDb, 6.0f, text::decibel);
-    b.addFloat("dist_mix", "Dist Mix", kUnit, 1.0f, text::percent);
+    b.addFloat("dist_drive", "Dist Drive", kDriveDb, 6.0f, F::decibel);
+    b.addFloat("dist_mix", "Dist Mix", kUnit, 1.0f, F::percent);
 }
 
 void addFx(LayoutBuilder& b)
 {
-    b.addChoice("fx_type", "FX Type", choices::fxTypes(), 0);
-    b.addFloat("fx_time", "FX Time", kFxTimeMs, 375.0f, text::milliseconds);
+    b.addChoice("fx_type", "FX Type", choices::fxTypes(), FxType::Off);
+    b.addFloat("fx_time", "FX Time", kFxTimeMs, 375.0f, F::milliseconds);
     b.addSwitch("fx_sync", "FX Sync");
-    b.addChoice("fx_div", "FX Division", choices::divisions(), kDivisionDottedEighth);
-    b.addFloat("fx_fb", "FX Feedback", kUnit, 0.4f, text::percent);
-    b.addFloat("fx_tone", "FX Tone", kUnit, 0.6f, text::percent);
-    b.addFloat("fx_mix", "FX Mix", kUnit, 0.25f, text::percent);
+    b.addChoice("fx_div", "FX Division", choices::divisions(), SyncDivision::EighthDotted);
+    b.addFloat("fx_fb", "FX Feedback", kUnit, 0.4f, F::percent);
+    b.addFloat("fx_tone", "FX Tone", kUnit, 0.6f, F::percent);
+    b.addFloat("fx_mix", "FX Mix", kUnit, 0.25f, F::percent);
 }
 } // namespace
 
@@ -289,19 +318,6 @@ juce::String mod(int index, const char* suffix)
 //==============================================================================
 namespace choices
 {
-namespace
-{
-// The names of a choice table's records, in order.
-template <typename Table>
-juce::StringArray namesOf(const Table& table)
-{
-    juce::StringArray names;
-    for (const auto& record : table)
-        names.add(juce::String(std::string(record.name)));
-    return names;
-}
-} // namespace
-
 const juce::StringArray& modes()
 {
     static const juce::StringArray list{"Effect", "Synth"};
@@ -334,9 +350,7 @@ const juce::StringArray& lfoShapes()
 
 const juce::StringArray& divisions()
 {
-    static const juce::StringArray list{"8 Bars", "4 Bars", "2 Bars", "1 Bar", "1/2", "1/2T",
-                                        "1/4.",   "1/4",    "1/4T",   "1/8.",  "1/8", "1/8T",
-                                        "1/16.",  "1/16",   "1/16T",  "1/32"};
+    static const juce::StringArray list = namesOf(kSyncDivisions);
     return list;
 }
 
@@ -354,9 +368,7 @@ const juce::StringArray& modDestinations()
 
 const juce::StringArray& distortionTypes()
 {
-    static const juce::StringArray list{"Bypass",       "Soft Clip", "Hard Clip",  "Tube",
-                                        "Presence",     "Wave Wrap", "Wave Shape", "Bit Crush",
-                                        "Square Shape", "Cubic",     "Compressor", "Warble"};
+    static const juce::StringArray list = namesOf(kDistortionTypes);
     return list;
 }
 
@@ -368,74 +380,10 @@ const juce::StringArray& distortionPositions()
 
 const juce::StringArray& fxTypes()
 {
-    static const juce::StringArray list{"Off",       "Stereo Delay", "Ping-Pong", "Cross Delay", "Tape Delay",
-                                        "Dub Delay", "Multi-Tap",    "Slapback",  "Lo-Fi Delay", "Chorus",
-                                        "Flanger",   "Ensemble",     "Doubler",   "Ambience",    "Small Room",
-                                        "Room",      "Plate",        "Hall",      "Large Hall",  "Cathedral"};
+    static const juce::StringArray list = namesOf(kFxTypes);
     return list;
 }
 } // namespace choices
-
-//==============================================================================
-namespace text
-{
-juce::String frequency(float hz)
-{
-    if (hz >= kThousand)
-        return fixed(hz / kThousand, 2) + " kHz";
-    if (hz < kHzWithOneDecimalBelow)
-        return fixed(hz, 1) + " Hz";
-    return general(hz) + " Hz";
-}
-
-juce::String percent(float fraction)
-{
-    return rounded(static_cast<double>(fraction) * kPercentPerUnit) + " %";
-}
-
-juce::String signedPercent(float fraction)
-{
-    // Below zero the minus comes with the number, so a value that rounds to 0 shows no sign.
-    const juce::String sign = fraction > 0.0f ? "+" : "";
-    return sign + percent(fraction);
-}
-
-juce::String decibel(float db)
-{
-    return fixed(db, 1) + " dB";
-}
-
-juce::String milliseconds(float ms)
-{
-    if (ms >= kThousand)
-        return fixed(ms / kThousand, 2) + " s";
-    if (ms < kMsWithOneDecimalBelow)
-        return fixed(ms, 1) + " ms";
-    return general(ms) + " ms";
-}
-
-juce::String seconds(float s)
-{
-    if (s < kSecondsAsMsBelow)
-        return general(s * kThousand) + " ms";
-    return fixed(s, 2) + " s";
-}
-
-juce::String semitones(float st)
-{
-    return fixed(st, 2) + " st";
-}
-
-juce::String lfoRate(float hz)
-{
-    return fixed(hz, hz < kLfoHzWithThreeDecimalsBelow ? 3 : 2) + " Hz";
-}
-
-juce::String degrees(float deg)
-{
-    return rounded(static_cast<double>(deg)) + " deg";
-}
-} // namespace text
 
 //==============================================================================
 ParamKind kindOf(const juce::RangedAudioParameter& parameter)
@@ -445,6 +393,13 @@ ParamKind kindOf(const juce::RangedAudioParameter& parameter)
     if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
         return ParamKind::toggle;
     return ParamKind::slider;
+}
+
+const ValueFormat* valueFormatOf(const juce::RangedAudioParameter& parameter)
+{
+    if (auto* formatted = dynamic_cast<const FormattedParameter*>(&parameter))
+        return &formatted->format;
+    return nullptr;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant)

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "DSP/FilterTypes.h"
+#include "DSP/FxUnit.h"
+#include "DSP/Saturator.h"
 #include "Engine/Lfo.h"
 #include "Engine/ModMatrix.h"
 #include "Engine/StepSequencer.h"
+#include "Engine/SyncDivision.h"
 #include "Engine/Voice.h"
+#include "ValueFormats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,12 +26,12 @@ inline constexpr int kNumRoutings = 4;
 inline constexpr int kNumFilterTypes = FilterType::Count;
 inline constexpr int kNumOscTypes = OscType::Count;
 inline constexpr int kNumLfoShapes = static_cast<int>(LfoShape::Count);
-inline constexpr int kNumDivisions = 16;
+inline constexpr int kNumDivisions = SyncDivision::Count;
 inline constexpr int kNumModSources = modsrc::count;
 inline constexpr int kNumModDestinations = moddst::count;
-inline constexpr int kNumDistTypes = 12;
+inline constexpr int kNumDistTypes = DistortionType::Count;
 inline constexpr int kNumDistPositions = 2;
-inline constexpr int kNumFxTypes = 20;
+inline constexpr int kNumFxTypes = FxType::Count;
 
 // IDs of the grouped parameters, from zero-based indices: filter(0, "cutoff") is
 // "f1_cutoff", lfo(1, "rate") is "lfo2_rate", mod(2, "amt") is "mod3_amt".
@@ -55,20 +59,6 @@ const juce::StringArray& distortionPositions();
 const juce::StringArray& fxTypes();
 } // namespace choices
 
-// The value-to-text styles of the float parameters.
-namespace text
-{
-juce::String frequency(float hz);
-juce::String percent(float fraction);
-juce::String signedPercent(float fraction);
-juce::String decibel(float db);
-juce::String milliseconds(float ms);
-juce::String seconds(float s);
-juce::String semitones(float st);
-juce::String lfoRate(float hz);
-juce::String degrees(float deg);
-} // namespace text
-
 // The kind of control a parameter is bound to in the editor.
 enum class ParamKind
 {
@@ -79,6 +69,10 @@ enum class ParamKind
 
 // Choice parameters are combos, bool parameters toggles, everything else sliders.
 ParamKind kindOf(const juce::RangedAudioParameter& parameter);
+
+// The value format a slider of the layout was built with (its texts and the page's unit
+// code); nullptr for choices, switches and parameters made elsewhere.
+const ValueFormat* valueFormatOf(const juce::RangedAudioParameter& parameter);
 
 // All 93 parameters in host order. The effect variant's layout differs in two defaults
 // only: "mode" starts at "Effect" instead of "Synth", and "osc_level" at 0 instead of 0.8,

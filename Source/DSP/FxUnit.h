@@ -1,13 +1,19 @@
+// The time-based effect: the type list (one record per type, the single source of the
+// choice list) and the stereo effect unit.
 #pragma once
 
 #include "DelayLine.h"
 #include "FDNReverb.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace znt
 {
-// Effect type indices, in the order of the FX type choice list.
+// Effect type indices, in the order of the FX type choice list. The order is stored in host
+// state and preset files: append only.
 namespace FxType
 {
 enum : int
@@ -33,9 +39,64 @@ enum : int
     LargeHall = 18,
     Cathedral = 19,
     FirstReverb = Ambience,
-    Last = Cathedral
+    Last = Cathedral,
+    Count = 20
 };
 } // namespace FxType
+
+// What an effect type's time knob sets: a delay time, the modulation rate
+// (modulationRateHz) or a reverb's pre-delay.
+enum class FxKind : std::uint8_t
+{
+    Off,
+    Delay,
+    Modulation,
+    Reverb
+};
+
+struct FxTypeInfo
+{
+    int type; // its FxType index, checked below against its position
+    std::string_view name;
+    FxKind kind;
+};
+
+inline constexpr std::array<FxTypeInfo, FxType::Count> kFxTypes{{
+    {FxType::Off, "Off", FxKind::Off},
+    {FxType::StereoDelay, "Stereo Delay", FxKind::Delay},
+    {FxType::PingPong, "Ping-Pong", FxKind::Delay},
+    {FxType::CrossDelay, "Cross Delay", FxKind::Delay},
+    {FxType::TapeDelay, "Tape Delay", FxKind::Delay},
+    {FxType::DubDelay, "Dub Delay", FxKind::Delay},
+    {FxType::MultiTap, "Multi-Tap", FxKind::Delay},
+    {FxType::Slapback, "Slapback", FxKind::Delay},
+    {FxType::LoFiDelay, "Lo-Fi Delay", FxKind::Delay},
+    {FxType::Chorus, "Chorus", FxKind::Modulation},
+    {FxType::Flanger, "Flanger", FxKind::Modulation},
+    {FxType::Ensemble, "Ensemble", FxKind::Modulation},
+    {FxType::Doubler, "Doubler", FxKind::Modulation},
+    {FxType::Ambience, "Ambience", FxKind::Reverb},
+    {FxType::SmallRoom, "Small Room", FxKind::Reverb},
+    {FxType::Room, "Room", FxKind::Reverb},
+    {FxType::Plate, "Plate", FxKind::Reverb},
+    {FxType::Hall, "Hall", FxKind::Reverb},
+    {FxType::LargeHall, "Large Hall", FxKind::Reverb},
+    {FxType::Cathedral, "Cathedral", FxKind::Reverb},
+}};
+
+// Every record sits at its own index, so a list edited out of order does not compile; the
+// reverbs run from FirstReverb to the end, one per FDN character.
+constexpr bool fxTypesInOrder()
+{
+    for (std::size_t i = 0; i < kFxTypes.size(); ++i)
+        if (kFxTypes[i].type != static_cast<int>(i) || kFxTypes[i].name.empty() ||
+            (kFxTypes[i].kind == FxKind::Reverb) != (kFxTypes[i].type >= FxType::FirstReverb))
+            return false;
+    return true;
+}
+static_assert(fxTypesInOrder(), "kFxTypes: each record at its FxType index, with a name, reverbs last");
+static_assert(kFxTypes.size() == FxType::Count && FxType::Last + 1 == FxType::Count);
+static_assert(FxType::Count - FxType::FirstReverb == FDNReverb::kNumCharacters);
 
 // The stereo time-based effect: eight delays, four modulation effects and seven reverbs.
 // The delays and modulation effects share the two delay lines; the reverbs run on the FDN.

@@ -1,10 +1,17 @@
+// The distortion stage's curves: the type list (one record per type, the single source of
+// the choice list) and the per-channel saturator.
 #pragma once
 
 #include "DelayLine.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 namespace znt
 {
-// Distortion type indices, in the order of the distortion type choice list.
+// Distortion type indices, in the order of the distortion type choice list. The order is
+// stored in host state and preset files: append only.
 namespace DistortionType
 {
 enum : int
@@ -21,9 +28,44 @@ enum : int
     Cubic = 9,
     Compressor = 10,
     Warble = 11,
-    Last = 11
+    Last = 11,
+    Count = 12
 };
 } // namespace DistortionType
+
+struct DistortionTypeInfo
+{
+    int type; // its DistortionType index, checked below against its position
+    std::string_view name;
+};
+
+inline constexpr std::array<DistortionTypeInfo, DistortionType::Count> kDistortionTypes{{
+    {DistortionType::Bypass, "Bypass"},
+    {DistortionType::SoftClip, "Soft Clip"},
+    {DistortionType::HardClip, "Hard Clip"},
+    {DistortionType::Tube, "Tube"},
+    {DistortionType::Presence, "Presence"},
+    {DistortionType::WaveWrap, "Wave Wrap"},
+    {DistortionType::WaveShape, "Wave Shape"},
+    {DistortionType::BitCrush, "Bit Crush"},
+    {DistortionType::SquareShape, "Square Shape"},
+    {DistortionType::Cubic, "Cubic"},
+    {DistortionType::Compressor, "Compressor"},
+    {DistortionType::Warble, "Warble"},
+}};
+
+// Every record sits at its own index, so a list edited out of order does not compile.
+constexpr bool distortionTypesInOrder()
+{
+    for (std::size_t i = 0; i < kDistortionTypes.size(); ++i)
+        if (kDistortionTypes[i].type != static_cast<int>(i) || kDistortionTypes[i].name.empty())
+            return false;
+    return true;
+}
+static_assert(distortionTypesInOrder(),
+              "kDistortionTypes: each record at its DistortionType index, with a name");
+static_assert(kDistortionTypes.size() == DistortionType::Count &&
+              DistortionType::Last + 1 == DistortionType::Count);
 
 // One channel of the distortion stage. The processor owns one per audio channel and mixes
 // the result with the dry sample itself. Every curve keeps its own state here at the same

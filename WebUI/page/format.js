@@ -1,5 +1,8 @@
 // Value texts for readouts and the parsing of typed values. Every function here is pure:
 // the unit code comes with the parameter description ("unit"), never from the ID.
+// The host shows the same texts (Source/ValueFormats.h; tests/core/ValueFormatsTest.cpp
+// runs formatValue against them). The page formats on its own all the same: a readout that
+// follows a drag cannot wait for a round trip to the processor.
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -66,10 +67,11 @@ void fxUnitCompute(benchmark::State& state)
     }
     const auto frames = static_cast<double>(state.iterations()) * kBlockSize;
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.SetLabel(std::string(znt::kFxTypes[static_cast<std::size_t>(type)].name));
     // CPU time per stereo frame (CPU, not wall-clock, time: the machine may be shared).
     state.counters["cpu_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK(fxUnitCompute)->DenseRange(0, znt::FxType::Last)->ArgName("type");
+BENCHMARK(fxUnitCompute)->DenseRange(0, znt::FxType::Count - 1)->ArgName("type");

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,10 +65,11 @@ void saturatorProcess(benchmark::State& state)
     }
     const auto frames = static_cast<double>(state.iterations()) * kBlockSize;
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.SetLabel(std::string(znt::kDistortionTypes[static_cast<std::size_t>(type)].name));
     // CPU time per stereo frame (CPU, not wall-clock, time: the machine may be shared).
     state.counters["cpu_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK(saturatorProcess)->DenseRange(0, znt::DistortionType::Last)->ArgName("type");
+BENCHMARK(saturatorProcess)->DenseRange(0, znt::DistortionType::Count - 1)->ArgName("type");

@@ -504,14 +504,15 @@ TEST_F(NativeFunctions, SettingsParamsDescribeEveryParameterInOrder)
     }
 }
 
-TEST_F(NativeFunctions, SliderUnitsFollowTheFirstMatchingRule)
+TEST_F(NativeFunctions, SliderUnitsAreThoseOfTheirValueFormats)
 {
     struct Case
     {
         const char* id;
         const char* unit;
     };
-    // One or more parameters per rule, including those where an earlier rule must win.
+    // Units of every kind, as the page has always received them (each from the value format
+    // the parameter is declared with).
     const Case cases[] = {
         {"f1_cutoff", "Hz"},    {"f2_cutoff", "Hz"},     {"osc_level", "pct"},  {"f1_drive", "dB"},
         {"dist_drive", "dB"},   {"f2_level", "dB"},      {"inGain", "dB"},      {"outGain", "dB"},

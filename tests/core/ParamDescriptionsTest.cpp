@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -44,25 +46,48 @@ std::string keysOf(const juce::var& record)
 } // namespace
 
 //==============================================================================
-TEST(ParameterUnits, FirstMatchingRuleDecides)
+// The unit code of every slider, as the page has always received it (these once followed
+// from ID patterns: "_cutoff" Hz, "_drive"/"_level"/"Gain" dB, "_pan"/"_fm"/"_amt"/"seq_step"
+// bipct, "_rate" lfoHz, "_phase" deg, the times and the rest pct). Now each comes from the
+// value format the parameter is declared with.
+TEST(ParameterUnits, EverySliderKeepsItsUnitCode)
 {
-    struct Case
+    std::map<juce::String, juce::String> expected{
+        {"inGain", "dB"},     {"outGain", "dB"},    {"mix", "pct"},        {"osc_tune", "st"},
+        {"osc_level", "pct"}, {"osc_attack", "s"},  {"osc_release", "s"},  {"seq_len", "int"},
+        {"seq_glide", "pct"}, {"env_attack", "ms"}, {"env_release", "ms"}, {"env_gain", "dB"},
+        {"dist_drive", "dB"}, {"dist_mix", "pct"},  {"fx_time", "ms"},     {"fx_fb", "pct"},
+        {"fx_tone", "pct"},   {"fx_mix", "pct"},
+    };
+    for (const auto* f : {"f1_", "f2_"})
     {
-        const char* id;
-        const char* unit;
-    };
-    const Case cases[] = {
-        {"f1_cutoff", "Hz"},    {"f2_cutoff", "Hz"},   {"osc_level", "pct"},   {"f1_drive", "dB"},
-        {"dist_drive", "dB"},   {"f1_level", "dB"},    {"f2_level", "dB"},     {"inGain", "dB"},
-        {"outGain", "dB"},      {"env_gain", "dB"},    {"f1_pan", "bipct"},    {"f2_fm", "bipct"},
-        {"mod1_amt", "bipct"},  {"mod8_amt", "bipct"}, {"seq_step3", "bipct"}, {"seq_step15", "bipct"},
-        {"osc_tune", "st"},     {"osc_attack", "s"},   {"osc_release", "s"},   {"lfo1_rate", "lfoHz"},
-        {"lfo2_rate", "lfoHz"}, {"lfo1_phase", "deg"}, {"seq_len", "int"},     {"env_attack", "ms"},
-        {"env_release", "ms"},  {"fx_time", "ms"},     {"mix", "pct"},         {"fx_fb", "pct"},
-        {"f1_reso", "pct"},     {"seq_glide", "pct"},  {"fx_tone", "pct"},     {"dist_mix", "pct"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(znt::unitForId(c.id), c.unit) << c.id;
+        const std::pair<const char*, const char*> filterUnits[] = {
+            {"cutoff", "Hz"}, {"reso", "pct"},  {"drive", "dB"}, {"mix", "pct"},
+            {"level", "dB"},  {"pan", "bipct"}, {"fm", "bipct"},
+        };
+        for (const auto& [suffix, unit] : filterUnits)
+            expected[juce::String(f) + suffix] = unit;
+    }
+    for (const auto* l : {"lfo1_", "lfo2_"})
+    {
+        expected[juce::String(l) + "rate"] = "lfoHz";
+        expected[juce::String(l) + "phase"] = "deg";
+    }
+    for (int step = 0; step < 16; ++step)
+        expected["seq_step" + juce::String(step)] = "bipct";
+    for (int slot = 1; slot <= 8; ++slot)
+        expected["mod" + juce::String(slot) + "_amt"] = "bipct";
+
+    LayoutProcessor processor;
+    std::map<juce::String, juce::String> actual;
+    const auto records = znt::describeParameters(processor);
+    for (const auto& record : *records.getArray())
+        if (record["kind"].toString() == "slider")
+            actual[record["id"].toString()] = record["unit"].toString();
+
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [id, unit] : expected)
+        EXPECT_EQ(actual[id], unit) << id;
 }
 
 //==============================================================================
@@ -112,7 +137,9 @@ TEST(ParameterDescriptions, OneRecordPerParameterInOrder)
         {
             EXPECT_EQ(record["kind"].toString(), "slider");
             EXPECT_EQ(keysOf(record), keys + ",unit");
-            EXPECT_EQ(record["unit"].toString(), znt::unitForId(id));
+            const auto* format = znt::valueFormatOf(*parameter);
+            ASSERT_NE(format, nullptr);
+            EXPECT_EQ(record["unit"].toString(), juce::String(std::string(format->unit)));
         }
     }
 }
@@ -162,6 +189,7 @@ TEST(ParameterDescriptions, JsonKeepsKeyOrder)
               R"("kind": "combo", "choices": ["Pre Filter", "Post Filter"]})");
 }
 
+// A slider made outside the layout has no value format: it reads as a fraction.
 TEST(ParameterDescriptions, NameIsLimitedTo64Characters)
 {
     const auto longName = juce::String::repeatedString("abcdefghij", 10);

@@ -1,5 +1,5 @@
-// The parameter layout: host order, IDs, names, kinds, ranges, defaults, choice lists
-// and value texts.
+// The parameter layout: host order, IDs, names, kinds, ranges, defaults, choice lists,
+// value formats and value texts.
 #include "Params.h"
 #include "LayoutProcessor.h"
 
@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 #include <vector>
 
 namespace
 {
 
 using TextStyle = juce::String (*)(float);
+using F = znt::ValueFormatId;
 
 enum class Type
 {
@@ -34,7 +36,7 @@ struct Row
     float skew;
     float def;
     const juce::StringArray* choices = nullptr;
-    TextStyle style = nullptr;
+    std::optional<F> format = std::nullopt;
 };
 
 // The skews that put the stated centre at mid-travel.
@@ -47,9 +49,9 @@ constexpr float kEnvReleaseSkew = 0.29807654f; // 200 ms
 constexpr float kFxTimeSkew = 0.36482224f;     // 300 ms
 
 Row floatRow(const juce::String& id, const juce::String& name, float start, float end, float interval,
-             float skew, float def, TextStyle style)
+             float skew, float def, F format)
 {
-    return {id, name, Type::floating, start, end, interval, skew, def, nullptr, style};
+    return {id, name, Type::floating, start, end, interval, skew, def, nullptr, format};
 }
 
 Row choiceRow(const juce::String& id, const juce::String& name, const juce::StringArray& list, int def)
@@ -74,7 +76,7 @@ Row toggleRow(const juce::String& id, const juce::String& name)
 std::vector<Row> expectedRows()
 {
     namespace c = znt::choices;
-    namespace t = znt::text;
+    using t = F;
     std::vector<Row> rows;
 
     rows.push_back(choiceRow("mode", "Mode", c::modes(), 1));
@@ -122,7 +124,7 @@ std::vector<Row> expectedRows()
     for (int step = 0; step < 16; ++step)
         rows.push_back(floatRow("seq_step" + juce::String(step), "Step " + juce::String(step + 1), -1, 1, 0,
                                 1, 0, t::signedPercent));
-    rows.push_back({"seq_len", "Seq Length", Type::integer, 1, 16, 1, 1, 16});
+    rows.push_back({"seq_len", "Seq Length", Type::integer, 1, 16, 1, 1, 16, nullptr, F::integer});
     rows.push_back(choiceRow("seq_div", "Seq Division", c::divisions(), 13));
     rows.push_back(floatRow("seq_glide", "Seq Glide", 0, 1, 0, 1, 0, t::percent));
 
@@ -247,13 +249,17 @@ TEST(ParameterLayout, MatchesTheTableInHostOrder)
             EXPECT_EQ(joined(choice->choices), joined(*row.choices));
         }
 
-        // Each float parameter shows its row's text style across its whole range.
-        if (row.style != nullptr)
+        // Each slider carries its row's value format and shows its texts across the range;
+        // choices and switches have none.
+        const auto* format = znt::valueFormatOf(*parameter);
+        ASSERT_EQ(format != nullptr, row.format.has_value());
+        if (row.format)
         {
+            EXPECT_EQ(format, &znt::valueFormat(*row.format));
             for (const float value : {row.start, row.def, row.end})
             {
                 const float shown = parameter->convertFrom0to1(parameter->convertTo0to1(value));
-                EXPECT_EQ(textAt(*parameter, value), row.style(shown)) << "at " << value;
+                EXPECT_EQ(textAt(*parameter, value), format->text(shown)) << "at " << value;
             }
         }
     }
@@ -422,80 +428,144 @@ TEST(ChoiceLists, ExactTextsInIndexOrder)
 }
 
 //==============================================================================
-TEST(ValueText, StylesFollowTheirRules)
+// The choice lists of the DSP objects' type tables are the choices of every parameter that
+// picks from them, in table order.
+TEST(ChoiceLists, TypeTablesAreTheChoicesOfTheirParameters)
+{
+    const auto names = [](const auto& table)
+    {
+        juce::StringArray list;
+        for (const auto& record : table)
+            list.add(juce::String(std::string(record.name)));
+        return list;
+    };
+    struct Case
+    {
+        const char* id;
+        juce::StringArray names;
+    };
+    const Case cases[] = {
+        {"f1_type", names(znt::kFilterTypes)},       {"f2_type", names(znt::kFilterTypes)},
+        {"dist_type", names(znt::kDistortionTypes)}, {"fx_type", names(znt::kFxTypes)},
+        {"lfo1_div", names(znt::kSyncDivisions)},    {"lfo2_div", names(znt::kSyncDivisions)},
+        {"seq_div", names(znt::kSyncDivisions)},     {"fx_div", names(znt::kSyncDivisions)},
+    };
+    LayoutProcessor processor;
+    for (const auto& c : cases)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&processor.parameter(c.id));
+        ASSERT_NE(choice, nullptr) << c.id;
+        EXPECT_EQ(joined(choice->choices), joined(c.names)) << c.id;
+    }
+
+    // The enums name the entries the presets and the engine mean.
+    EXPECT_EQ(znt::choices::divisions()[znt::SyncDivision::Quarter], "1/4");
+    EXPECT_EQ(znt::choices::divisions()[znt::SyncDivision::EighthDotted], "1/8.");
+    EXPECT_EQ(znt::choices::divisions()[znt::SyncDivision::SixteenthTriplet], "1/16T");
+    EXPECT_EQ(znt::choices::distortionTypes()[znt::DistortionType::Warble], "Warble");
+    EXPECT_EQ(znt::choices::fxTypes()[znt::FxType::FirstReverb], "Ambience");
+    EXPECT_EQ(znt::choices::fxTypes()[znt::FxType::Doubler], "Doubler");
+}
+
+//==============================================================================
+TEST(ValueText, FormatsFollowTheirRules)
 {
     namespace t = znt::text;
     struct Case
     {
         TextStyle style;
         float value;
-        const char* expected;
+        const char* expected; // UTF-8
     };
     const Case cases[] = {
-        // Frequency: kHz from exactly 1000, one decimal below 100, general form between.
+        // Frequency: kHz from exactly 1000 with two decimals, one from 10 kHz; below 1000
+        // whole hertz, one decimal under 100. Exact halves round up, as the page's do.
         {t::frequency, 1200.0f, "1.20 kHz"},
         {t::frequency, 1000.0f, "1.00 kHz"},
-        {t::frequency, 20000.0f, "20.00 kHz"},
-        {t::frequency, 999.5f, "999.5 Hz"},
+        {t::frequency, 9999.0f, "10.00 kHz"},
+        {t::frequency, 10000.0f, "10.0 kHz"},
+        {t::frequency, 20000.0f, "20.0 kHz"},
+        {t::frequency, 999.9f, "1000 Hz"},
+        {t::frequency, 998.5f, "999 Hz"},
         {t::frequency, 640.0f, "640 Hz"},
-        {t::frequency, 523.25f, "523.25 Hz"},
+        {t::frequency, 523.25f, "523 Hz"},
         {t::frequency, 100.0f, "100 Hz"},
         {t::frequency, 99.0f, "99.0 Hz"},
-        {t::frequency, 50.0f, "50.0 Hz"},
+        {t::frequency, 99.94f, "99.9 Hz"},
+        {t::frequency, 20.25f, "20.3 Hz"},
         {t::frequency, 20.0f, "20.0 Hz"},
-        // Percent: rounded, halves to even.
-        {t::percent, 0.3f, "30 %"},
-        {t::percent, 0.0f, "0 %"},
-        {t::percent, 1.0f, "100 %"},
-        {t::percent, 0.125f, "12 %"},
-        {t::percent, 0.375f, "38 %"},
-        {t::percent, 0.015f, "1 %"}, // 0.015f lies just below 0.015, its percentage below 1.5
-        // Signed percent: a plus for anything above zero, even when it rounds to 0.
-        {t::signedPercent, 0.5f, "+50 %"},
-        {t::signedPercent, -0.25f, "-25 %"},
-        {t::signedPercent, 0.0f, "0 %"},
-        {t::signedPercent, 0.001f, "+0 %"},
-        {t::signedPercent, -0.001f, "0 %"},
-        {t::signedPercent, -1.0f, "-100 %"},
-        {t::signedPercent, 1.0f, "+100 %"},
-        // Decibel: one decimal, no plus sign.
-        {t::decibel, 6.0f, "6.0 dB"},
+        // Percent: rounded, halves up.
+        {t::percent, 0.3f, "30%"},
+        {t::percent, 0.0f, "0%"},
+        {t::percent, 1.0f, "100%"},
+        {t::percent, 0.125f, "13%"},
+        {t::percent, 0.375f, "38%"},
+        {t::percent, 0.015f, "1%"}, // 0.015f lies just below 0.015, its percentage below 1.5
+        {t::percent, 0.005f, "0%"},
+        // Signed percent: a plus above 0.005 only, and no minus on a value that shows 0.
+        {t::signedPercent, 0.5f, "+50%"},
+        {t::signedPercent, -0.25f, "-25%"},
+        {t::signedPercent, 0.0f, "0%"},
+        {t::signedPercent, 0.001f, "0%"},
+        {t::signedPercent, -0.001f, "0%"},
+        {t::signedPercent, -0.005f, "0%"},
+        {t::signedPercent, 0.006f, "+1%"},
+        {t::signedPercent, -0.006f, "-1%"},
+        {t::signedPercent, -0.125f, "-12%"},
+        {t::signedPercent, -1.0f, "-100%"},
+        {t::signedPercent, 1.0f, "+100%"},
+        // Decibel: one decimal, a plus above 0.05 dB.
+        {t::decibel, 6.0f, "+6.0 dB"},
         {t::decibel, -24.0f, "-24.0 dB"},
         {t::decibel, 0.0f, "0.0 dB"},
-        {t::decibel, 12.25f, "12.2 dB"},
-        // Milliseconds: one decimal below 10, general form up to 1000, then seconds.
+        {t::decibel, 0.04f, "0.0 dB"},
+        {t::decibel, -0.04f, "0.0 dB"},
+        {t::decibel, 0.06f, "+0.1 dB"},
+        {t::decibel, -0.05f, "-0.1 dB"}, // -0.05f lies just below -0.05
+        {t::decibel, 12.25f, "+12.3 dB"},
+        // Milliseconds: one decimal below 10, whole up to 1000, then seconds.
         {t::milliseconds, 375.0f, "375 ms"},
+        {t::milliseconds, 0.25f, "0.3 ms"},
         {t::milliseconds, 5.0f, "5.0 ms"},
         {t::milliseconds, 9.5f, "9.5 ms"},
         {t::milliseconds, 10.0f, "10 ms"},
-        {t::milliseconds, 523.25f, "523.25 ms"},
+        {t::milliseconds, 523.25f, "523 ms"},
         {t::milliseconds, 999.0f, "999 ms"},
         {t::milliseconds, 1000.0f, "1.00 s"},
         {t::milliseconds, 1500.0f, "1.50 s"},
-        // Seconds: milliseconds in general form below one second.
+        // Seconds: whole milliseconds below one second.
         {t::seconds, 0.005f, "5 ms"},
+        {t::seconds, 0.0125f, "13 ms"},
         {t::seconds, 0.3f, "300 ms"},
         {t::seconds, 0.999f, "999 ms"},
         {t::seconds, 1.0f, "1.00 s"},
+        {t::seconds, 1.125f, "1.13 s"},
         {t::seconds, 2.0f, "2.00 s"},
-        // Semitones: two decimals, no plus sign.
-        {t::semitones, 7.0f, "7.00 st"},
+        // Semitones: two decimals, a plus above 0.005.
+        {t::semitones, 7.0f, "+7.00 st"},
         {t::semitones, -12.0f, "-12.00 st"},
+        {t::semitones, 0.004f, "0.00 st"},
+        {t::semitones, -0.004f, "0.00 st"},
+        {t::semitones, 0.006f, "+0.01 st"},
         // LFO rate: three decimals below 1 Hz.
         {t::lfoRate, 0.25f, "0.250 Hz"},
+        {t::lfoRate, 0.0125f, "0.013 Hz"},
         {t::lfoRate, 0.999f, "0.999 Hz"},
         {t::lfoRate, 1.0f, "1.00 Hz"},
         {t::lfoRate, 40.0f, "40.00 Hz"},
-        // Degrees: rounded, halves to even.
-        {t::degrees, 90.0f, "90 deg"},
-        {t::degrees, 0.5f, "0 deg"},
-        {t::degrees, 1.5f, "2 deg"},
-        {t::degrees, 2.5f, "2 deg"},
-        {t::degrees, 179.9f, "180 deg"},
+        // Degrees: rounded, halves up.
+        {t::degrees, 90.0f, "90\xc2\xb0"},
+        {t::degrees, 0.5f, "1\xc2\xb0"},
+        {t::degrees, 1.5f, "2\xc2\xb0"},
+        {t::degrees, 2.5f, "3\xc2\xb0"},
+        {t::degrees, 179.9f, "180\xc2\xb0"},
+        // Integer.
+        {t::integer, 16.0f, "16"},
+        {t::integer, 1.0f, "1"},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(c.style(c.value), c.expected) << "value " << c.value;
+        EXPECT_EQ(c.style(c.value), juce::String::fromUTF8(c.expected)) << "value " << c.value;
 }
 
 TEST(ValueText, ParametersShowTheirTexts)
@@ -505,17 +575,17 @@ TEST(ValueText, ParametersShowTheirTexts)
     {
         const char* id;
         float value;
-        const char* expected;
+        const char* expected; // UTF-8
     };
     const Case cases[] = {
         {"f1_cutoff", 1200.0f, "1.20 kHz"},
         {"f2_cutoff", 50.0f, "50.0 Hz"},
-        {"f1_reso", 0.3f, "30 %"},
-        {"f1_pan", 0.5f, "+50 %"},
-        {"f2_fm", -0.25f, "-25 %"},
-        {"mod3_amt", 0.0f, "0 %"},
-        {"seq_step7", 0.001f, "+0 %"},
-        {"inGain", 6.0f, "6.0 dB"},
+        {"f1_reso", 0.3f, "30%"},
+        {"f1_pan", 0.5f, "+50%"},
+        {"f2_fm", -0.25f, "-25%"},
+        {"mod3_amt", 0.0f, "0%"},
+        {"seq_step7", 0.001f, "0%"},
+        {"inGain", 6.0f, "+6.0 dB"},
         {"outGain", -24.0f, "-24.0 dB"},
         {"fx_time", 375.0f, "375 ms"},
         {"env_attack", 5.0f, "5.0 ms"},
@@ -523,34 +593,99 @@ TEST(ValueText, ParametersShowTheirTexts)
         {"osc_attack", 0.005f, "5 ms"},
         {"osc_release", 0.3f, "300 ms"},
         {"osc_release", 2.0f, "2.00 s"},
-        {"osc_tune", 7.0f, "7.00 st"},
+        {"osc_tune", 7.0f, "+7.00 st"},
         {"lfo1_rate", 0.25f, "0.250 Hz"},
         {"lfo2_rate", 1.0f, "1.00 Hz"},
-        {"lfo1_phase", 90.0f, "90 deg"},
-        // Choices, switches and the integer keep the framework's texts.
+        {"lfo1_phase", 90.0f, "90\xc2\xb0"},
+        {"seq_len", 16.0f, "16"},
+        // Choices and switches keep the framework's texts.
         {"f1_type", 21.0f, "Moog LP 24dB"},
         {"fx_div", 9.0f, "1/8."},
         {"lfo1_sync", 0.0f, "Off"},
         {"fx_sync", 1.0f, "On"},
-        {"seq_len", 16.0f, "16"},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ(textAt(processor.parameter(c.id), c.value), c.expected) << c.id << " at " << c.value;
+        EXPECT_EQ(textAt(processor.parameter(c.id), c.value), juce::String::fromUTF8(c.expected))
+            << c.id << " at " << c.value;
 }
 
-TEST(ValueText, TypedTextIsReadAsItsLeadingNumber)
+// What a host shows reads back as the value it shows, in the texts of today and of
+// earlier versions ("50 %", "12 deg"), and loosely typed forms read as the page reads them.
+TEST(ValueText, ShownAndTypedTextsReadAsTheirValues)
 {
     LayoutProcessor processor;
+    struct Case
+    {
+        const char* id;
+        const char* text; // UTF-8
+        float expected;
+    };
+    const Case cases[] = {
+        {"f1_cutoff", "1.20 kHz", 1200.0f},
+        {"f1_cutoff", "12.5 kHz", 12500.0f},
+        {"f1_cutoff", "2.5k", 2500.0f},
+        {"f1_cutoff", "1,5 kHz", 1500.0f},
+        {"f1_cutoff", "440 Hz", 440.0f},
+        {"f1_cutoff", "440", 440.0f},
+        {"f1_cutoff", "50k", 20000.0f}, // pulled into the range
+        {"f1_reso", "50%", 0.5f},
+        {"f1_reso", "50 %", 0.5f},
+        {"f1_reso", "50", 0.5f},
+        {"f1_pan", "+25%", 0.25f},
+        {"f1_pan", "-25 %", -0.25f},
+        {"f1_pan",
+         "\xe2\x88\x92"
+         "100%",
+         -1.0f},
+        {"inGain", "+6.0 dB", 6.0f},
+        {"inGain", "6.0 dB", 6.0f},
+        {"inGain", "-6.5 dB", -6.5f},
+        {"inGain", "no number", 0.0f},
+        {"osc_attack", "300 ms", 0.3f},
+        {"osc_attack", "1.50 s", 1.5f},
+        {"osc_attack", "2", 2.0f},
+        {"fx_time", "1.50 s", 1500.0f},
+        {"fx_time", "375 ms", 375.0f},
+        {"fx_time", "375", 375.0f},
+        {"osc_tune", "+7.00 st", 7.0f},
+        {"osc_tune", "-12.00 st", -12.0f},
+        {"lfo1_rate", "0.250 Hz", 0.25f},
+        {"lfo1_phase", "90\xc2\xb0", 90.0f},
+        {"lfo1_phase", "12 deg", 12.0f},
+        {"seq_len", "12", 12.0f},
+    };
+    for (const auto& c : cases)
+    {
+        auto& parameter = processor.parameter(c.id);
+        const float read =
+            parameter.convertFrom0to1(parameter.getValueForText(juce::String::fromUTF8(c.text)));
+        EXPECT_NEAR(read, c.expected, 1.0e-5f * std::max(1.0f, std::abs(c.expected)))
+            << c.id << " " << c.text;
+    }
+}
 
-    // "1.20 kHz" reads as 1.2, which the cutoff range clamps to 20 Hz.
-    auto& cutoff = processor.parameter("f1_cutoff");
-    const float typed = cutoff.getValueForText("1.20 kHz");
-    EXPECT_EQ(typed, 0.0f);
-    EXPECT_EQ(cutoff.convertFrom0to1(typed), 20.0f);
-
-    auto& input = processor.parameter("inGain");
-    EXPECT_FLOAT_EQ(input.convertFrom0to1(input.getValueForText("-6.5 dB")), -6.5f);
+// Every slider's text, across its range, reads back as a value showing the same text.
+TEST(ValueText, EverySlidersTextReadsBackToTheSameText)
+{
+    constexpr int kSteps = 200;
+    LayoutProcessor processor;
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p);
+        ASSERT_NE(parameter, nullptr);
+        if (znt::valueFormatOf(*parameter) == nullptr)
+            continue;
+        std::vector<float> normalised{parameter->getDefaultValue()};
+        for (int k = 0; k <= kSteps; ++k)
+            normalised.push_back(static_cast<float>(k) / kSteps);
+        for (const float n : normalised)
+        {
+            const auto text = parameter->getText(n, 0);
+            EXPECT_EQ(parameter->getText(parameter->getValueForText(text), 0), text)
+                << parameter->getParameterID() << " at " << parameter->convertFrom0to1(n);
+        }
+    }
 }
 
 //==============================================================================

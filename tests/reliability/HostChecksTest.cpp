@@ -1,6 +1,6 @@
 // What plug-in validators check on a host's behalf, on the real processor:
 //  - the saved state survives save -> restore -> save byte for byte;
-//  - every parameter's text reads back as its value where the text carries it;
+//  - every parameter's text reads back as the value it shows;
 //  - the output does not depend on the block size (1 frame up to 4096 and a block larger
 //    than the one prepared) at 44.1, 48 and 96 kHz, with MIDI landing across blocks;
 //  - prepareToPlay called twice, or after releaseResources, leaves the processor as a
@@ -95,14 +95,6 @@ TEST(HostState, SaveRestoreSaveIsByteIdentical)
 
 constexpr int kTextSamples = 41; // normalised values 0, 0.025, ..., 1
 
-// The digits after the decimal point of the number at the start of the text.
-int decimalsOf(const juce::String& text)
-{
-    const auto number = text.trimStart().initialSectionContainingOnly("+-0123456789.");
-    const int dot = number.indexOfChar('.');
-    return dot < 0 ? 0 : number.length() - dot - 1;
-}
-
 TEST(HostParameterText, ChoicesSwitchesAndIntegersReadBackExactly)
 {
     Processor p(fixture::stereoInOut());
@@ -123,20 +115,17 @@ TEST(HostParameterText, ChoicesSwitchesAndIntegersReadBackExactly)
     }
 }
 
-// A float's text goes back through the framework's default reader (the leading number),
-// so it can only round trip where that number is the value in the parameter's own unit.
-// There the value read back shows the same text. Every text, whatever its style, reads
-// back as a usable value.
-TEST(HostParameterText, FloatTextsInTheParameterUnitReadBackToTheSameText)
+// A float's text goes back through the parameter's own reader, which takes the number in
+// the unit the text shows ("1.20 kHz", "300 ms" for a time in seconds, "50%"): the value
+// read back shows the same text, for every float parameter.
+TEST(HostParameterText, FloatTextsReadBackToTheSameText)
 {
     Processor p(fixture::stereoInOut());
-    juce::StringArray notInOwnUnit;
     for (auto* parameter : p.getParameters())
     {
         auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*>(parameter);
         if (floatParameter == nullptr)
             continue;
-        bool inOwnUnit = true;
         for (int k = 0; k < kTextSamples; ++k)
         {
             const float normalised = static_cast<float>(k) / (kTextSamples - 1);
@@ -145,23 +134,10 @@ TEST(HostParameterText, FloatTextsInTheParameterUnitReadBackToTheSameText)
             const float back = parameter->getValueForText(text);
             ASSERT_TRUE(std::isfinite(back) && back >= 0.0f && back <= 1.0f)
                 << floatParameter->paramID << " \"" << text << "\"";
-
-            const double shown = text.getDoubleValue();
-            const double precision =
-                0.5 * std::pow(10.0, -decimalsOf(text)) + 1e-6 * std::abs(static_cast<double>(value));
-            if (std::abs(shown - value) > precision)
-            {
-                inOwnUnit = false;
-                continue;
-            }
             EXPECT_EQ(parameter->getText(back, 1024), text)
                 << floatParameter->paramID << " value " << value << " \"" << text << "\"";
         }
-        if (!inOwnUnit)
-            notInOwnUnit.add(floatParameter->paramID);
     }
-    std::printf("texts not in the parameter's own unit (no exact read-back): %s\n",
-                notInOwnUnit.joinIntoString(" ").toRawUTF8());
 }
 
 // ---------------------------------------------------------------------------------------
