@@ -196,20 +196,35 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
     const bool synth = mode == kModeSynth;
     ModOffsets m{};
 
+    // Smoothers at rest keep their targets until the next block: read once, not stepped.
+    for (auto& slot : slots)
+        slot.startRun();
+    bool globalsRamping = false;
+    for (const auto* s :
+         {&inputGain, &outputGain, &masterMix, &oscLevel, &oscTune, &distDrive, &distMix, &fxMix})
+        globalsRamping = globalsRamping || s->isRamping();
+    globalsRamping = globalsRamping || fxTimeMs.isRamping();
+    float inGain = inputGain.target, outGain = outputGain.target, mMix = masterMix.target,
+          level = oscLevel.target, tune = oscTune.target, distDriveDb = distDrive.target,
+          distMixValue = distMix.target, fxMixValue = fxMix.target, fxTime = fxTimeMs.target;
+
     for (int i = begin; i < end; ++i)
     {
         // 1. Smoothers.
         for (auto& slot : slots)
             slot.advance();
-        const float inGain = inputGain.next();
-        const float outGain = outputGain.next();
-        const float mMix = masterMix.next();
-        const float level = oscLevel.next();
-        const float tune = oscTune.next();
-        const float distDriveDb = distDrive.next();
-        const float distMixValue = distMix.next();
-        const float fxMixValue = fxMix.next();
-        const float fxTime = fxTimeMs.next();
+        if (globalsRamping)
+        {
+            inGain = inputGain.next();
+            outGain = outputGain.next();
+            mMix = masterMix.next();
+            level = oscLevel.next();
+            tune = oscTune.next();
+            distDriveDb = distDrive.next();
+            distMixValue = distMix.next();
+            fxMixValue = fxMix.next();
+            fxTime = fxTimeMs.next();
+        }
 
         // 2. Gained input.
         const float inL = io.inLeft != nullptr ? io.inLeft[i] * inGain : 0.0f;

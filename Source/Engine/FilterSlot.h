@@ -55,7 +55,8 @@ public:
     std::array<FilterChannel, 2> channels; // left, right
     int type = 0;                          // fixed per block
     LinearSmoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
-    Values values{}; // this sample's smoothed values
+    Values values{};     // this sample's smoothed values
+    bool ramping = true; // some smoother is on its way: step them all each sample
 
     void prepare(double sampleRate);
     void setRampLength(double sampleRate, double seconds) noexcept;
@@ -63,9 +64,23 @@ public:
     void jumpTo(const FilterSlotSettings& s) noexcept;
     void setTargets(const FilterSlotSettings& s) noexcept;
 
+    // Call at the start of each run of samples: smoothers at rest hold their targets
+    // until the next block, so their values are set once here and not stepped.
+    void startRun() noexcept
+    {
+        ramping = false;
+        for (const auto* s : {&cutoffOctaves, &resonance, &driveDb, &mix, &levelGain, &pan, &fm})
+            ramping = ramping || s->isRamping();
+        if (!ramping)
+            values = {cutoffOctaves.target, resonance.target, driveDb.target, mix.target,
+                      levelGain.target,     pan.target,       fm.target};
+    }
+
     // Steps every smoother once; call once per sample before processing.
     void advance() noexcept
     {
+        if (!ramping)
+            return;
         values = {cutoffOctaves.next(), resonance.next(), driveDb.next(), mix.next(),
                   levelGain.next(),     pan.next(),       fm.next()};
     }

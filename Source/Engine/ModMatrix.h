@@ -141,6 +141,8 @@ public:
     std::array<int, kNumModSlots> source{};
     std::array<int, kNumModSlots> destination{};
     std::array<LinearSmoother, kNumModSlots> amount; // smoothed slot amounts, -1 to 1
+    std::array<float, kNumModSlots> amounts{};       // this sample's amounts
+    bool amountsRamping = true;                      // some amount is still on its way
 
     // The slots with a source and a destination in range, fixed per block: the others
     // add nothing and are not visited.
@@ -148,11 +150,19 @@ public:
     int numActiveSlots = 0;
 
     // The block's routing. Slots naming "None" or an index out of range are left out.
+    // Call after setting the amounts' targets for the block.
     void setUpBlock(const std::array<int, kNumModSlots>& sources,
                     const std::array<int, kNumModSlots>& destinations) noexcept
     {
         source = sources;
         destination = destinations;
+        // An amount at rest stays at its target all block: it is read, not stepped.
+        amountsRamping = false;
+        for (std::size_t k = 0; k < amounts.size(); ++k)
+        {
+            amounts[k] = amount[k].target;
+            amountsRamping = amountsRamping || amount[k].isRamping();
+        }
         numActiveSlots = 0;
         for (int k = 0; k < kNumModSlots; ++k)
         {
@@ -176,12 +186,23 @@ public:
     // One sample: every amount smoother steps (read or not, so a slot switched on later
     // starts from the right value), then the active slots add source × amount, in slot
     // order, into their destinations.
+    //
+    // `out` must hold zeros at the block's start; only the destinations of active slots
+    // are written after that (the same ones all block), so the rest stay 0.
     void process(const ModSources& sources, ModOffsets& out) noexcept
     {
-        std::array<float, kNumModSlots> amounts{};
-        for (std::size_t k = 0; k < amounts.size(); ++k)
-            amounts[k] = amount[k].next();
-        out.fill({});
+        if (amountsRamping)
+        {
+            amountsRamping = false;
+            for (std::size_t k = 0; k < amounts.size(); ++k)
+            {
+                amounts[k] = amount[k].next();
+                amountsRamping = amountsRamping || amount[k].isRamping();
+            }
+        }
+        for (int j = 0; j < numActiveSlots; ++j)
+            out[static_cast<std::size_t>(
+                destination[static_cast<std::size_t>(activeSlots[static_cast<std::size_t>(j)])])] = {};
         for (int j = 0; j < numActiveSlots; ++j)
         {
             const auto k = static_cast<std::size_t>(activeSlots[static_cast<std::size_t>(j)]);

@@ -78,9 +78,9 @@ TEST(ModMatrix, SlotsAddSourceTimesAmountIntoTheirDestinationOnEachLane)
     for (const auto& c : cases)
     {
         auto m = matrixWith(c.slots);
-        ModOffsets out;
-        out.fill({9.0f, 9.0f}); // whatever the last sample left is cleared
+        ModOffsets out{};
         m.process(src, out);
+        m.process(src, out); // each sample starts its destinations from 0
         const auto& d = out[static_cast<std::size_t>(c.destination)];
         EXPECT_FLOAT_EQ(d.left, c.expected.left) << c.name;
         EXPECT_FLOAT_EQ(d.right, c.expected.right) << c.name;
@@ -108,9 +108,10 @@ TEST(ModMatrix, AnAmountRampsLinearlyAndEverySlotStepsWhetherActiveOrNot)
         a.setRampLength(1000.0, 0.01); // 10 steps
     m.amount[0].setTarget(1.0f);
     m.amount[5].setTarget(1.0f); // an inactive slot
+    m.setUpBlock(m.source, m.destination);
     ModSources src{};
     src[modsrc::lfo1] = {1.0f, 1.0f};
-    ModOffsets out;
+    ModOffsets out{};
     for (int i = 1; i <= 10; ++i)
     {
         m.process(src, out);
