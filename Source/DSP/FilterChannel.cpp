@@ -18,12 +18,6 @@ constexpr int kCombExtraSamples = 12;
 constexpr float kPhaserSpreadRatio = 1.18f;
 constexpr std::array<int, FilterChannel::kNumPhaserRows> kPhaserStageCounts{4, 8, 12};
 
-// The input is soft-clipped only when the drive gain is meaningfully above unity.
-constexpr float kDriveThreshold = 1.001f;
-
-// Outputs beyond this magnitude, or not finite, mean the filter has run away.
-constexpr float kRunawayLimit = 10000.0f;
-
 // Damping k = 1/Q of the Butterworth sections of each order, 2·cos of the pole angles,
 // rounded to four decimals. Resonance lowers the damping of the last (highest-Q) section
 // linearly from its Butterworth value at r = 0 to 0.012 at r = 1: k(r) = k0 − span·r.
@@ -56,8 +50,7 @@ constexpr float kPeakResonanceGain = 4.0f;
 // unity at the cutoff.
 constexpr float kBandpass6Gain = 2.0f;
 
-// Moog BP 2·(y1 − y2) = 2·H·(1 − H) for the one-pole H = 1/(1 + s): unity at the cutoff at r = 0.
-constexpr float kMoogBandpassGain = 2.0f;
+constexpr float kMoogBandpassGain = FilterChannel::kMoogBandpassGain;
 } // namespace
 
 void FilterChannel::prepare(double newSampleRate)
@@ -98,20 +91,15 @@ float FilterChannel::process(float input, int type, float cutoffHz, float resona
     if (type == FilterType::Bypass)
         return input;
 
-    const float fc = limitFilterHz(cutoffHz, sampleRate);
-    const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
-    if (fc != lastCutoffHz)
-    {
-        lastCutoffHz = fc;
-        lastG = std::tan(kPi * fc / sampleRate);
-    }
-    const float g = lastG;
+    const Input in = prepareInput(input, cutoffHz, resonance, drive);
+    const float x = in.x;
+    const float fc = in.fc;
+    const float g = in.g;
 
     float y = x;
     if (type <= FilterType::Last)
     {
-        // NaN resonance counts as 0.
-        const float r = resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
+        const float r = in.r;
 
         switch (type)
         {
@@ -332,12 +320,6 @@ float FilterChannel::process(float input, int type, float cutoffHz, float resona
         }
     }
 
-    // Runaway guard; the comparison is false for NaN and ±inf as well.
-    if (!(std::fabs(y) <= kRunawayLimit))
-    {
-        clearState();
-        return 0.0f;
-    }
-    return y;
+    return guard(y);
 }
 } // namespace znt

@@ -5,7 +5,9 @@
 #include "FilterTypes.h"
 #include "SVF.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace znt
@@ -21,6 +23,23 @@ public:
     static constexpr int kNumStages = 12;
     static constexpr int kNumLadderStages = 4;
     static constexpr int kNumPhaserRows = 3;
+
+    // The input is soft-clipped only when the drive gain is meaningfully above unity.
+    static constexpr float kDriveThreshold = 1.001f;
+    // Outputs beyond this magnitude, or not finite, mean the filter has run away.
+    static constexpr float kRunawayLimit = 10000.0f;
+
+    // Ladder feedback K = 4.15·r. The linear ladder self-oscillates from K = 4 (each pole
+    // gives 1/√2 and −45° at the cutoff), so at r = 1 it rings on by itself, bounded by the
+    // clipper.
+    static constexpr float kLadderFeedback = 4.15f;
+    // Moog BP 2·(y1 − y2) = 2·H·(1 − H) for the one-pole H = 1/(1 + s): unity at the cutoff at r = 0.
+    static constexpr float kMoogBandpassGain = 2.0f;
+    // Phaser: feedback up to 0.92 at r = 1; every stage coefficient capped at 30 (never
+    // reached within the cutoff limit, it only guards the division).
+    static constexpr float kPhaserFeedback = 0.92f;
+    static constexpr float kPhaserMaxStageCoefficient = 30.0f;
+    static constexpr float kPhaserMix = 0.5f;
 
     float sampleRate = 48000.0f;           // Hz; set by prepare()
     std::array<SVF, kNumSVFs> svf{};       // cascaded and parallel SVF sections, in cascade order
@@ -56,7 +75,40 @@ public:
     // Runs one sample of filter type `type` (a FilterType index) and returns it.
     // Cutoff is limited to [10 Hz, 0.45·sampleRate], resonance to [0, 1]; drive is a linear
     // input gain (≥ 1) into the soft clipper. No allocation, lock or system call.
+    // Equals prepareInput, the type's equations on its values, then guard.
     float process(float input, int type, float cutoffHz, float resonance, float drive);
+
+    // What every type reads for one sample: the driven input x, the limited cutoff fc, its
+    // coefficient g = tan(π·fc/sampleRate) (kept while fc holds) and the resonance r in [0, 1]
+    // (NaN counts as 0).
+    struct Input
+    {
+        float x, fc, g, r;
+    };
+    Input prepareInput(float input, float cutoffHz, float resonance, float drive) noexcept
+    {
+        const float fc = limitFilterHz(cutoffHz, sampleRate);
+        const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
+        if (fc != lastCutoffHz)
+        {
+            lastCutoffHz = fc;
+            lastG = std::tan(kPi * fc / sampleRate);
+        }
+        const float r = resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
+        return {x, fc, lastG, r};
+    }
+
+    // The runaway guard: an output beyond ±10000 or not finite clears every state and reads 0.
+    float guard(float y) noexcept
+    {
+        // The comparison is false for NaN and ±inf as well.
+        if (!(std::fabs(y) <= kRunawayLimit))
+        {
+            clearState();
+            return 0.0f;
+        }
+        return y;
+    }
 
     // Diode ladder low-pass (Diode LP 18dB) on the first three `ladder` states: a three-stage
     // one-pole cascade with feedback K = 8.4·r, clippers on the inputs of the first two stages.

@@ -21,10 +21,7 @@ struct Damping
     float at(float r) const { return atZero - span * r; }
 };
 
-// Ladder feedback K = 4.15·r. The linear ladder self-oscillates from K = 4 (each pole gives
-// 1/√2 and −45° at the cutoff), so at r = 1 it rings on by itself, bounded by the clipper.
-constexpr float kLadderFeedback = 4.15f;
-
+constexpr float kLadderFeedback = FilterChannel::kLadderFeedback;
 // Diode ladder: feedback K = 8.4·r, input gain into the first clipper and output gain.
 constexpr float kDiodeFeedback = 8.4f;
 constexpr float kDiodeInputGain = 1.2f;
@@ -87,11 +84,9 @@ constexpr Damping kOctavePeaksDamping{0.7f, 0.688f};
 constexpr float kOctavePeaksGain = 0.7f;
 constexpr Damping kOctaveNotchesDamping{2.0f, 1.9f};
 
-// Phaser: feedback up to 0.92 at r = 1; every stage coefficient capped at 30 (never reached
-// within the cutoff limit, it only guards the division).
-constexpr float kPhaserFeedback = 0.92f;
-constexpr float kPhaserMaxStageCoefficient = 30.0f;
-constexpr float kPhaserMix = 0.5f;
+constexpr float kPhaserFeedback = FilterChannel::kPhaserFeedback;
+constexpr float kPhaserMaxStageCoefficient = FilterChannel::kPhaserMaxStageCoefficient;
+constexpr float kPhaserMix = FilterChannel::kPhaserMix;
 
 // Combs: feedback up to 0.97 (Comb + / Comb -) or 0.995 through the one-pole damping, whose
 // coefficient 0.45 puts its corner at about 0.1·sampleRate.

@@ -32,6 +32,7 @@ void FilterSlot::setRampLength(double sampleRate, double seconds) noexcept
 void FilterSlot::jumpTo(const FilterSlotSettings& s) noexcept
 {
     type = s.type;
+    pairKernel = hasPairKernel(type);
     cutoffOctaves.setCurrentAndTarget(std::log2(s.cutoffHz));
     resonance.setCurrentAndTarget(s.resonance);
     driveDb.setCurrentAndTarget(s.driveDb);
@@ -44,6 +45,7 @@ void FilterSlot::jumpTo(const FilterSlotSettings& s) noexcept
 void FilterSlot::setTargets(const FilterSlotSettings& s) noexcept
 {
     type = s.type;
+    pairKernel = hasPairKernel(type);
     cutoffOctaves.setTarget(std::log2(s.cutoffHz));
     resonance.setTarget(s.resonance);
     driveDb.setTarget(s.driveDb);
@@ -53,4 +55,14 @@ void FilterSlot::setTargets(const FilterSlotSettings& s) noexcept
     fm.setTarget(s.fm);
 }
 
+void FilterSlot::filterBothChannels(const FilterSlotMod& modL, const FilterSlotMod& modR, float osc,
+                                    float& left, float& right) noexcept
+{
+    const auto a = argsFor(0, modL, osc, left);
+    const auto b = argsFor(1, modR, osc, right);
+    float yL = 0.0f, yR = 0.0f;
+    processFilterPair(channels[0], channels[1], type, a, b, yL, yR);
+    left = mixed(left, yL, modL);
+    right = mixed(right, yR, modR);
+}
 } // namespace znt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../DSP/FilterChannel.h"
+#include "../DSP/FilterPair.h"
 #include "ModMatrix.h"
 #include "Smoother.h"
 
@@ -56,6 +57,7 @@ public:
 
     std::array<FilterChannel, 2> channels; // left, right
     int type = 0;                          // fixed per block
+    bool pairKernel = false;               // the type runs both channels on two SIMD lanes
     LinearSmoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
     Values values{};     // this sample's smoothed values
     bool ramping = true; // some smoother is on its way: step them all each sample
@@ -89,17 +91,29 @@ public:
 
     // One channel: the modulated cutoff (with FM from the raw oscillator), resonance and
     // drive, the filter, then the dry/wet mix. Level and pan are the caller's.
-    float processChannel(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
+    [[gnu::always_inline]] float processChannel(int channel, const FilterSlotMod& mod, float osc,
+                                                float input) noexcept;
 
     // Both channels of the pair (L, R) with their lanes of the slot's destinations at
     // `slot`'s stride, then level and balance pan: unity on both sides at the centre, the
     // far side silent at full pan.
-    void processPair(int slot, const ModOffsets& m, float osc, float& left, float& right) noexcept;
+    // Inlined into the engine's loop: as a call it measured 15 % slower on the default patch.
+    [[gnu::always_inline]] void processPair(int slot, const ModOffsets& m, float osc, float& left,
+                                            float& right) noexcept;
 
     // The lane `lane` (0 left, 1 right) of the slot's destinations as one channel reads them.
     static FilterSlotMod modFor(int slot, int lane, const ModOffsets& m) noexcept;
 
 private:
+    // The channel's filter arguments: modulated cutoff (octaves to Hz), resonance and drive.
+    FilterArgs argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
+    // Both channels through one two-lane kernel (the same values as one by one), kept out of
+    // line so the common path stays small.
+    [[gnu::noinline]] void filterBothChannels(const FilterSlotMod& modL, const FilterSlotMod& modR, float osc,
+                                              float& left, float& right) noexcept;
+    // The dry/wet mix of one channel.
+    float mixed(float input, float filtered, const FilterSlotMod& mod) const noexcept;
+
     // Last cutoff and drive arguments per channel and what they gave, so the exponentials
     // run only when the argument changes. NaN never equals anything, so the first sample
     // always computes.
@@ -112,37 +126,48 @@ private:
     };
     std::array<InputCache, 2> cache;
 };
+inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept
+{
+    const auto& v = values;
+    // Cutoff in octaves: smoothed cutoff, cutoff modulation, and FM from the raw oscillator.
+    const float x = v.cutoffOctaves + kCutoffModOctaves * mod.cutoff + kFmOctaves * (v.fm + mod.fm) * osc;
+    const float r = v.resonance + mod.resonance; // the channel clamps it
+    const float d = v.driveDb + kDriveModDb * mod.drive;
+
+    // The exponentials are recomputed only when their argument changes: a held cutoff or
+    // drive costs nothing, and every value is the one the formula gives.
+    auto& c = cache[static_cast<std::size_t>(channel)];
+    if (x != c.cutoffOctaves)
+    {
+        c.cutoffOctaves = x;
+        c.cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
+    }
+    if (d != c.driveDb)
+    {
+        c.driveDb = d;
+        c.drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
+    }
+    return {input, c.cutoffHz, r, c.drive};
+}
+
+inline float FilterSlot::mixed(float input, float filtered, const FilterSlotMod& mod) const noexcept
+{
+    const float wet = std::clamp(values.mix + mod.mix, 0.0f, 1.0f);
+    return input + wet * (filtered - input);
+}
+
 inline float FilterSlot::processChannel(int channel, const FilterSlotMod& mod, float osc,
                                         float input) noexcept
 {
-    const auto& v = values;
     // Bypass returns its input unchanged, so its cutoff and drive are never needed.
     float y = input;
     if (type != 0)
     {
-        // Cutoff in octaves: smoothed cutoff, cutoff modulation, and FM from the raw oscillator.
-        const float x = v.cutoffOctaves + kCutoffModOctaves * mod.cutoff + kFmOctaves * (v.fm + mod.fm) * osc;
-        const float r = v.resonance + mod.resonance; // the channel clamps it
-        const float d = v.driveDb + kDriveModDb * mod.drive;
-
-        // The exponentials are recomputed only when their argument changes: a held
-        // cutoff or drive costs nothing, and every value is the one the formula gives.
-        auto& c = cache[static_cast<std::size_t>(channel)];
-        if (x != c.cutoffOctaves)
-        {
-            c.cutoffOctaves = x;
-            c.cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
-        }
-        if (d != c.driveDb)
-        {
-            c.driveDb = d;
-            c.drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
-        }
-        y = channels[static_cast<std::size_t>(channel)].process(input, type, c.cutoffHz, r, c.drive);
+        const auto a = argsFor(channel, mod, osc, input);
+        y = channels[static_cast<std::size_t>(channel)].process(input, type, a.cutoffHz, a.resonance,
+                                                                a.drive);
     }
-
-    const float wet = std::clamp(v.mix + mod.mix, 0.0f, 1.0f);
-    return input + wet * (y - input);
+    return mixed(input, y, mod);
 }
 
 inline FilterSlotMod FilterSlot::modFor(int slot, int lane, const ModOffsets& m) noexcept
@@ -161,9 +186,19 @@ inline FilterSlotMod FilterSlot::modFor(int slot, int lane, const ModOffsets& m)
 inline void FilterSlot::processPair(int slot, const ModOffsets& m, float osc, float& left,
                                     float& right) noexcept
 {
-    left = processChannel(0, modFor(slot, 0, m), osc, left);
-    right = processChannel(1, modFor(slot, 1, m), osc, right);
+    const auto modL = modFor(slot, 0, m);
+    const auto modR = modFor(slot, 1, m);
+    if (pairKernel)
+    {
+        filterBothChannels(modL, modR, osc, left, right);
+    }
+    else
+    {
+        left = processChannel(0, modL, osc, left);
+        right = processChannel(1, modR, osc, right);
+    }
 
+    // Balance pan: unity on both sides at the centre, the far side silent at full pan.
     const int base = moddst::slotStride * slot;
     const float p =
         std::clamp(values.pan + m[static_cast<std::size_t>(moddst::f1Pan + base)].left, -1.0f, 1.0f);

@@ -1,0 +1,101 @@
+// The two-lane kernels against two channels run one by one: every output and every state
+// bit for bit equal, per type, with the lanes on different cutoffs, resonances and drives,
+// through resonance limits, NaN and a runaway.
+#include "DSP/FilterPair.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace znt
+{
+namespace
+{
+bool sameBits(float a, float b)
+{
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+bool sameState(const FilterChannel& a, const FilterChannel& b)
+{
+    for (std::size_t i = 0; i < a.ladder.size(); ++i)
+        if (!sameBits(a.ladder[i], b.ladder[i]))
+            return false;
+    for (std::size_t i = 0; i < a.stage.size(); ++i)
+        if (!sameBits(a.stage[i], b.stage[i]))
+            return false;
+    return sameBits(a.phaserFeedback, b.phaserFeedback);
+}
+
+TEST(FilterPair, KernelsEqualTheChannelsOneByOneBitForBit)
+{
+    const int types[] = {FilterType::Phaser4, FilterType::Phaser8, FilterType::Phaser12};
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const int type : types)
+    {
+        ASSERT_TRUE(hasPairKernel(type)) << type;
+        for (const double rate : {44100.0, 96000.0})
+        {
+            FilterChannel pairL, pairR, soloL, soloR;
+            for (auto* c : {&pairL, &pairR, &soloL, &soloR})
+                c->prepare(rate);
+            std::mt19937 rng(static_cast<unsigned>(type));
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+            for (int i = 0; i < 6000; ++i)
+            {
+                // Swept cutoffs that differ per lane and hold now and then, resonance beyond
+                // its limits, drive on and off, a NaN resonance and a runaway burst.
+                const float t = static_cast<float>(i);
+                const float holdL =
+                    i % 700 < 300 ? 900.0f : 60.0f + 9000.0f * (0.5f + 0.5f * std::sin(0.003f * t));
+                const FilterArgs l{0.7f * unit(rng), holdL,
+                                   0.2f + 1.1f * (0.5f + 0.5f * std::sin(0.001f * t)),
+                                   i % 1000 < 500 ? 1.0f : 6.0f};
+                FilterArgs r{0.7f * unit(rng), 30000.0f * (0.5f + 0.5f * std::cos(0.002f * t)),
+                             i % 900 < 450 ? 0.95f : -0.3f, 2.5f};
+                if (i == 2500)
+                    r.resonance = kNaN;
+                if (i >= 4000 && i < 4010)
+                    r.input = 1e30f;
+
+                float pl = 0.0f, pr = 0.0f;
+                processFilterPair(pairL, pairR, type, l, r, pl, pr);
+                const float sl = soloL.process(l.input, type, l.cutoffHz, l.resonance, l.drive);
+                const float sr = soloR.process(r.input, type, r.cutoffHz, r.resonance, r.drive);
+                ASSERT_TRUE(sameBits(pl, sl))
+                    << "type " << type << " left, sample " << i << ": " << pl << " vs " << sl;
+                ASSERT_TRUE(sameBits(pr, sr))
+                    << "type " << type << " right, sample " << i << ": " << pr << " vs " << sr;
+                ASSERT_TRUE(sameState(pairL, soloL) && sameState(pairR, soloR))
+                    << "type " << type << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST(FilterPair, TypesWithoutAKernelRunChannelByChannel)
+{
+    EXPECT_FALSE(hasPairKernel(FilterType::Bypass));
+    EXPECT_FALSE(hasPairKernel(FilterType::Lowpass24dB));
+    EXPECT_FALSE(hasPairKernel(FilterType::MoogLp24dB));
+    FilterChannel pairL, pairR, soloL, soloR;
+    for (auto* c : {&pairL, &pairR, &soloL, &soloR})
+        c->prepare(48000.0);
+    for (int i = 0; i < 200; ++i)
+    {
+        const float x = std::sin(0.1f * static_cast<float>(i));
+        float pl = 0.0f, pr = 0.0f;
+        processFilterPair(pairL, pairR, FilterType::CombPlus, {x, 500.0f, 0.5f, 1.0f},
+                          {-x, 700.0f, 0.9f, 3.0f}, pl, pr);
+        ASSERT_EQ(pl, soloL.process(x, FilterType::CombPlus, 500.0f, 0.5f, 1.0f));
+        ASSERT_EQ(pr, soloR.process(-x, FilterType::CombPlus, 700.0f, 0.9f, 3.0f));
+    }
+}
+} // namespace
+} // namespace znt
