@@ -47,6 +47,11 @@ juce::String withCrLfLineBreaks(const juce::String& text)
 {
     return text.replace("\r\n", "\n").replace("\r", "\n").replace("\n", "\r\n");
 }
+
+double finiteOr(float value, float fallback) noexcept
+{
+    return static_cast<double>(std::isfinite(value) ? value : fallback);
+}
 } // namespace
 
 juce::var arrayOf(const float* values, size_t count)
@@ -142,9 +147,18 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     return juce::var(record);
 }
 
-juce::var frameRecord(RudoroVizazProcessor& processor)
+juce::var frameRecord(const DisplayFrame& frame)
 {
-    return processor.buildFrame();
+    auto* record = new juce::DynamicObject();
+    record->setProperty("input", finiteOr(frame.inputDb, DisplayTaps::kMeterFloorDb));
+    record->setProperty("output", finiteOr(frame.outputDb, DisplayTaps::kMeterFloorDb));
+    record->setProperty("step", frame.step);
+    record->setProperty("lfo1", finiteOr(frame.lfo1, 0.0f));
+    record->setProperty("lfo2", finiteOr(frame.lfo2, 0.0f));
+    record->setProperty("spectrum", arrayOf(frame.spectrum));
+    record->setProperty("curve1", arrayOf(frame.curves[0]));
+    record->setProperty("curve2", arrayOf(frame.curves[1]));
+    return juce::var(record);
 }
 
 bool writeViewReport(const juce::String& reportPath, const juce::String& text)
@@ -164,7 +178,7 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text)
 
 juce::var getFrame(NativeContext& context)
 {
-    return frameRecord(context.processor);
+    return frameRecord(context.processor.nextDisplayFrame());
 }
 
 juce::var reportView(NativeContext&, const juce::Array<juce::var>& args)

@@ -46,8 +46,10 @@ juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
 // "update", "presets", "filterTypes"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
-// The display frame (RudoroVizazProcessor::buildFrame): advances the spectrum analysis.
-juce::var frameRecord(RudoroVizazProcessor& processor);
+// {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
+// frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
+// LFO value 0, and the arrays follow arrayOf.
+juce::var frameRecord(const DisplayFrame& frame);
 
 // Replaces the content of `reportPath` with `text` as UTF-8 without byte-order mark, every
 // line break (CR LF, CR or LF) written as CR LF. Only an absolute path, or one starting

@@ -7,6 +7,7 @@
 //
 // The main thread is the message thread and runs the message loop for the whole run; the
 // benchmarks run on a second thread and play the page's part.
+#include "NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "WebView/BridgeServer.h"
 
@@ -54,14 +55,14 @@ struct Backend
             processor.processBlock(buffer, midi);
             midi.clear();
         }
-        processor.buildFrame();
+        processor.nextDisplayFrame();
 
         bridge = std::make_unique<zweb::Bridge>(
             zweb::Options()
                 .withNativeFunction("trivial",
                                     [](const juce::Array<juce::var>&, auto complete) { complete(true); })
                 .withNativeFunction("getFrame", [this](const juce::Array<juce::var>&, auto complete)
-                                    { complete(processor.buildFrame()); }));
+                                    { complete(znt::frameRecord(processor.nextDisplayFrame())); }));
         server = std::make_unique<zweb::BridgeServer>(*bridge);
         juce::String error;
         if (!server->start(&error))

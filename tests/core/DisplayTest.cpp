@@ -1,6 +1,7 @@
 // The display data: meters across blocks and re-prepares, the spectrum analyser fed
 // through the queue, and the frame record the editor forwards to the page.
 #include "DisplayWake.h"
+#include "NativeFunctions.h"
 #include "ProcessorFixture.h"
 #include "WakeWatcher.h"
 
@@ -17,9 +18,9 @@
 
 namespace
 {
-constexpr int kN = RudoroVizazProcessor::kFftSize;
-constexpr int kPoints = RudoroVizazProcessor::kDisplayPoints;
-constexpr float kFloorDb = RudoroVizazProcessor::kSpectrumFloorDb;
+constexpr int kN = znt::DisplayAnalyser::kFftSize;
+constexpr int kPoints = znt::kDisplayPoints;
+constexpr float kFloorDb = znt::DisplayAnalyser::kSpectrumFloorDb;
 
 // Writes samples into the analyser queue as the audio thread would.
 void feed(RudoroVizazProcessor& p, const std::vector<float>& samples)
@@ -65,8 +66,8 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
     EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_NEAR(p->engine.display.inputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
-    EXPECT_EQ(p->historyWrite, 512);
-    EXPECT_EQ(p->spectrumDb, spectrum);
+    EXPECT_EQ(p->displayAnalyser.historyWrite, 512);
+    EXPECT_EQ(p->displayAnalyser.spectrumDb, spectrum);
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
@@ -78,11 +79,11 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
 TEST(DisplaySpectrum, StartsAtTheFloorAndAnalysisStateIsFresh)
 {
     RudoroVizazProcessor p;
-    for (const float v : p.spectrumDb)
+    for (const float v : p.displayAnalyser.spectrumDb)
         EXPECT_EQ(v, kFloorDb);
-    EXPECT_EQ(p.historyWrite, 0);
-    ASSERT_EQ(p.history.size(), static_cast<size_t>(kN));
-    EXPECT_EQ(p.fft.getSize(), kN);
+    EXPECT_EQ(p.displayAnalyser.historyWrite, 0);
+    ASSERT_EQ(p.displayAnalyser.history.size(), static_cast<size_t>(kN));
+    EXPECT_EQ(p.displayAnalyser.fft.getSize(), kN);
 }
 
 TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
@@ -142,7 +143,7 @@ TEST(DisplaySpectrum, RisesAtOnceFallsAQuarterPerCallAndSinksWhenIdle)
                         std::max(again[static_cast<size_t>(i)] - 1.5f, kFloorDb));
     for (int call = 0; call < 200; ++call)
         p.advanceSpectrum();
-    for (const float v : p.spectrumDb)
+    for (const float v : p.displayAnalyser.spectrumDb)
         EXPECT_EQ(v, kFloorDb);
 }
 
@@ -159,7 +160,7 @@ TEST(DisplaySpectrum, RingIsReadOldestFirstAndKeepsOnlyTheNewest4096)
     RudoroVizazProcessor wrapped;
     feed(wrapped, std::vector<float>(1000, 0.0f));
     wrapped.advanceSpectrum();
-    EXPECT_EQ(wrapped.historyWrite, 1000);
+    EXPECT_EQ(wrapped.displayAnalyser.historyWrite, 1000);
     feed(wrapped, signal);
     const auto got = wrapped.advanceSpectrum();
 
@@ -186,12 +187,12 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     fixture::process(*p, in, in, 512);
 
     // A broken value in the spectrum and in a cached curve must not reach the page.
-    p->spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
+    p->displayAnalyser.spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> c;
     p->readFilterCurve(0, c);
-    p->curve[0][7] = std::numeric_limits<float>::infinity();
+    p->displayAnalyser.curves[0][7] = std::numeric_limits<float>::infinity();
 
-    const auto frame = p->buildFrame();
+    const auto frame = znt::frameRecord(p->nextDisplayFrame());
     auto* object = frame.getDynamicObject();
     ASSERT_NE(object, nullptr);
     const auto& props = object->getProperties();

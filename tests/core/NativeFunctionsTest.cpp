@@ -221,10 +221,11 @@ TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFl
 {
     ASSERT_EQ(processor.engine.display.analyser.numReady(), 0);
     std::vector<double> expected;
-    for (size_t i = 0; i < processor.spectrumDb.size(); ++i)
+    for (size_t i = 0; i < processor.displayAnalyser.spectrumDb.size(); ++i)
     {
-        processor.spectrumDb[i] = -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
-        expected.push_back(processor.spectrumDb[i]);
+        processor.displayAnalyser.spectrumDb[i] =
+            -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
+        expected.push_back(processor.displayAnalyser.spectrumDb[i]);
     }
 
     constexpr double kFallDb = 1.5;
@@ -256,7 +257,7 @@ TEST_F(NativeFunctions, FrameRecordKeysAndArrays)
     {
         const auto* values = frame[key].getArray();
         ASSERT_NE(values, nullptr) << key;
-        EXPECT_EQ(values->size(), RudoroVizazProcessor::kDisplayPoints) << key;
+        EXPECT_EQ(values->size(), znt::kDisplayPoints) << key;
         for (const auto& v : *values)
             ASSERT_TRUE(std::isfinite(static_cast<double>(v))) << key;
     }

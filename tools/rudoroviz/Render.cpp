@@ -453,7 +453,7 @@ int runFrame(const juce::StringArray& args)
                          processor.advanceSpectrum();
                      return Next::carryOn;
                  });
-    const auto frame = processor.buildFrame();
+    const auto frame = znt::frameRecord(processor.nextDisplayFrame());
     processor.releaseResources();
     std::cout << juce::JSON::toString(frame, true).toStdString() << std::endl;
     return 0;
