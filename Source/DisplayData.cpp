@@ -1,6 +1,8 @@
 // The processor's side of the display: the filter slots' curve settings handed to its analyser.
 #include "PluginProcessor.h"
 
+namespace znt
+{
 znt::CurveSettings RudoroVizazProcessor::curveSettings(int slot) const noexcept
 {
     const auto& p = params.filter[static_cast<size_t>(slot & 1)];
@@ -28,3 +30,4 @@ void RudoroVizazProcessor::readFilterCurve(int slot, std::vector<float>& out)
     const auto& curve = displayAnalyser.filterCurve(slot, curveSettings(slot), engine.sampleRate);
     out.assign(curve.begin(), curve.end());
 }
+} // namespace znt

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace zantu
+namespace znt
 {
 namespace
 {
@@ -387,4 +387,4 @@ int factoryIndexOf(const juce::String& name)
             return static_cast<int>(i);
     return -1;
 }
-} // namespace zantu
+} // namespace znt

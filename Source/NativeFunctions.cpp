@@ -63,7 +63,7 @@ juce::var arrayOf(const float* values, size_t count)
     return juce::var(out);
 }
 
-juce::var presetEntryRecord(const zantu::PresetEntry& entry)
+juce::var presetEntryRecord(const znt::PresetEntry& entry)
 {
     auto* record = new juce::DynamicObject();
     record->setProperty("name", entry.name);
@@ -72,16 +72,16 @@ juce::var presetEntryRecord(const zantu::PresetEntry& entry)
     return juce::var(record);
 }
 
-juce::var presetInfoFor(const zantu::PresetManager& presets)
+juce::var presetInfoFor(const znt::PresetManager& presets)
 {
     juce::Array<juce::var> list;
-    for (const auto& entry : zantu::PresetManager::listPresets())
+    for (const auto& entry : znt::PresetManager::listPresets())
         list.add(presetEntryRecord(entry));
 
     auto* record = new juce::DynamicObject();
     record->setProperty("current", presets.currentName);
     record->setProperty("presets", list);
-    record->setProperty("folder", zantu::PresetManager::getUserFolder().getFullPathName());
+    record->setProperty("folder", znt::PresetManager::getUserFolder().getFullPathName());
     return juce::var(record);
 }
 
@@ -260,7 +260,7 @@ juce::var openAccountPage(NativeContext& context)
     return true;
 }
 
-zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context)
+znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
 {
     using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
     static constexpr std::pair<const char*, Body> kFunctions[] = {
@@ -292,7 +292,7 @@ zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<N
     for (const auto& [name, body] : kFunctions)
         result = result.withNativeFunction(name,
                                            [context, body = body](const juce::Array<juce::var>& args,
-                                                                  zweb::NativeFunctionCompletion complete)
+                                                                  znt::web::NativeFunctionCompletion complete)
                                            {
                                                // A call that arrives after the editor began closing does
                                                // nothing.

@@ -34,10 +34,10 @@ juce::var arrayOf(const Container& values)
 }
 
 // {"name", "factory", "category"}.
-juce::var presetEntryRecord(const zantu::PresetEntry& entry);
+juce::var presetEntryRecord(const znt::PresetEntry& entry);
 // {"current", "presets", "folder"}: the current name, the whole list read from disk now,
 // and the user preset folder's full path.
-juce::var presetInfoFor(const zantu::PresetManager& presets);
+juce::var presetInfoFor(const znt::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
 // One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
@@ -87,5 +87,6 @@ juce::var openAccountPage(NativeContext& context);
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
 // "openAccountPage". The context is shared
 // by all of them and lives as long as the options do.
-zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context);
+znt::web::Options addNativeFunctions(const znt::web::Options& options,
+                                     std::shared_ptr<NativeContext> context);
 } // namespace znt

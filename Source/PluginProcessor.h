@@ -12,8 +12,9 @@
 #include <memory>
 #include <vector>
 
-using znt::kNumModSlots;
-constexpr int kNumSeqSteps = znt::StepSequencer::kNumSteps;
+namespace znt
+{
+inline constexpr int kNumSeqSteps = StepSequencer::kNumSteps;
 
 class RudoroVizazProcessor : public juce::AudioProcessor
 {
@@ -76,7 +77,7 @@ public:
     static constexpr int kMinUiScale = 50;
     static constexpr int kMaxUiScale = 200;
 
-    zantu::PresetManager presetManager{apvts};
+    znt::PresetManager presetManager{apvts};
     std::atomic<int> uiScale{kDefaultUiScale}; // editor size in percent, 50 to 200
     std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
     int abSlot = 0;                            // the active compare slot: 0 is A, 1 is B
@@ -203,3 +204,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazProcessor)
 };
+} // namespace znt

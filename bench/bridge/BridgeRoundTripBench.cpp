@@ -57,13 +57,13 @@ struct Backend
         }
         processor.nextDisplayFrame();
 
-        bridge = std::make_unique<zweb::Bridge>(
-            zweb::Options()
+        bridge = std::make_unique<znt::web::Bridge>(
+            znt::web::Options()
                 .withNativeFunction("trivial",
                                     [](const juce::Array<juce::var>&, auto complete) { complete(true); })
                 .withNativeFunction("getFrame", [this](const juce::Array<juce::var>&, auto complete)
                                     { complete(znt::frameRecord(processor.nextDisplayFrame())); }));
-        server = std::make_unique<zweb::BridgeServer>(*bridge);
+        server = std::make_unique<znt::web::BridgeServer>(*bridge);
         juce::String error;
         if (!server->start(&error))
             throw std::runtime_error(error.toStdString());
@@ -71,9 +71,9 @@ struct Backend
         target = "/" + server->getSecret().toStdString() + "/bridge";
     }
 
-    RudoroVizazProcessor processor;
-    std::unique_ptr<zweb::Bridge> bridge;
-    std::unique_ptr<zweb::BridgeServer> server;
+    znt::RudoroVizazProcessor processor;
+    std::unique_ptr<znt::web::Bridge> bridge;
+    std::unique_ptr<znt::web::BridgeServer> server;
     int port = 0;
     std::string target;
 };

@@ -32,20 +32,20 @@ struct SlotSettings
     float levelDb = 0.0f;
 };
 
-void apply(RudoroVizazProcessor& p, int slot, const SlotSettings& s)
+void apply(znt::RudoroVizazProcessor& p, int slot, const SlotSettings& s)
 {
-    fixture::set(p, znt::id::filter(slot, "type"), static_cast<float>(s.type));
-    fixture::set(p, znt::id::filter(slot, "cutoff"), s.cutoffHz);
-    fixture::set(p, znt::id::filter(slot, "reso"), s.resonance);
-    fixture::set(p, znt::id::filter(slot, "mix"), s.mix);
-    fixture::set(p, znt::id::filter(slot, "level"), s.levelDb);
+    znt::test::set(p, znt::id::filter(slot, "type"), static_cast<float>(s.type));
+    znt::test::set(p, znt::id::filter(slot, "cutoff"), s.cutoffHz);
+    znt::test::set(p, znt::id::filter(slot, "reso"), s.resonance);
+    znt::test::set(p, znt::id::filter(slot, "mix"), s.mix);
+    znt::test::set(p, znt::id::filter(slot, "level"), s.levelDb);
 }
 
 std::vector<float> curveFor(const SlotSettings& s, double rate = 48000.0, int slot = 0)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     apply(p, slot, s);
-    fixture::prepare(p, rate);
+    znt::test::prepare(p, rate);
     std::vector<float> c;
     p.readFilterCurve(slot, c);
     return c;
@@ -59,11 +59,11 @@ double audioGainDb(const SlotSettings& s, float hz)
     constexpr float amplitude = 0.1f;
     constexpr int settle = 24000;
     constexpr int measure = 24000;
-    auto p = fixture::makeEffectProcessor();
+    auto p = znt::test::makeEffectProcessor();
     apply(*p, 0, s);
-    fixture::prepare(*p, rate);
-    const auto in = fixture::sine(hz, amplitude, settle + measure, rate);
-    const auto out = fixture::process(*p, in, in, 512);
+    znt::test::prepare(*p, rate);
+    const auto in = znt::test::sine(hz, amplitude, settle + measure, rate);
+    const auto out = znt::test::process(*p, in, in, 512);
     double inPower = 0.0, outPower = 0.0;
     for (size_t i = settle; i < in.size(); ++i)
     {
@@ -219,27 +219,27 @@ TEST(FilterCurve, CachedUntilACurveSettingOrTheRateChanges)
     for (const int slot : {0, 1})
         for (const auto& change : changes)
         {
-            RudoroVizazProcessor p;
+            znt::RudoroVizazProcessor p;
             apply(p, slot, {znt::FilterType::Lowpass24dB, 1000.0f, 0.2f, 1.0f, 0.0f});
-            fixture::prepare(p);
+            znt::test::prepare(p);
             std::vector<float> c;
             p.readFilterCurve(slot, c);
             // Mark the cache: a recomputation overwrites it, a hit returns it.
             p.displayAnalyser.curves[static_cast<size_t>(slot)][5] = marker;
-            fixture::set(p, znt::id::filter(slot, change.param), change.value);
+            znt::test::set(p, znt::id::filter(slot, change.param), change.value);
             p.readFilterCurve(slot, c);
             EXPECT_EQ(c[5] != marker, change.recomputes) << "slot " << slot << " " << change.param;
         }
 
-    RudoroVizazProcessor p;
-    fixture::prepare(p, 48000.0);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p, 48000.0);
     std::vector<float> c;
     p.readFilterCurve(0, c);
     p.displayAnalyser.curves[0][5] = marker;
-    fixture::prepare(p, 48000.0); // same rate: still cached
+    znt::test::prepare(p, 48000.0); // same rate: still cached
     p.readFilterCurve(0, c);
     EXPECT_EQ(c[5], marker);
-    fixture::prepare(p, 44100.0);
+    znt::test::prepare(p, 44100.0);
     p.readFilterCurve(0, c);
     EXPECT_NE(c[5], marker);
 

@@ -30,10 +30,10 @@ constexpr int kMinMessageRounds = 20; // the message thread's work, at least, ho
 
 TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
 {
-    RudoroVizazProcessor p(fixture::stereoInOut());
-    fixture::set(p, "mode", 1.0f);
-    fixture::prepare(p, kSampleRate, kMaxBlock);
-    const auto& bank = zantu::factoryPresets();
+    znt::RudoroVizazProcessor p(znt::test::stereoInOut());
+    znt::test::set(p, "mode", 1.0f);
+    znt::test::prepare(p, kSampleRate, kMaxBlock);
+    const auto& bank = znt::factoryPresets();
     ASSERT_FALSE(bank.empty());
 
     std::atomic<bool> audioDone{false};

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <vector>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -48,4 +48,4 @@ int runCurve(const juce::StringArray& args)
     std::cout << juce::JSON::toString(znt::arrayOf(curve), true).toStdString() << std::endl;
     return 0;
 }
-} // namespace cli
+} // namespace znt::cli

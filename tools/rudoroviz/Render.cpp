@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -476,4 +476,4 @@ int runSettings(const juce::StringArray& args)
     std::cout << juce::JSON::toString(znt::settingsRecord(processor)).toStdString() << std::endl;
     return 0;
 }
-} // namespace cli
+} // namespace znt::cli
