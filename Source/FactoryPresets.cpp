@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace zantu
+namespace znt
 {
 namespace
 {
@@ -13,49 +13,16 @@ constexpr float kOn = 1.0f;
 constexpr float kSynthMode = 1.0f;
 constexpr float kSynthOscLevel = 0.8f;
 
-// Choice indices the bank uses, by their names in the parameter's choice list. Filter,
-// distortion and effect types and the sync divisions come from their tables' enums.
+// Choice indices the bank uses, by name: filter, distortion and effect types, sync
+// divisions, oscillator waves, LFO shapes and modulation sources and destinations come
+// from their tables' enums.
 namespace ft = znt::FilterType;
 namespace distortion = znt::DistortionType;
 namespace fxt = znt::FxType;
 namespace division = znt::SyncDivision;
 
-namespace shape // LFO shapes
-{
-enum : int
-{
-    sine = 0,
-    triangle = 1,
-    sawUp = 2,
-    smoothRandom = 6
-};
-} // namespace shape
-
-namespace src // modulation sources
-{
-enum : int
-{
-    lfo1 = 1,
-    lfo2 = 2,
-    stepSeq = 3,
-    envFollower = 4,
-    velocity = 7
-};
-} // namespace src
-
-namespace dst // modulation destinations
-{
-enum : int
-{
-    f1Cutoff = 1,
-    f1Level = 5,
-    f1Fm = 7,
-    f2Cutoff = 8,
-    bothCutoffs = 15,
-    distMix = 17
-};
-} // namespace dst
-
+// Distortion positions and routings have no table of their own: their indices in the
+// parameters' choice lists.
 namespace dist // distortion positions
 {
 enum : int
@@ -64,18 +31,6 @@ enum : int
     postFilter = 1
 };
 } // namespace dist
-
-namespace osc // oscillator waves
-{
-enum : int
-{
-    sine = 0,
-    saw = 2,
-    square = 4,
-    superSaw = 7,
-    pinkNoise = 13
-};
-} // namespace osc
 
 namespace routing
 {
@@ -89,6 +44,11 @@ enum : int
 float choice(int index)
 {
     return static_cast<float>(index);
+}
+
+float choice(LfoShape shape)
+{
+    return choice(static_cast<int>(shape));
 }
 
 // Builds one preset; every method appends its settings in the order listed and returns
@@ -124,7 +84,7 @@ public:
     }
 
     // Free-running: sync and division stay as they are.
-    P& lfo(int l, int lfoShape, float rateHz, float phaseDeg)
+    P& lfo(int l, LfoShape lfoShape, float rateHz, float phaseDeg)
     {
         return set(znt::id::lfo(l, "shape"), choice(lfoShape))
             .set(znt::id::lfo(l, "rate"), rateHz)
@@ -132,7 +92,7 @@ public:
     }
 
     // Tempo-synced: the rate stays as it is.
-    P& lfoSync(int l, int lfoShape, int div, float phaseDeg)
+    P& lfoSync(int l, LfoShape lfoShape, int div, float phaseDeg)
     {
         return set(znt::id::lfo(l, "shape"), choice(lfoShape))
             .set(znt::id::lfo(l, "sync"), kOn)
@@ -197,47 +157,47 @@ std::vector<FactoryPreset> buildBank()
         P("Acid Squelch", "Movement")
             .filter(0, ft::DiodeLp18dB, 450.0f, 0.82f, 12.0f)
             .set("env_gain", 18.0f)
-            .mod(0, src::envFollower, dst::f1Cutoff, 0.6f),
+            .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.6f),
         P("Slow Sweep", "Movement")
             .filter(0, ft::Lowpass24dB, 600.0f, 0.55f, 0.0f)
-            .lfo(0, shape::sine, 0.08f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.5f),
+            .lfo(0, LfoShape::Sine, 0.08f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.5f),
         P("Synced Wobble", "Movement")
             .filter(0, ft::MoogLp24dB, 300.0f, 0.6f, 4.0f)
-            .lfoSync(0, shape::sine, division::Eighth, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.55f)
+            .lfoSync(0, LfoShape::Sine, division::Eighth, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.55f)
             .dist(distortion::SoftClip, 6.0f, 1.0f, dist::postFilter),
         P("Stereo Phaser", "Movement")
             .filter(0, ft::Phaser8, 800.0f, 0.6f, 0.0f)
-            .lfo(0, shape::triangle, 0.3f, 90.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
+            .lfo(0, LfoShape::Triangle, 0.3f, 90.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.4f),
         P("Jet Comb", "Movement")
             .filter(0, ft::CombPlus, 300.0f, 0.85f, 0.0f)
             .set(f1Mix, 0.7f)
-            .lfo(0, shape::triangle, 0.08f, 30.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
+            .lfo(0, LfoShape::Triangle, 0.08f, 30.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.6f),
         P("Talking Vowels", "Movement")
             .filter(0, ft::VocalMorph, 400.0f, 0.6f, 0.0f)
-            .lfo(0, shape::smoothRandom, 0.9f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.35f),
+            .lfo(0, LfoShape::SmoothRandom, 0.9f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.35f),
         P("Step Gate Filter", "Movement")
             .filter(0, ft::Lowpass24dB, 300.0f, 0.5f, 0.0f)
             .steps({1.0f, 0.0f, 0.6f, -1.0f, 1.0f, -0.4f, 0.3f, -1.0f, 1.0f, 0.0f, 0.8f, -1.0f, 0.5f, -0.2f,
                     1.0f, -1.0f},
                    division::Sixteenth, 0.0f)
-            .mod(0, src::stepSeq, dst::f1Cutoff, 0.7f),
+            .mod(0, modsrc::stepSeq, moddst::f1Cutoff, 0.7f),
         P("Formant Sequencer", "Movement")
             .filter(0, ft::VocalMorph, 300.0f, 0.65f, 0.0f)
             .steps({-0.8f, 0.2f, 0.7f, -0.3f, 0.9f, 0.0f, -0.6f, 0.5f}, division::Eighth, 0.4f)
-            .mod(0, src::stepSeq, dst::f1Cutoff, 0.4f),
+            .mod(0, modsrc::stepSeq, moddst::f1Cutoff, 0.4f),
         P("Dual Peaks", "Movement")
             .filter(0, ft::Bandpass12dB, 300.0f, 0.7f, 0.0f)
             .filter(1, ft::Bandpass12dB, 2500.0f, 0.7f, 0.0f)
             .set("routing", choice(routing::parallel))
-            .lfo(0, shape::sine, 0.2f, 0.0f)
-            .lfo(1, shape::sine, 0.13f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.3f)
-            .mod(1, src::lfo2, dst::f2Cutoff, -0.3f),
+            .lfo(0, LfoShape::Sine, 0.2f, 0.0f)
+            .lfo(1, LfoShape::Sine, 0.13f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.3f)
+            .mod(1, modsrc::lfo2, moddst::f2Cutoff, -0.3f),
         P("Telephone", "Basics")
             .filter(0, ft::Highpass24dB, 400.0f, 0.2f, 0.0f)
             .filter(1, ft::Lowpass24dB, 3000.0f, 0.3f, 0.0f)
@@ -252,12 +212,12 @@ std::vector<FactoryPreset> buildBank()
         P("Envelope Wah", "Movement")
             .filter(0, ft::Bandpass12dB, 400.0f, 0.7f, 0.0f)
             .set("env_gain", 20.0f)
-            .mod(0, src::envFollower, dst::f1Cutoff, 0.7f),
+            .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.7f),
         P("Funky Ladder Wah", "Movement")
             .filter(0, ft::MoogBandpass, 500.0f, 0.65f, 3.0f)
             .set("env_gain", 22.0f)
             .set("env_release", 90.0f)
-            .mod(0, src::envFollower, dst::f1Cutoff, 0.55f),
+            .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.55f),
         P("Tape Echo Filter", "Space")
             .filter(0, ft::Lowpass12dB, 2500.0f, 0.2f, 0.0f)
             .fx(fxt::TapeDelay, 375.0f, 0.55f, 0.45f, 0.35f)
@@ -265,8 +225,8 @@ std::vector<FactoryPreset> buildBank()
         P("Dub Space", "Space")
             .filter(0, ft::MoogHighpass, 200.0f, 0.3f, 0.0f)
             .filter(1, ft::MoogLp24dB, 1500.0f, 0.5f, 0.0f)
-            .lfo(0, shape::triangle, 0.15f, 0.0f)
-            .mod(0, src::lfo1, dst::f2Cutoff, 0.35f)
+            .lfo(0, LfoShape::Triangle, 0.15f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f2Cutoff, 0.35f)
             .fx(fxt::DubDelay, 375.0f, 0.7f, 0.4f, 0.4f)
             .fxSync(division::QuarterDotted),
         P("Bright Plate", "Space")
@@ -276,31 +236,31 @@ std::vector<FactoryPreset> buildBank()
             .set("routing", choice(routing::splitLR))
             .filter(0, ft::Lowpass24dB, 700.0f, 0.4f, 0.0f)
             .filter(1, ft::Lowpass24dB, 1400.0f, 0.4f, 0.0f)
-            .lfo(0, shape::sine, 0.2f, 180.0f)
-            .mod(0, src::lfo1, dst::bothCutoffs, 0.3f),
+            .lfo(0, LfoShape::Sine, 0.2f, 180.0f)
+            .mod(0, modsrc::lfo1, moddst::bothCutoffs, 0.3f),
         P("Octave Organ", "Basics").filter(0, ft::OctavePeaks, 220.0f, 0.6f, 0.0f),
         P("Notch Sweeper", "Movement")
             .filter(0, ft::Notch24dB, 1000.0f, 0.5f, 0.0f)
-            .lfo(0, shape::triangle, 0.25f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.6f),
+            .lfo(0, LfoShape::Triangle, 0.25f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.6f),
         P("M-Shape Motion", "Movement")
             .filter(0, ft::MShape, 800.0f, 0.7f, 0.0f)
-            .lfo(0, shape::smoothRandom, 1.5f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f),
+            .lfo(0, LfoShape::SmoothRandom, 1.5f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.4f),
         P("FM Growl", "Character")
             .filter(0, ft::FmLowpass, 600.0f, 0.6f, 6.0f)
             .dist(distortion::Tube, 9.0f, 1.0f, dist::postFilter),
         P("Osc FM Sweep", "Character")
             .filter(0, ft::Lowpass24dB, 800.0f, 0.6f, 0.0f)
             .set(f1Fm, 0.3f)
-            .set("osc_type", choice(osc::sine))
+            .set("osc_type", choice(OscType::Sine))
             .set("osc_tune", -24.0f)
-            .lfo(0, shape::sine, 0.1f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Fm, 0.3f),
+            .lfo(0, LfoShape::Sine, 0.1f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Fm, 0.3f),
         P("Pump Gate", "Movement")
             .filter(0, ft::Highpass12dB, 20.0f, 0.0f, 0.0f)
-            .lfoSync(0, shape::sawUp, division::Quarter, 0.0f)
-            .mod(0, src::lfo1, dst::f1Level, 0.8f),
+            .lfoSync(0, LfoShape::SawUp, division::Quarter, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Level, 0.8f),
         P("Resonator Strings", "Character")
             .filter(0, ft::Resonator, 220.0f, 0.7f, 0.0f)
             .set(f1Mix, 0.5f)
@@ -317,7 +277,7 @@ std::vector<FactoryPreset> buildBank()
             .filter(0, ft::Lowpass24dB, 8000.0f, 0.2f, 0.0f)
             .dist(distortion::BitCrush, 24.0f, 0.0f, dist::postFilter)
             .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::Sixteenth, 0.0f)
-            .mod(0, src::stepSeq, dst::distMix, 1.0f),
+            .mod(0, modsrc::stepSeq, moddst::distMix, 1.0f),
         P("Ensemble Pad", "Space")
             .filter(0, ft::Lowpass12dB, 3500.0f, 0.2f, 0.0f)
             .fx(fxt::Ensemble, 120.0f, 0.2f, 0.5f, 0.5f),
@@ -332,33 +292,33 @@ std::vector<FactoryPreset> buildBank()
             .dist(distortion::Warble, 10.0f, 1.0f, dist::postFilter)
             .fx(fxt::TapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
         P("Classic Bass", "Synth")
-            .synth(osc::saw, 0.002f, 0.15f, -12.0f)
+            .synth(OscType::Saw, 0.002f, 0.15f, -12.0f)
             .filter(0, ft::MoogLp24dB, 400.0f, 0.5f, 6.0f)
-            .mod(0, src::velocity, dst::f1Cutoff, 0.3f),
+            .mod(0, modsrc::velocity, moddst::f1Cutoff, 0.3f),
         P("Super Lead", "Synth")
-            .synth(osc::superSaw, 0.01f, 0.4f, 0.0f)
+            .synth(OscType::SuperSaw, 0.01f, 0.4f, 0.0f)
             .filter(0, ft::Lowpass24dB, 2500.0f, 0.3f, 0.0f)
             .fx(fxt::PingPong, 375.0f, 0.4f, 0.6f, 0.25f)
             .fxSync(division::EighthDotted),
         P("Acid Line", "Synth")
-            .synth(osc::square, 0.002f, 0.1f, -12.0f)
+            .synth(OscType::Square, 0.002f, 0.1f, -12.0f)
             .filter(0, ft::DiodeLp18dB, 350.0f, 0.85f, 10.0f)
             .steps({1.0f, 0.2f, -0.5f, 0.8f, -1.0f, 0.4f, 0.9f, -0.3f}, division::Sixteenth, 0.0f)
-            .mod(0, src::stepSeq, dst::f1Cutoff, 0.5f),
+            .mod(0, modsrc::stepSeq, moddst::f1Cutoff, 0.5f),
         P("Vowel Pad", "Synth")
-            .synth(osc::saw, 0.6f, 1.5f, 0.0f)
+            .synth(OscType::Saw, 0.6f, 1.5f, 0.0f)
             .filter(0, ft::VocalMorph, 300.0f, 0.6f, 0.0f)
-            .lfo(0, shape::sine, 0.12f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.4f)
+            .lfo(0, LfoShape::Sine, 0.12f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.4f)
             .fx(fxt::Hall, 200.0f, 0.6f, 0.6f, 0.35f),
         P("Noise Sweep", "Synth")
-            .synth(osc::pinkNoise, 0.8f, 2.0f, 0.0f)
+            .synth(OscType::PinkNoise, 0.8f, 2.0f, 0.0f)
             .filter(0, ft::Bandpass24dB, 1000.0f, 0.6f, 0.0f)
-            .lfo(0, shape::sine, 0.1f, 0.0f)
-            .mod(0, src::lfo1, dst::f1Cutoff, 0.8f)
+            .lfo(0, LfoShape::Sine, 0.1f, 0.0f)
+            .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.8f)
             .fx(fxt::LargeHall, 200.0f, 0.6f, 0.5f, 0.4f),
         P("Ring Bell", "Synth")
-            .synth(osc::sine, 0.002f, 2.0f, 12.0f)
+            .synth(OscType::Sine, 0.002f, 2.0f, 12.0f)
             .filter(0, ft::RingMod, 1100.0f, 0.2f, 0.0f)
             .fx(fxt::Plate, 100.0f, 0.6f, 0.8f, 0.3f),
     };
@@ -387,4 +347,4 @@ int factoryIndexOf(const juce::String& name)
             return static_cast<int>(i);
     return -1;
 }
-} // namespace zantu
+} // namespace znt

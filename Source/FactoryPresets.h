@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace zantu
+namespace znt
 {
 // One parameter value in the parameter's own units (Hz, dB, fraction, choice index,
 // 0 or 1 for a switch).
@@ -32,4 +32,4 @@ const FactoryPreset* findFactoryPreset(const juce::String& name);
 
 // Its position in the bank, or -1.
 int factoryIndexOf(const juce::String& name);
-} // namespace zantu
+} // namespace znt

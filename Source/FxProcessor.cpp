@@ -1,5 +1,7 @@
 #include "FxProcessor.h"
 
+namespace znt
+{
 namespace
 {
 constexpr bool kEffectVariant = true;
@@ -30,3 +32,4 @@ bool RudoroVizazFxProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
     const bool monoOrStereo = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
     return monoOrStereo && in == out;
 }
+} // namespace znt

@@ -9,6 +9,8 @@
 
 #include "PluginProcessor.h"
 
+namespace znt
+{
 class RudoroVizazFxProcessor : public RudoroVizazProcessor
 {
 public:
@@ -25,3 +27,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazFxProcessor)
 };
+} // namespace znt

@@ -47,6 +47,11 @@ juce::String withCrLfLineBreaks(const juce::String& text)
 {
     return text.replace("\r\n", "\n").replace("\r", "\n").replace("\n", "\r\n");
 }
+
+double finiteOr(float value, float fallback) noexcept
+{
+    return static_cast<double>(std::isfinite(value) ? value : fallback);
+}
 } // namespace
 
 juce::var arrayOf(const float* values, size_t count)
@@ -58,7 +63,7 @@ juce::var arrayOf(const float* values, size_t count)
     return juce::var(out);
 }
 
-juce::var presetEntryRecord(const zantu::PresetEntry& entry)
+juce::var presetEntryRecord(const znt::PresetEntry& entry)
 {
     auto* record = new juce::DynamicObject();
     record->setProperty("name", entry.name);
@@ -67,16 +72,16 @@ juce::var presetEntryRecord(const zantu::PresetEntry& entry)
     return juce::var(record);
 }
 
-juce::var presetInfoFor(const zantu::PresetManager& presets)
+juce::var presetInfoFor(const znt::PresetManager& presets)
 {
     juce::Array<juce::var> list;
-    for (const auto& entry : zantu::PresetManager::listPresets())
+    for (const auto& entry : znt::PresetManager::listPresets())
         list.add(presetEntryRecord(entry));
 
     auto* record = new juce::DynamicObject();
     record->setProperty("current", presets.currentName);
     record->setProperty("presets", list);
-    record->setProperty("folder", zantu::PresetManager::getUserFolder().getFullPathName());
+    record->setProperty("folder", znt::PresetManager::getUserFolder().getFullPathName());
     return juce::var(record);
 }
 
@@ -142,9 +147,18 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     return juce::var(record);
 }
 
-juce::var frameRecord(RudoroVizazProcessor& processor)
+juce::var frameRecord(const DisplayFrame& frame)
 {
-    return processor.buildFrame();
+    auto* record = new juce::DynamicObject();
+    record->setProperty("input", finiteOr(frame.inputDb, DisplayTaps::kMeterFloorDb));
+    record->setProperty("output", finiteOr(frame.outputDb, DisplayTaps::kMeterFloorDb));
+    record->setProperty("step", frame.step);
+    record->setProperty("lfo1", finiteOr(frame.lfo1, 0.0f));
+    record->setProperty("lfo2", finiteOr(frame.lfo2, 0.0f));
+    record->setProperty("spectrum", arrayOf(frame.spectrum));
+    record->setProperty("curve1", arrayOf(frame.curves[0]));
+    record->setProperty("curve2", arrayOf(frame.curves[1]));
+    return juce::var(record);
 }
 
 bool writeViewReport(const juce::String& reportPath, const juce::String& text)
@@ -164,7 +178,7 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text)
 
 juce::var getFrame(NativeContext& context)
 {
-    return frameRecord(context.processor);
+    return frameRecord(context.processor.nextDisplayFrame());
 }
 
 juce::var reportView(NativeContext&, const juce::Array<juce::var>& args)
@@ -246,7 +260,7 @@ juce::var openAccountPage(NativeContext& context)
     return true;
 }
 
-zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context)
+znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
 {
     using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
     static constexpr std::pair<const char*, Body> kFunctions[] = {
@@ -278,7 +292,7 @@ zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<N
     for (const auto& [name, body] : kFunctions)
         result = result.withNativeFunction(name,
                                            [context, body = body](const juce::Array<juce::var>& args,
-                                                                  zweb::NativeFunctionCompletion complete)
+                                                                  znt::web::NativeFunctionCompletion complete)
                                            {
                                                // A call that arrives after the editor began closing does
                                                // nothing.

@@ -34,10 +34,10 @@ juce::var arrayOf(const Container& values)
 }
 
 // {"name", "factory", "category"}.
-juce::var presetEntryRecord(const zantu::PresetEntry& entry);
+juce::var presetEntryRecord(const znt::PresetEntry& entry);
 // {"current", "presets", "folder"}: the current name, the whole list read from disk now,
 // and the user preset folder's full path.
-juce::var presetInfoFor(const zantu::PresetManager& presets);
+juce::var presetInfoFor(const znt::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
 // One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
@@ -46,8 +46,10 @@ juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
 // "update", "presets", "filterTypes"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
-// The display frame (RudoroVizazProcessor::buildFrame): advances the spectrum analysis.
-juce::var frameRecord(RudoroVizazProcessor& processor);
+// {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
+// frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
+// LFO value 0, and the arrays follow arrayOf.
+juce::var frameRecord(const DisplayFrame& frame);
 
 // Replaces the content of `reportPath` with `text` as UTF-8 without byte-order mark, every
 // line break (CR LF, CR or LF) written as CR LF. Only an absolute path, or one starting
@@ -85,5 +87,6 @@ juce::var openAccountPage(NativeContext& context);
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
 // "openAccountPage". The context is shared
 // by all of them and lives as long as the options do.
-zweb::Options addNativeFunctions(const zweb::Options& options, std::shared_ptr<NativeContext> context);
+znt::web::Options addNativeFunctions(const znt::web::Options& options,
+                                     std::shared_ptr<NativeContext> context);
 } // namespace znt

@@ -44,7 +44,7 @@ bool isStrictlyInside(const std::filesystem::path& inner, const std::filesystem:
     return i != inner.end();
 }
 
-std::optional<zweb::Resource> fromSourceFolder(const juce::String& wanted, const juce::File& sourceFolder)
+std::optional<znt::web::Resource> fromSourceFolder(const juce::String& wanted, const juce::File& sourceFolder)
 {
     if (sourceFolder == juce::File() || !sourceFolder.isDirectory() || wanted.isEmpty())
         return std::nullopt;
@@ -65,11 +65,11 @@ std::optional<zweb::Resource> fromSourceFolder(const juce::String& wanted, const
     if (!resolved.loadFileAsData(bytes) || static_cast<juce::int64>(bytes.getSize()) != expectedSize)
         return std::nullopt;
 
-    return zweb::Resource{copyBytes(bytes.getData(), bytes.getSize()),
-                          mimeForExtension(extensionOf(wanted.fromLastOccurrenceOf("/", false, false)))};
+    return znt::web::Resource{copyBytes(bytes.getData(), bytes.getSize()),
+                              mimeForExtension(extensionOf(wanted.fromLastOccurrenceOf("/", false, false)))};
 }
 
-std::optional<zweb::Resource> fromCompiledTable(const juce::String& wanted)
+std::optional<znt::web::Resource> fromCompiledTable(const juce::String& wanted)
 {
     const auto fileName = wanted.fromLastOccurrenceOf("/", false, false);
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
@@ -80,8 +80,8 @@ std::optional<zweb::Resource> fromCompiledTable(const juce::String& wanted)
         const char* data = BinaryData::getNamedResource(BinaryData::namedResourceList[i], size);
         if (data == nullptr)
             return std::nullopt;
-        return zweb::Resource{copyBytes(data, static_cast<size_t>(size)),
-                              mimeForExtension(extensionOf(fileName))};
+        return znt::web::Resource{copyBytes(data, static_cast<size_t>(size)),
+                                  mimeForExtension(extensionOf(fileName))};
     }
     return std::nullopt;
 }
@@ -99,7 +99,8 @@ juce::String mimeForExtension(const juce::String& extension)
     return found != table.end() ? found->second : juce::String(kUnknownMime);
 }
 
-std::optional<zweb::Resource> providePageResource(const juce::String& path, const juce::File& sourceFolder)
+std::optional<znt::web::Resource> providePageResource(const juce::String& path,
+                                                      const juce::File& sourceFolder)
 {
     const auto withoutQuery = path.upToFirstOccurrenceOf("?", false, false);
     const juce::String wanted =

@@ -19,5 +19,6 @@ juce::String mimeForExtension(const juce::String& extension);
 //    strictly inside it (".." and links resolved) and the file can be read completely;
 // 2. else from the compiled-in table, by the path's last component, case-sensitively.
 // No value when neither has it. Each call copies the bytes.
-std::optional<zweb::Resource> providePageResource(const juce::String& path, const juce::File& sourceFolder);
+std::optional<znt::web::Resource> providePageResource(const juce::String& path,
+                                                      const juce::File& sourceFolder);
 } // namespace znt

@@ -3,6 +3,8 @@
 #include "NativeFunctions.h"
 #include "PageResources.h"
 
+namespace znt
+{
 namespace
 {
 const juce::Colour kBackgroundColour{0xff17180f}; // shows only until the page has painted
@@ -33,17 +35,18 @@ void attachRelays(juce::AudioProcessorValueTreeState& apvts, std::vector<std::un
             attachments.push_back(std::make_unique<Attachment>(*parameter, *relay));
 }
 
-zweb::Options buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcessor& processor,
-                                  std::shared_ptr<std::atomic<bool>> alive,
-                                  std::vector<std::unique_ptr<zweb::WebSliderRelay>>& sliderRelays,
-                                  std::vector<std::unique_ptr<zweb::WebComboBoxRelay>>& comboRelays,
-                                  std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>>& toggleRelays)
+znt::web::Options
+buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcessor& processor,
+                    std::shared_ptr<std::atomic<bool>> alive,
+                    std::vector<std::unique_ptr<znt::web::WebSliderRelay>>& sliderRelays,
+                    std::vector<std::unique_ptr<znt::web::WebComboBoxRelay>>& comboRelays,
+                    std::vector<std::unique_ptr<znt::web::WebToggleButtonRelay>>& toggleRelays)
 {
     // The loopback server itself only lets its own page in, so there is no separate list of
     // allowed origins here.
     auto options =
-        zweb::Options().withResourceProvider([folder = pageSourceFolder()](const juce::String& path)
-                                             { return znt::providePageResource(path, folder); });
+        znt::web::Options().withResourceProvider([folder = pageSourceFolder()](const juce::String& path)
+                                                 { return znt::providePageResource(path, folder); });
 
     auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
     context->alive = alive;
@@ -73,9 +76,9 @@ zweb::Options buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcesso
 RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
     : juce::AudioProcessorEditor(p)
     , processor(p)
-    , sliderRelays(makeRelays<zweb::WebSliderRelay>(p, znt::ParamKind::slider))
-    , comboRelays(makeRelays<zweb::WebComboBoxRelay>(p, znt::ParamKind::combo))
-    , toggleRelays(makeRelays<zweb::WebToggleButtonRelay>(p, znt::ParamKind::toggle))
+    , sliderRelays(makeRelays<znt::web::WebSliderRelay>(p, znt::ParamKind::slider))
+    , comboRelays(makeRelays<znt::web::WebComboBoxRelay>(p, znt::ParamKind::combo))
+    , toggleRelays(makeRelays<znt::web::WebToggleButtonRelay>(p, znt::ParamKind::toggle))
     , alive(std::make_shared<std::atomic<bool>>(true))
     , webView(buildWebViewOptions(*this, p, alive, sliderRelays, comboRelays, toggleRelays))
     , wakeWatcher(
@@ -171,3 +174,4 @@ void RudoroVizazEditor::parentHierarchyChanged()
                                                                                   juce::var::undefined());
                                 });
 }
+} // namespace znt

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace znt
+{
 class RudoroVizazEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -46,16 +48,16 @@ public:
     // Sets the size for a UI scale in percent: the design size times percent / 100.
     void setSizeForScale(int percent);
 
-    zweb::WebViewComponent& getWebView() noexcept { return webView; }
-    const std::vector<std::unique_ptr<zweb::WebSliderRelay>>& getSliderRelays() const noexcept
+    znt::web::WebViewComponent& getWebView() noexcept { return webView; }
+    const std::vector<std::unique_ptr<znt::web::WebSliderRelay>>& getSliderRelays() const noexcept
     {
         return sliderRelays;
     }
-    const std::vector<std::unique_ptr<zweb::WebComboBoxRelay>>& getComboRelays() const noexcept
+    const std::vector<std::unique_ptr<znt::web::WebComboBoxRelay>>& getComboRelays() const noexcept
     {
         return comboRelays;
     }
-    const std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>>& getToggleRelays() const noexcept
+    const std::vector<std::unique_ptr<znt::web::WebToggleButtonRelay>>& getToggleRelays() const noexcept
     {
         return toggleRelays;
     }
@@ -64,18 +66,19 @@ private:
     // Declaration order is teardown order in reverse: the web view goes first, then the
     // attachments, and the relays last, so no relay outlives what refers to it.
     RudoroVizazProcessor& processor;
-    std::vector<std::unique_ptr<zweb::WebSliderRelay>> sliderRelays;
-    std::vector<std::unique_ptr<zweb::WebComboBoxRelay>> comboRelays;
-    std::vector<std::unique_ptr<zweb::WebToggleButtonRelay>> toggleRelays;
-    std::vector<std::unique_ptr<zweb::WebSliderParameterAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<zweb::WebComboBoxParameterAttachment>> comboAttachments;
-    std::vector<std::unique_ptr<zweb::WebToggleButtonParameterAttachment>> toggleAttachments;
+    std::vector<std::unique_ptr<znt::web::WebSliderRelay>> sliderRelays;
+    std::vector<std::unique_ptr<znt::web::WebComboBoxRelay>> comboRelays;
+    std::vector<std::unique_ptr<znt::web::WebToggleButtonRelay>> toggleRelays;
+    std::vector<std::unique_ptr<znt::web::WebSliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<znt::web::WebComboBoxParameterAttachment>> comboAttachments;
+    std::vector<std::unique_ptr<znt::web::WebToggleButtonParameterAttachment>> toggleAttachments;
     // True until the destructor starts; native functions test it before touching the editor.
     std::shared_ptr<std::atomic<bool>> alive;
-    zweb::WebViewComponent webView;
+    znt::web::WebViewComponent webView;
     // Sends "wake" when sound starts and "step" (with the step) when the sequencer moves,
     // so an idle page fetches no frames while nothing it shows changes.
     znt::WakeWatcher wakeWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazEditor)
 };
+} // namespace znt

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace znt
+{
 namespace
 {
 int truncated(const std::atomic<float>* p) noexcept
@@ -284,3 +286,4 @@ void RudoroVizazProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
     engine.process(readBlockValues(), readHostPosition(), io, midi);
 }
+} // namespace znt

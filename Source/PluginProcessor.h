@@ -1,20 +1,20 @@
 #pragma once
 
+#include "DisplayAnalyser.h"
 #include "Engine/Engine.h"
 #include "Params.h"
 #include "PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <vector>
 
-using znt::kNumModSlots;
-constexpr int kNumSeqSteps = znt::StepSequencer::kNumSteps;
+namespace znt
+{
+inline constexpr int kNumSeqSteps = StepSequencer::kNumSteps;
 
 class RudoroVizazProcessor : public juce::AudioProcessor
 {
@@ -77,7 +77,7 @@ public:
     static constexpr int kMinUiScale = 50;
     static constexpr int kMaxUiScale = 200;
 
-    zantu::PresetManager presetManager{apvts};
+    znt::PresetManager presetManager{apvts};
     std::atomic<int> uiScale{kDefaultUiScale}; // editor size in percent, 50 to 200
     std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
     int abSlot = 0;                            // the active compare slot: 0 is A, 1 is B
@@ -127,54 +127,20 @@ public:
     double getLfoPhase(int index) const noexcept { return engine.lfos[static_cast<size_t>(index & 1)].phase; }
     double getSequencerPosition() const noexcept { return engine.sequencer.position; }
 
-    // -- display data, message thread only (DisplayData.cpp) ---------------------------
-    static constexpr int kFftOrder = 12;
-    static constexpr int kFftSize = 1 << kFftOrder; // 4096 points
-    static constexpr int kDisplayPoints = 240;      // log-spaced, 20 Hz to 20 kHz
-    static constexpr float kSpectrumFloorDb = -120.0f;
-    static constexpr float kCurveFloorDb = -100.0f;
-    using DisplayCurve = std::array<float, kDisplayPoints>;
+    // -- display, message thread only (DisplayData.cpp) -------------------------------
+    znt::DisplayAnalyser displayAnalyser;
 
-    // Fractional FFT bin of display point `point` (0..239) at `sampleRate`, for a
-    // 4096-point transform: f = 20·1000^(point/239) Hz over a bin width of rate/4096.
-    static float displayBinPosition(int point, double sampleRate) noexcept;
-
-    // Fills `out` with the 240-point magnitude response of filter slot `slot` (0 or 1) in
-    // dB, measured from a fresh filter channel at the current sample rate with the slot's
-    // type, cutoff, resonance, mix and level settings (no modulation, drive 1). Cached per
-    // slot until one of those settings or the sample rate changes.
+    // Filter slot `slot`'s (0 or 1) curve settings as its parameters hold them now.
+    znt::CurveSettings curveSettings(int slot) const noexcept;
+    // One display frame: advances the spectrum, reads both curves and the taps.
+    znt::DisplayFrame nextDisplayFrame();
+    // One spectrum step over whatever the audio thread queued since the last.
+    const znt::DisplayCurve& advanceSpectrum();
+    // Copies filter slot `slot`'s response curve (0 or 1) at the current rate into `out`;
+    // any other slot leaves `out` empty.
     void readFilterCurve(int slot, std::vector<float>& out);
 
-    // Moves every waiting analyser sample into the history ring and updates spectrumDb
-    // from the newest 4096 samples: a rise is taken at once, a fall a quarter of the way
-    // per call; with nothing waiting every point falls 1.5 dB, down to -120 dB.
-    const DisplayCurve& advanceSpectrum();
-
-    // One display frame: advances the spectrum and returns {"input", "output", "step",
-    // "lfo1", "lfo2", "spectrum", "curve1", "curve2"}; non-finite array values read -120.
-    juce::var buildFrame();
-
-    juce::dsp::FFT fft{kFftOrder};
-    // Hann over 4096 points, scaled so that the table sums to 4096.
-    juce::dsp::WindowingFunction<float> window{static_cast<size_t>(kFftSize),
-                                               juce::dsp::WindowingFunction<float>::hann, true};
-    std::vector<float> history = std::vector<float>(static_cast<size_t>(kFftSize), 0.0f);
-    int historyWrite = 0; // next write index of the history ring
-    DisplayCurve spectrumDb = makeFilledCurve(kSpectrumFloorDb);
-    // Filter-curve cache per slot: the settings text it was computed from, and the curve.
-    std::array<juce::String, 2> curveKey;
-    std::array<std::vector<float>, 2> curve;
-
 private:
-    static DisplayCurve makeFilledCurve(float value) noexcept
-    {
-        DisplayCurve c{};
-        c.fill(value);
-        return c;
-    }
-    // Transform input and output of 2·4096 floats, shared by the spectrum and the curves.
-    std::vector<float> fftWork = std::vector<float>(static_cast<size_t>(2 * kFftSize), 0.0f);
-
     struct FilterSlotParams
     {
         std::atomic<float>* type = nullptr;
@@ -238,3 +204,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazProcessor)
 };
+} // namespace znt

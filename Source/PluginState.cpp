@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace znt
+{
 namespace
 {
 const juce::Identifier kUiScale{"uiScale"};
@@ -59,8 +61,8 @@ std::unique_ptr<juce::XmlElement> readXmlBlock(const void* data, int sizeInBytes
     const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
     if (length <= 0)
         return {};
-    return zantu::parseStoredXml(bytes + kXmlBlockHeaderBytes,
-                                 std::min(length, sizeInBytes - kXmlBlockHeaderBytes));
+    return znt::parseStoredXml(bytes + kXmlBlockHeaderBytes,
+                               std::min(length, sizeInBytes - kXmlBlockHeaderBytes));
 }
 
 // The parameter tree would hand a NaN straight to the parameter, and so to the audio
@@ -193,27 +195,28 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
 //==============================================================================
 int RudoroVizazProcessor::getNumPrograms()
 {
-    return static_cast<int>(zantu::factoryPresets().size());
+    return static_cast<int>(znt::factoryPresets().size());
 }
 
 int RudoroVizazProcessor::getCurrentProgram()
 {
-    return std::max(0, zantu::factoryIndexOf(presetManager.currentName));
+    return std::max(0, znt::factoryIndexOf(presetManager.currentName));
 }
 
 void RudoroVizazProcessor::setCurrentProgram(int index)
 {
-    const auto& bank = zantu::factoryPresets();
+    const auto& bank = znt::factoryPresets();
     if (index >= 0 && index < static_cast<int>(bank.size()))
         presetManager.load(bank[static_cast<size_t>(index)].name);
 }
 
 const juce::String RudoroVizazProcessor::getProgramName(int index)
 {
-    const auto& bank = zantu::factoryPresets();
+    const auto& bank = znt::factoryPresets();
     if (index >= 0 && index < static_cast<int>(bank.size()))
         return bank[static_cast<size_t>(index)].name;
     return {};
 }
 
 void RudoroVizazProcessor::changeProgramName(int /*index*/, const juce::String& /*newName*/) {}
+} // namespace znt

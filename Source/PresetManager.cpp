@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace zantu
+namespace znt
 {
 namespace
 {
@@ -262,4 +262,4 @@ void PresetManager::setParameter(const juce::String& id, float value)
     if (auto* parameter = apvts.getParameter(id))
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
-} // namespace zantu
+} // namespace znt

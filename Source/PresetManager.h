@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace zantu
+namespace znt
 {
 // Parses the UTF-8 XML text of a preset file or a host state; null when it is not a
 // document this program reads. The framework's XML reader runs past the end of
@@ -83,4 +83,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(PresetManager)
 };
-} // namespace zantu
+} // namespace znt

@@ -119,7 +119,6 @@ void runUpdateCheck(RudoroVizazProcessor::UpdateState& state, const juce::String
     }
     state.busy.store(false);
 }
-} // namespace znt
 
 void RudoroVizazProcessor::checkForUpdate()
 {
@@ -134,3 +133,4 @@ void RudoroVizazProcessor::checkForUpdate()
     if (!juce::Thread::launch([state, origin] { znt::runUpdateCheck(*state, origin); }))
         state->busy.store(false);
 }
+} // namespace znt

@@ -25,11 +25,11 @@ namespace
 {
 struct BridgeHarness
 {
-    explicit BridgeHarness(RudoroVizazProcessor& p)
+    explicit BridgeHarness(znt::RudoroVizazProcessor& p)
         : processor(p)
     {
-        bridge = std::make_unique<zweb::Bridge>(
-            zweb::Options()
+        bridge = std::make_unique<znt::web::Bridge>(
+            znt::web::Options()
                 .withNativeFunction("echo", [](const juce::Array<juce::var>& params, auto complete)
                                     { complete(juce::var(params)); })
                 .withNativeFunction("count", [](const juce::Array<juce::var>& params, auto complete)
@@ -47,49 +47,52 @@ struct BridgeHarness
                 .withOptionsFrom(combo)
                 .withOptionsFrom(toggle));
         bridge->setOutput([this](std::string frame) { frames.push_back(std::move(frame)); });
-        sliderAttachment = std::make_unique<zweb::WebSliderParameterAttachment>(parameter("mix"), slider);
-        comboAttachment = std::make_unique<zweb::WebComboBoxParameterAttachment>(parameter("routing"), combo);
+        sliderAttachment = std::make_unique<znt::web::WebSliderParameterAttachment>(parameter("mix"), slider);
+        comboAttachment =
+            std::make_unique<znt::web::WebComboBoxParameterAttachment>(parameter("routing"), combo);
         toggleAttachment =
-            std::make_unique<zweb::WebToggleButtonParameterAttachment>(parameter("lfo1_sync"), toggle);
+            std::make_unique<znt::web::WebToggleButtonParameterAttachment>(parameter("lfo1_sync"), toggle);
     }
 
     juce::RangedAudioParameter& parameter(const char* id)
     {
         auto* found = processor.apvts.getParameter(id);
-        fuzz::check(found != nullptr, "a relay's parameter is missing");
+        znt::fuzz::check(found != nullptr, "a relay's parameter is missing");
         return *found;
     }
 
-    RudoroVizazProcessor& processor;
-    zweb::WebSliderRelay slider{"mix"};
-    zweb::WebComboBoxRelay combo{"routing"};
-    zweb::WebToggleButtonRelay toggle{"lfo1_sync"};
-    std::unique_ptr<zweb::Bridge> bridge;
-    std::unique_ptr<zweb::WebSliderParameterAttachment> sliderAttachment;
-    std::unique_ptr<zweb::WebComboBoxParameterAttachment> comboAttachment;
-    std::unique_ptr<zweb::WebToggleButtonParameterAttachment> toggleAttachment;
+    znt::RudoroVizazProcessor& processor;
+    znt::web::WebSliderRelay slider{"mix"};
+    znt::web::WebComboBoxRelay combo{"routing"};
+    znt::web::WebToggleButtonRelay toggle{"lfo1_sync"};
+    std::unique_ptr<znt::web::Bridge> bridge;
+    std::unique_ptr<znt::web::WebSliderParameterAttachment> sliderAttachment;
+    std::unique_ptr<znt::web::WebComboBoxParameterAttachment> comboAttachment;
+    std::unique_ptr<znt::web::WebToggleButtonParameterAttachment> toggleAttachment;
     std::vector<std::string> frames;
 };
 
 // Built once and never destroyed, like the processor it is attached to.
 BridgeHarness& harness()
 {
-    static auto* h = new BridgeHarness(fuzz::processor());
+    static auto* h = new BridgeHarness(znt::fuzz::processor());
     return *h;
 }
 
 void checkFrame(const std::string& frame, std::multiset<juce::String>& completed)
 {
-    fuzz::check(znt::isWellFormedUtf8(frame.data(), frame.size()), "a frame for the page is not valid UTF-8");
+    znt::fuzz::check(znt::isWellFormedUtf8(frame.data(), frame.size()),
+                     "a frame for the page is not valid UTF-8");
     for (const unsigned char c : frame)
-        fuzz::check(c >= 0x20, "a frame for the page holds a raw control character");
+        znt::fuzz::check(c >= 0x20, "a frame for the page holds a raw control character");
     const auto parsed =
         juce::JSON::parse(juce::String::fromUTF8(frame.data(), static_cast<int>(frame.size())));
-    fuzz::check(parsed.isObject() && parsed["eventId"].isString(), "a frame for the page is not an envelope");
+    znt::fuzz::check(parsed.isObject() && parsed["eventId"].isString(),
+                     "a frame for the page is not an envelope");
     if (parsed["eventId"].toString() == "__juce__complete")
     {
         const auto id = juce::JSON::toString(parsed["payload"]["promiseId"], true);
-        fuzz::check(completed.count(id) == 0, "a native call was answered twice");
+        znt::fuzz::check(completed.count(id) == 0, "a native call was answered twice");
         completed.insert(id);
     }
 }
@@ -97,14 +100,14 @@ void checkFrame(const std::string& frame, std::multiset<juce::String>& completed
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::useTemporaryHome();
+    znt::fuzz::useTemporaryHome();
     harness();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > zweb::BridgeServer::kMaxFrameBytes)
+    if (size > znt::web::BridgeServer::kMaxFrameBytes)
         return 0;
     auto& h = harness();
     h.frames.clear();
@@ -119,11 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& frame : h.frames)
         checkFrame(frame, completed);
 
-    fuzz::checkParametersUsable(h.processor);
+    znt::fuzz::checkParametersUsable(h.processor);
     const float toggleValue = h.parameter("lfo1_sync").getValue();
-    fuzz::check(toggleValue == 0.0f || toggleValue == 1.0f, "the toggle's parameter is neither off nor on");
+    znt::fuzz::check(toggleValue == 0.0f || toggleValue == 1.0f,
+                     "the toggle's parameter is neither off nor on");
     const auto& routing = h.parameter("routing");
     const float index = routing.convertFrom0to1(routing.getValue());
-    fuzz::check(index == std::round(index), "the combo box's parameter is between two choices");
+    znt::fuzz::check(index == std::round(index), "the combo box's parameter is between two choices");
     return 0;
 }

@@ -38,7 +38,7 @@ bool sameBits(float a, float b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::ByteReader in(data, size);
+    znt::fuzz::ByteReader in(data, size);
     static znt::FilterChannel channel;
     channel.prepare(kSampleRates[in.u8() % std::size(kSampleRates)]);
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fuzz
+namespace znt::fuzz
 {
 class ByteReader
 {
@@ -60,4 +60,4 @@ private:
     const std::uint8_t* bytes;
     std::size_t remaining;
 };
-} // namespace fuzz
+} // namespace znt::fuzz

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace fuzz
+namespace znt::fuzz
 {
 // Prints what went wrong and aborts, which libFuzzer reports as a crash with the input.
 [[noreturn]] inline void fail(const char* what)
@@ -53,16 +53,16 @@ inline void useTemporaryHome()
 struct Harness
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    RudoroVizazProcessor processor;
+    znt::RudoroVizazProcessor processor;
 };
 
-inline RudoroVizazProcessor& processor()
+inline znt::RudoroVizazProcessor& processor()
 {
     static auto* harness = new Harness();
     return harness->processor;
 }
 
-inline std::vector<float> parameterValues(RudoroVizazProcessor& p)
+inline std::vector<float> parameterValues(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> values;
     for (auto* parameter : p.getParameters())
@@ -71,7 +71,7 @@ inline std::vector<float> parameterValues(RudoroVizazProcessor& p)
 }
 
 // What the audio thread reads must always be a finite value inside the range.
-inline void checkParametersUsable(RudoroVizazProcessor& p)
+inline void checkParametersUsable(znt::RudoroVizazProcessor& p)
 {
     for (auto* parameter : p.getParameters())
     {
@@ -83,4 +83,4 @@ inline void checkParametersUsable(RudoroVizazProcessor& p)
         check(raw >= range.getStart() && raw <= range.getEnd(), "a parameter value outside its range");
     }
 }
-} // namespace fuzz
+} // namespace znt::fuzz

@@ -35,7 +35,7 @@ void check(bool condition, const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::ByteReader in(data, size);
+    znt::fuzz::ByteReader in(data, size);
     // Preparing allocates the lines (4.2 s each) and the reverb: once per rate, not per input.
     static znt::FxUnit units[std::size(kSampleRates)];
     static bool prepared = false;

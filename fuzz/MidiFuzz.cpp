@@ -30,21 +30,21 @@ juce::AudioBuffer<float>& buffer()
     return b;
 }
 
-void checkVoice(const RudoroVizazProcessor& p, std::size_t reserved)
+void checkVoice(const znt::RudoroVizazProcessor& p, std::size_t reserved)
 {
     const auto& held = p.getHeldNotes();
-    fuzz::check(held.capacity() == reserved, "the held-note list grew past its reserve");
+    znt::fuzz::check(held.capacity() == reserved, "the held-note list grew past its reserve");
     std::array<bool, 128> seen{};
     for (int note : held)
     {
-        fuzz::check(note >= 0 && note <= 127, "a held note outside 0..127");
-        fuzz::check(!seen[static_cast<std::size_t>(note)], "a note held twice");
+        znt::fuzz::check(note >= 0 && note <= 127, "a held note outside 0..127");
+        znt::fuzz::check(!seen[static_cast<std::size_t>(note)], "a note held twice");
         seen[static_cast<std::size_t>(note)] = true;
     }
-    fuzz::check(held.empty() || p.isGateOpen(), "a note is held but the gate is closed");
+    znt::fuzz::check(held.empty() || p.isGateOpen(), "a note is held but the gate is closed");
 }
 
-void processAndCheck(RudoroVizazProcessor& p, juce::MidiBuffer& midi, int n)
+void processAndCheck(znt::RudoroVizazProcessor& p, juce::MidiBuffer& midi, int n)
 {
     auto& b = buffer();
     b.setSize(2, n, false, false, true);
@@ -54,16 +54,16 @@ void processAndCheck(RudoroVizazProcessor& p, juce::MidiBuffer& midi, int n)
         for (int i = 0; i < n; ++i)
         {
             const float y = b.getSample(ch, i);
-            fuzz::check(std::isfinite(y) && std::abs(y) <= kOutputLimit,
-                        "an output sample not finite or beyond ±4");
+            znt::fuzz::check(std::isfinite(y) && std::abs(y) <= kOutputLimit,
+                             "an output sample not finite or beyond ±4");
         }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::useTemporaryHome();
-    auto& p = fuzz::processor();
+    znt::fuzz::useTemporaryHome();
+    auto& p = znt::fuzz::processor();
     // The voice sounds through a resonant low-pass with the modulation wheel and
     // velocity routed, so what the MIDI does reaches the output.
     const std::pair<const char*, float> patch[] = {
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto& p = fuzz::processor();
-    fuzz::ByteReader in(data, size);
+    auto& p = znt::fuzz::processor();
+    znt::fuzz::ByteReader in(data, size);
     const int blockSize = 1 + (in.u16() % kMaxBlock);
     const bool synth = (in.u8() & 1) == 0;
     if (auto* mode = p.apvts.getParameter("mode"))
@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
     processAndCheck(p, midi, blockSize);
     checkVoice(p, reserved);
-    fuzz::check(p.getHeldNotes().empty() && !p.isGateOpen(), "all-notes-off left a note or the gate open");
+    znt::fuzz::check(p.getHeldNotes().empty() && !p.isGateOpen(),
+                     "all-notes-off left a note or the gate open");
     return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace
 {
-using zantu::PresetManager;
+using znt::PresetManager;
 
 juce::StringArray folderContents()
 {
@@ -37,61 +37,62 @@ juce::String nameFrom(const std::uint8_t* data, std::size_t length)
     return name;
 }
 
-void checkName(RudoroVizazProcessor& p, const juce::String& name)
+void checkName(znt::RudoroVizazProcessor& p, const juce::String& name)
 {
     const auto folder = PresetManager::getUserFolder();
     const auto file = PresetManager::fileForPreset(name);
-    fuzz::check(file.getParentDirectory() == folder, "a preset file outside the user folder");
-    fuzz::check(file.getFileName() == PresetManager::legalName(name) + ".zantupreset",
-                "an unexpected file name");
+    znt::fuzz::check(file.getParentDirectory() == folder, "a preset file outside the user folder");
+    znt::fuzz::check(file.getFileName() == PresetManager::legalName(name) + ".zantupreset",
+                     "an unexpected file name");
 
     const auto contentsBefore = folderContents();
     const auto legal = PresetManager::legalName(name);
-    const bool refused = legal.isEmpty() || zantu::findFactoryPreset(legal) != nullptr;
+    const bool refused = legal.isEmpty() || znt::findFactoryPreset(legal) != nullptr;
     if (!p.presetManager.save(name))
     {
         // A file name is at most 255 bytes: a longer one cannot be written either.
         constexpr size_t kMaxFileNameBytes = 255;
         const bool tooLong =
             legal.getNumBytesAsUTF8() + juce::String(".zantupreset").length() > kMaxFileNameBytes;
-        fuzz::check(refused || tooLong, "a usable name was not saved");
-        fuzz::check(folderContents() == contentsBefore, "a refused save left something behind");
+        znt::fuzz::check(refused || tooLong, "a usable name was not saved");
+        znt::fuzz::check(folderContents() == contentsBefore, "a refused save left something behind");
         return;
     }
-    fuzz::check(!refused, "a refused name was saved");
-    fuzz::check(p.presetManager.currentName == legal, "the saved name is not current");
-    fuzz::check(file.existsAsFile(), "the saved file is missing");
+    znt::fuzz::check(!refused, "a refused name was saved");
+    znt::fuzz::check(p.presetManager.currentName == legal, "the saved name is not current");
+    znt::fuzz::check(file.existsAsFile(), "the saved file is missing");
 
     bool listed = false;
     for (const auto& entry : PresetManager::listPresets())
         listed = listed || (!entry.factory && entry.name == legal);
-    fuzz::check(listed, "a saved preset is not listed");
+    znt::fuzz::check(listed, "a saved preset is not listed");
 
-    fuzz::check(p.presetManager.remove(name), "a saved preset cannot be deleted");
-    fuzz::check(!file.exists(), "the deleted file is still there");
+    znt::fuzz::check(p.presetManager.remove(name), "a saved preset cannot be deleted");
+    znt::fuzz::check(!file.exists(), "the deleted file is still there");
     // The name is compared as given: deleting " X " leaves "X" current.
-    fuzz::check(p.presetManager.currentName == (legal == name ? juce::String("Init") : legal),
-                "deleting changed the current name wrongly");
+    znt::fuzz::check(p.presetManager.currentName == (legal == name ? juce::String("Init") : legal),
+                     "deleting changed the current name wrongly");
 }
 
-void checkLoad(RudoroVizazProcessor& p, const std::uint8_t* data, std::size_t size)
+void checkLoad(znt::RudoroVizazProcessor& p, const std::uint8_t* data, std::size_t size)
 {
     const auto file = PresetManager::fileForPreset("Fuzz");
     PresetManager::getUserFolder().createDirectory();
     if (!file.replaceWithData(data, size))
-        fuzz::fail("cannot write the preset file");
+        znt::fuzz::fail("cannot write the preset file");
 
     p.presetManager.currentName = "Before";
-    const auto valuesBefore = fuzz::parameterValues(p);
+    const auto valuesBefore = znt::fuzz::parameterValues(p);
     if (p.presetManager.load("Fuzz"))
     {
-        fuzz::checkParametersUsable(p);
-        fuzz::check(p.presetManager.currentName == "Fuzz", "a loaded preset is not current");
+        znt::fuzz::checkParametersUsable(p);
+        znt::fuzz::check(p.presetManager.currentName == "Fuzz", "a loaded preset is not current");
     }
     else
     {
-        fuzz::check(fuzz::parameterValues(p) == valuesBefore, "a rejected file changed a parameter");
-        fuzz::check(p.presetManager.currentName == "Before", "a rejected file changed the name");
+        znt::fuzz::check(znt::fuzz::parameterValues(p) == valuesBefore,
+                         "a rejected file changed a parameter");
+        znt::fuzz::check(p.presetManager.currentName == "Before", "a rejected file changed the name");
     }
     file.deleteFile();
 }
@@ -99,14 +100,14 @@ void checkLoad(RudoroVizazProcessor& p, const std::uint8_t* data, std::size_t si
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::useTemporaryHome();
-    fuzz::processor();
+    znt::fuzz::useTemporaryHome();
+    znt::fuzz::processor();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto& p = fuzz::processor();
+    auto& p = znt::fuzz::processor();
     std::size_t nameLength = 0;
     while (nameLength < size && data[nameLength] != '\n')
         ++nameLength;

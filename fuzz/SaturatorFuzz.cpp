@@ -57,7 +57,7 @@ float boundOf(int type)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::ByteReader in(data, size);
+    znt::fuzz::ByteReader in(data, size);
     static znt::Saturator saturator;
     const int flags0 = in.u8();
     saturator.prepare(kSampleRates[flags0 % std::size(kSampleRates)], (flags0 >> 4) & 1);

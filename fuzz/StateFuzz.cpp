@@ -16,8 +16,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::useTemporaryHome();
-    fuzz::processor();
+    znt::fuzz::useTemporaryHome();
+    znt::fuzz::processor();
     return 0;
 }
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > static_cast<std::size_t>(INT_MAX))
         return 0;
-    auto& p = fuzz::processor();
+    auto& p = znt::fuzz::processor();
     const int length = static_cast<int>(size);
 
     juce::MemoryBlock before;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (textLength <= 0)
             return false;
         const auto xml =
-            zantu::parseStoredXml(reinterpret_cast<const char*>(data) + 8, std::min(textLength, length - 8));
+            znt::parseStoredXml(reinterpret_cast<const char*>(data) + 8, std::min(textLength, length - 8));
         return xml != nullptr && xml->getTagName().equalsIgnoreCase("RUDOROVIZAZ");
     }();
 
@@ -51,38 +51,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.getStateInformation(after);
     if (!acceptable)
     {
-        fuzz::check(after == before, "a rejected block changed the state");
+        znt::fuzz::check(after == before, "a rejected block changed the state");
         return 0;
     }
 
-    fuzz::checkParametersUsable(p);
-    fuzz::check(p.uiScale >= 50 && p.uiScale <= 200, "uiScale outside 50..200");
-    fuzz::check(p.abSlot == 0, "slot A is not active after a restore");
-    fuzz::check(p.abSnapshots[0].isValid() && p.abSnapshots[0].getNumChildren() > 0, "slot A holds no sound");
+    znt::fuzz::checkParametersUsable(p);
+    znt::fuzz::check(p.uiScale >= 50 && p.uiScale <= 200, "uiScale outside 50..200");
+    znt::fuzz::check(p.abSlot == 0, "slot A is not active after a restore");
+    znt::fuzz::check(p.abSnapshots[0].isValid() && p.abSnapshots[0].getNumChildren() > 0,
+                     "slot A holds no sound");
 
     // What was saved comes back: the same parameters, settings, name and stored sound.
     // (The saved text itself may differ: a value outside its range stays in the tree as
     // written when the parameter already held the clamped value.)
-    const auto values = fuzz::parameterValues(p);
+    const auto values = znt::fuzz::parameterValues(p);
     const int scale = p.uiScale;
     const bool check = p.updateCheck;
     const auto name = p.presetManager.currentName;
     const auto storedB = p.abSnapshots[1];
     p.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
-    const auto restored = fuzz::parameterValues(p);
+    const auto restored = znt::fuzz::parameterValues(p);
     for (size_t i = 0; i < values.size(); ++i)
-        fuzz::check(std::abs(restored[i] - values[i]) <= 1e-6f,
-                    "a restored parameter differs from the saved one");
-    fuzz::check(p.uiScale == scale && p.updateCheck == check, "restored settings differ from the saved ones");
-    fuzz::check(p.presetManager.currentName == name, "the restored preset name differs from the saved one");
+        znt::fuzz::check(std::abs(restored[i] - values[i]) <= 1e-6f,
+                         "a restored parameter differs from the saved one");
+    znt::fuzz::check(p.uiScale == scale && p.updateCheck == check,
+                     "restored settings differ from the saved ones");
+    znt::fuzz::check(p.presetManager.currentName == name,
+                     "the restored preset name differs from the saved one");
     // Only a slot holding a sound travels; an empty one comes back empty.
     const auto holdsSound = [](const juce::ValueTree& t)
     {
         return t.isValid() && t.getNumChildren() > 0;
     };
-    fuzz::check(holdsSound(p.abSnapshots[1]) == holdsSound(storedB),
-                "slot B came back full or empty wrongly");
-    fuzz::check(!holdsSound(storedB) || p.abSnapshots[1].isEquivalentTo(storedB),
-                "the restored slot B differs from the saved one");
+    znt::fuzz::check(holdsSound(p.abSnapshots[1]) == holdsSound(storedB),
+                     "slot B came back full or empty wrongly");
+    znt::fuzz::check(!holdsSound(storedB) || p.abSnapshots[1].isEquivalentTo(storedB),
+                     "the restored slot B differs from the saved one");
     return 0;
 }

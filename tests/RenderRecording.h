@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace test::recorded
+namespace znt::test::recorded
 {
 constexpr int kStretch = 512; // samples per recorded stretch
 constexpr int kFeatures = 3;  // RMS, sum over random signs, sum over a ramp
@@ -281,4 +281,4 @@ inline std::vector<std::string> checkOrRecord(const std::filesystem::path& file,
     }
     return problems;
 }
-} // namespace test::recorded
+} // namespace znt::test::recorded

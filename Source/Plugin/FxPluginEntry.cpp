@@ -3,5 +3,5 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new RudoroVizazFxProcessor();
+    return new znt::RudoroVizazFxProcessor();
 }

@@ -3,5 +3,5 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new RudoroVizazProcessor();
+    return new znt::RudoroVizazProcessor();
 }

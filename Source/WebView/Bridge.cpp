@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace zweb
+namespace znt::web
 {
 namespace
 {
@@ -375,4 +375,4 @@ juce::String Bridge::initialisationScript() const
     script += ";</script>";
     return juce::String::fromUTF8(script.data(), static_cast<int>(script.size()));
 }
-} // namespace zweb
+} // namespace znt::web

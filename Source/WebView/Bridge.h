@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-namespace zweb
+namespace znt::web
 {
 class Bridge
 {
@@ -66,4 +66,4 @@ private:
     std::shared_ptr<Completions> completions;
     JUCE_DECLARE_NON_COPYABLE(Bridge)
 };
-} // namespace zweb
+} // namespace znt::web

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zweb
+namespace znt::web
 {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -648,4 +648,4 @@ int BridgeServer::getNumConnections() const noexcept
 {
     return impl->numConnections;
 }
-} // namespace zweb
+} // namespace znt::web

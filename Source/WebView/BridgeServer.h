@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace zweb
+namespace znt::web
 {
 class BridgeServer
 {
@@ -50,4 +50,4 @@ private:
     std::unique_ptr<Impl> impl;
     JUCE_DECLARE_NON_COPYABLE(BridgeServer)
 };
-} // namespace zweb
+} // namespace znt::web

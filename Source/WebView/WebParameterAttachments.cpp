@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-namespace zweb
+namespace znt::web
 {
 namespace
 {
@@ -201,4 +201,4 @@ std::optional<float> WebToggleButtonParameterAttachment::fromRelayValue(const ju
         return std::nullopt;
     return static_cast<bool>(value) ? 1.0f : 0.0f;
 }
-} // namespace zweb
+} // namespace znt::web

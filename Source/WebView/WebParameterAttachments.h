@@ -20,7 +20,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace zweb
+namespace znt::web
 {
 class WebParameterAttachment : protected WebRelay::Listener
 {
@@ -85,4 +85,4 @@ private:
     juce::var toRelayValue(float realValue) const override;
     std::optional<float> fromRelayValue(const juce::var& value) const override;
 };
-} // namespace zweb
+} // namespace znt::web

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zweb
+namespace znt::web
 {
 namespace
 {
@@ -122,4 +122,4 @@ bool WebToggleButtonRelay::acceptsValue(const juce::var& value) const
 {
     return value.isBool();
 }
-} // namespace zweb
+} // namespace znt::web

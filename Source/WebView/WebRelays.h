@@ -13,7 +13,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace zweb
+namespace znt::web
 {
 class WebRelay : public OptionsBuilder
 {
@@ -83,4 +83,4 @@ public:
 private:
     bool acceptsValue(const juce::var& value) const override;
 };
-} // namespace zweb
+} // namespace znt::web

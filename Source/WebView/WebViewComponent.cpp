@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace zweb
+namespace znt::web
 {
 namespace
 {
@@ -547,4 +547,4 @@ void WebViewComponent::showFallback(const juce::String& reason)
     embedded = std::move(panel);
     state = State::fallback;
 }
-} // namespace zweb
+} // namespace znt::web

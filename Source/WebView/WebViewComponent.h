@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace zweb
+namespace znt::web
 {
 class WebViewComponent : public juce::Component
 {
@@ -72,4 +72,4 @@ private:
     std::unique_ptr<juce::Component> embedded; // the XEmbedComponent, or the fallback panel
     JUCE_DECLARE_NON_COPYABLE(WebViewComponent)
 };
-} // namespace zweb
+} // namespace znt::web

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace zweb
+namespace znt::web
 {
 Options Options::withNativeFunction(const juce::String& name, NativeFunction function) const
 {
@@ -49,4 +49,4 @@ Options Options::withOptionsFrom(OptionsBuilder& builder) const
         copy.builders.push_back(&builder);
     return copy;
 }
-} // namespace zweb
+} // namespace znt::web

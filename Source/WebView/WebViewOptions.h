@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace zweb
+namespace znt::web
 {
 class Bridge;
 
@@ -76,4 +76,4 @@ public:
     std::vector<std::pair<juce::String, juce::Array<juce::var>>> initialisationData;
     std::vector<OptionsBuilder*> builders;
 };
-} // namespace zweb
+} // namespace znt::web

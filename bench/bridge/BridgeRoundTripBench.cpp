@@ -7,6 +7,7 @@
 //
 // The main thread is the message thread and runs the message loop for the whole run; the
 // benchmarks run on a second thread and play the page's part.
+#include "NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "WebView/BridgeServer.h"
 
@@ -54,15 +55,15 @@ struct Backend
             processor.processBlock(buffer, midi);
             midi.clear();
         }
-        processor.buildFrame();
+        processor.nextDisplayFrame();
 
-        bridge = std::make_unique<zweb::Bridge>(
-            zweb::Options()
+        bridge = std::make_unique<znt::web::Bridge>(
+            znt::web::Options()
                 .withNativeFunction("trivial",
                                     [](const juce::Array<juce::var>&, auto complete) { complete(true); })
                 .withNativeFunction("getFrame", [this](const juce::Array<juce::var>&, auto complete)
-                                    { complete(processor.buildFrame()); }));
-        server = std::make_unique<zweb::BridgeServer>(*bridge);
+                                    { complete(znt::frameRecord(processor.nextDisplayFrame())); }));
+        server = std::make_unique<znt::web::BridgeServer>(*bridge);
         juce::String error;
         if (!server->start(&error))
             throw std::runtime_error(error.toStdString());
@@ -70,9 +71,9 @@ struct Backend
         target = "/" + server->getSecret().toStdString() + "/bridge";
     }
 
-    RudoroVizazProcessor processor;
-    std::unique_ptr<zweb::Bridge> bridge;
-    std::unique_ptr<zweb::BridgeServer> server;
+    znt::RudoroVizazProcessor processor;
+    std::unique_ptr<znt::web::Bridge> bridge;
+    std::unique_ptr<znt::web::BridgeServer> server;
     int port = 0;
     std::string target;
 };

@@ -9,9 +9,9 @@ namespace
 constexpr double kDisplayRate = 44100.0;
 constexpr int kFrameSamples = 1470; // 33 ms at 44.1 kHz, one polling period
 
-std::unique_ptr<RudoroVizazProcessor> makeDisplayProcessor()
+std::unique_ptr<znt::RudoroVizazProcessor> makeDisplayProcessor()
 {
-    auto p = std::make_unique<RudoroVizazProcessor>();
+    auto p = std::make_unique<znt::RudoroVizazProcessor>();
     p->setRateAndBufferSizeDetails(kDisplayRate, 512);
     p->prepareToPlay(kDisplayRate, 512);
     return p;
@@ -23,11 +23,11 @@ void BM_FilterCurveRecompute(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto p = makeDisplayProcessor();
-    patchbench::set(*p, "f1_type", static_cast<float>(state.range(0)));
+    znt::bench::set(*p, "f1_type", static_cast<float>(state.range(0)));
     std::vector<float> curve;
     for (auto _ : state)
     {
-        p->curve[0].clear();
+        p->displayAnalyser.forgetCurves();
         p->readFilterCurve(0, curve);
         benchmark::DoNotOptimize(curve.data());
     }

@@ -5,18 +5,18 @@
 
 namespace
 {
-void configureModulation(RudoroVizazProcessor& p)
+void configureModulation(znt::RudoroVizazProcessor& p)
 {
-    patchbench::set(p, "lfo1_shape", 0.0f); // Sine
-    patchbench::set(p, "lfo1_rate", 3.0f);
-    patchbench::set(p, "lfo1_phase", 90.0f);
-    patchbench::set(p, "lfo2_shape", 6.0f); // Smooth Random
-    patchbench::set(p, "lfo2_sync", 1.0f);
-    patchbench::set(p, "lfo2_div", 10.0f); // 1/8
-    patchbench::set(p, "seq_len", 12.0f);
-    patchbench::set(p, "seq_glide", 0.4f);
+    znt::bench::set(p, "lfo1_shape", 0.0f); // Sine
+    znt::bench::set(p, "lfo1_rate", 3.0f);
+    znt::bench::set(p, "lfo1_phase", 90.0f);
+    znt::bench::set(p, "lfo2_shape", 6.0f); // Smooth Random
+    znt::bench::set(p, "lfo2_sync", 1.0f);
+    znt::bench::set(p, "lfo2_div", 10.0f); // 1/8
+    znt::bench::set(p, "seq_len", 12.0f);
+    znt::bench::set(p, "seq_glide", 0.4f);
     for (int step = 0; step < 16; ++step)
-        patchbench::set(p, ("seq_step" + juce::String(step)).toRawUTF8(), (step % 5) * 0.4f - 0.8f);
+        znt::bench::set(p, ("seq_step" + juce::String(step)).toRawUTF8(), (step % 5) * 0.4f - 0.8f);
 
     struct Slot
     {
@@ -36,15 +36,15 @@ void configureModulation(RudoroVizazProcessor& p)
     for (int k = 0; k < 8; ++k)
     {
         const juce::String n(k + 1);
-        patchbench::set(p, ("mod" + n + "_src").toRawUTF8(), static_cast<float>(slots[k].source));
-        patchbench::set(p, ("mod" + n + "_dst").toRawUTF8(), static_cast<float>(slots[k].destination));
-        patchbench::set(p, ("mod" + n + "_amt").toRawUTF8(), slots[k].amount);
+        znt::bench::set(p, ("mod" + n + "_src").toRawUTF8(), static_cast<float>(slots[k].source));
+        znt::bench::set(p, ("mod" + n + "_dst").toRawUTF8(), static_cast<float>(slots[k].destination));
+        znt::bench::set(p, ("mod" + n + "_amt").toRawUTF8(), slots[k].amount);
     }
 }
 
 void BM_ProcessBlockModulationPatch(benchmark::State& state)
 {
-    patchbench::run(state, configureModulation);
+    znt::bench::run(state, configureModulation);
 }
 } // namespace
 

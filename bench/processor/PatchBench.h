@@ -10,12 +10,12 @@
 #include <functional>
 #include <memory>
 
-namespace patchbench
+namespace znt::bench
 {
 constexpr double kSampleRate = 48000.0;
 
 // Sets a parameter from a value in its own units (Hz, dB, choice index, 0/1).
-inline void set(RudoroVizazProcessor& processor, const char* id, float value)
+inline void set(znt::RudoroVizazProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.apvts.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
@@ -23,11 +23,11 @@ inline void set(RudoroVizazProcessor& processor, const char* id, float value)
 
 // state.range(0) is the block size. One note is held from the start, so the voice and
 // everything that follows it are busy.
-inline void run(benchmark::State& state, const std::function<void(RudoroVizazProcessor&)>& configure)
+inline void run(benchmark::State& state, const std::function<void(znt::RudoroVizazProcessor&)>& configure)
 {
     const int blockSize = static_cast<int>(state.range(0));
     juce::ScopedJuceInitialiser_GUI juceInit;
-    auto processor = std::make_unique<RudoroVizazProcessor>();
+    auto processor = std::make_unique<znt::RudoroVizazProcessor>();
     configure(*processor);
     processor->setRateAndBufferSizeDetails(kSampleRate, blockSize);
     processor->prepareToPlay(kSampleRate, blockSize);
@@ -48,4 +48,4 @@ inline void run(benchmark::State& state, const std::function<void(RudoroVizazPro
     state.SetItemsProcessed(static_cast<int64_t>(samples));
     state.counters["realtime_x"] = benchmark::Counter(samples / kSampleRate, benchmark::Counter::kIsRate);
 }
-} // namespace patchbench
+} // namespace znt::bench

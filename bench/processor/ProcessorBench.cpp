@@ -5,16 +5,16 @@ namespace
 {
 void BM_ProcessBlockDefaultPatch(benchmark::State& state)
 {
-    patchbench::run(state, [](RudoroVizazProcessor&) {});
+    znt::bench::run(state, [](znt::RudoroVizazProcessor&) {});
 }
 
 void BM_ProcessBlockBothSlotsActive(benchmark::State& state)
 {
-    patchbench::run(state,
-                    [](RudoroVizazProcessor& p)
+    znt::bench::run(state,
+                    [](znt::RudoroVizazProcessor& p)
                     {
-                        patchbench::set(p, "f2_type", 10.0f); // Highpass 24dB beside the ladder
-                        patchbench::set(p, "routing", 2.0f);  // Parallel
+                        znt::bench::set(p, "f2_type", 10.0f); // Highpass 24dB beside the ladder
+                        znt::bench::set(p, "routing", 2.0f);  // Parallel
                     });
 }
 } // namespace

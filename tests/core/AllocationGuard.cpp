@@ -29,7 +29,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-namespace allocation
+namespace znt::test::allocation
 {
 Guard::Guard()
 {
@@ -46,7 +46,7 @@ long Guard::count() const
 {
     return allocations;
 }
-} // namespace allocation
+} // namespace znt::test::allocation
 
 void* operator new(std::size_t size)
 {

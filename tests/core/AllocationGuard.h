@@ -2,7 +2,7 @@
 
 // Counts heap allocations made by the current thread while a guard is alive. The
 // test binary replaces the global operator new (AllocationGuard.cpp) to do so.
-namespace allocation
+namespace znt::test::allocation
 {
 class Guard
 {
@@ -15,4 +15,4 @@ public:
     // Allocations by this thread since the guard was made.
     long count() const;
 };
-} // namespace allocation
+} // namespace znt::test::allocation

@@ -12,7 +12,7 @@ int* volatile sink = nullptr; // keeps the compiler from eliding the allocation 
 
 TEST(AllocationGuard, CountsAllocationsOfThisThread)
 {
-    allocation::Guard guard;
+    znt::test::allocation::Guard guard;
     sink = new int(3);
     delete sink;
     EXPECT_EQ(guard.count(), 1);
@@ -20,33 +20,33 @@ TEST(AllocationGuard, CountsAllocationsOfThisThread)
 
 TEST(ProcessorAllocation, ProcessBlockAllocatesNothingAfterPrepare)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "mod1_src", 5.0f);  // oscillator
-    fixture::set(*p, "mod1_dst", 15.0f); // both cutoffs
-    fixture::set(*p, "mod1_amt", 0.3f);
-    fixture::prepare(*p, fixture::kSampleRate, 512);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "mod1_src", 5.0f);  // oscillator
+    znt::test::set(*p, "mod1_dst", 15.0f); // both cutoffs
+    znt::test::set(*p, "mod1_amt", 0.3f);
+    znt::test::prepare(*p, znt::test::kSampleRate, 512);
 
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
     const juce::uint8 sysex[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c};
     const auto sysexMessage = juce::MidiMessage::createSysExMessage(sysex, sizeof(sysex));
-    const auto in = fixture::sine(330.0, 0.5f, 512);
+    const auto in = znt::test::sine(330.0, 0.5f, 512);
 
     long total = 0;
     int block = 0;
     for (int routing = 0; routing < 4; ++routing)
         for (int type = 0; type < 58; type += 3)
         {
-            fixture::set(*p, "routing", static_cast<float>(routing));
-            fixture::set(*p, "f1_type", static_cast<float>(type));
-            fixture::set(*p, "f2_type", static_cast<float>(57 - type));
-            fixture::set(*p, "osc_type", static_cast<float>(type % 15));
-            fixture::set(*p, "mode", static_cast<float>(type % 2));
-            fixture::set(*p, "dist_type", static_cast<float>(type % 12));
-            fixture::set(*p, "dist_pos", static_cast<float>(routing % 2));
-            fixture::set(*p, "fx_type", static_cast<float>(type % 20));
-            fixture::set(*p, "f1_cutoff", 100.0f + 300.0f * type);
+            znt::test::set(*p, "routing", static_cast<float>(routing));
+            znt::test::set(*p, "f1_type", static_cast<float>(type));
+            znt::test::set(*p, "f2_type", static_cast<float>(57 - type));
+            znt::test::set(*p, "osc_type", static_cast<float>(type % 15));
+            znt::test::set(*p, "mode", static_cast<float>(type % 2));
+            znt::test::set(*p, "dist_type", static_cast<float>(type % 12));
+            znt::test::set(*p, "dist_pos", static_cast<float>(routing % 2));
+            znt::test::set(*p, "fx_type", static_cast<float>(type % 20));
+            znt::test::set(*p, "f1_cutoff", 100.0f + 300.0f * type);
 
             const int n = 1 + (block * 97) % 512;
             buffer.setSize(2, n, false, false, true);
@@ -59,7 +59,7 @@ TEST(ProcessorAllocation, ProcessBlockAllocatesNothingAfterPrepare)
             midi.addEvent(juce::MidiMessage::noteOff(1, 40 + type), n - 1);
             midi.addEvent(juce::MidiMessage::allNotesOff(5), n + 3);
 
-            allocation::Guard guard;
+            znt::test::allocation::Guard guard;
             p->processBlock(buffer, midi);
             total += guard.count();
             ++block;

@@ -177,9 +177,9 @@ std::string invokeFrame(const std::string& name, const std::string& paramsJson, 
            R"(,"resultId":)" + std::to_string(resultId) + "}}";
 }
 
-zweb::Resource resource(const std::string& text, const char* mimeType)
+znt::web::Resource resource(const std::string& text, const char* mimeType)
 {
-    zweb::Resource r;
+    znt::web::Resource r;
     r.data.resize(text.size());
     std::memcpy(r.data.data(), text.data(), text.size());
     r.mimeType = mimeType;
@@ -192,35 +192,35 @@ const std::string kIndexHtml = "<!doctype html><html><HEAD><title>t</title></hea
 struct Served
 {
     std::vector<juce::String> requestedPaths;
-    std::vector<zweb::NativeFunctionCompletion> held;
+    std::vector<znt::web::NativeFunctionCompletion> held;
     int echoCalls = 0;
-    zweb::Bridge bridge{zweb::Options()
-                            .withResourceProvider(
-                                [this](const juce::String& path) -> std::optional<zweb::Resource>
+    znt::web::Bridge bridge{
+        znt::web::Options()
+            .withResourceProvider(
+                [this](const juce::String& path) -> std::optional<znt::web::Resource>
+                {
+                    requestedPaths.push_back(path);
+                    if (path == "/")
+                        return resource(kIndexHtml, "text/html");
+                    if (path == "/app.js")
+                        return resource("console.log('<head>')", "text/javascript");
+                    if (path == "/attributes.html")
+                        return resource("<html><head lang=\"en\"><b>x</b>", "text/html; charset=utf-8");
+                    if (path == "/headless.html")
+                        return resource("<header>h</header>", "text/html");
+                    if (path == "/sub dir/a.txt")
+                        return resource("spaced", "text/plain");
+                    return std::nullopt;
+                })
+            .withNativeFunction("echo",
+                                [this](const juce::Array<juce::var>& params, auto complete)
                                 {
-                                    requestedPaths.push_back(path);
-                                    if (path == "/")
-                                        return resource(kIndexHtml, "text/html");
-                                    if (path == "/app.js")
-                                        return resource("console.log('<head>')", "text/javascript");
-                                    if (path == "/attributes.html")
-                                        return resource("<html><head lang=\"en\"><b>x</b>",
-                                                        "text/html; charset=utf-8");
-                                    if (path == "/headless.html")
-                                        return resource("<header>h</header>", "text/html");
-                                    if (path == "/sub dir/a.txt")
-                                        return resource("spaced", "text/plain");
-                                    return std::nullopt;
+                                    ++echoCalls;
+                                    complete(params.isEmpty() ? juce::var() : params[0]);
                                 })
-                            .withNativeFunction("echo",
-                                                [this](const juce::Array<juce::var>& params, auto complete)
-                                                {
-                                                    ++echoCalls;
-                                                    complete(params.isEmpty() ? juce::var() : params[0]);
-                                                })
-                            .withNativeFunction("hold", [this](const juce::Array<juce::var>&, auto complete)
-                                                { held.push_back(std::move(complete)); })};
-    std::unique_ptr<zweb::BridgeServer> server = std::make_unique<zweb::BridgeServer>(bridge);
+            .withNativeFunction("hold", [this](const juce::Array<juce::var>&, auto complete)
+                                { held.push_back(std::move(complete)); })};
+    std::unique_ptr<znt::web::BridgeServer> server = std::make_unique<znt::web::BridgeServer>(bridge);
 
     Served()
     {
@@ -252,8 +252,8 @@ TEST(BridgeServer, SecretAndRootUrl)
     EXPECT_EQ(a.server->getRootUrl().toStdString(), a.origin + "/" + a.secret + "/");
     EXPECT_TRUE(a.server->isRunning());
 
-    zweb::Bridge idle{zweb::Options()};
-    zweb::BridgeServer notStarted(idle);
+    znt::web::Bridge idle{znt::web::Options()};
+    znt::web::BridgeServer notStarted(idle);
     EXPECT_FALSE(notStarted.isRunning());
     EXPECT_TRUE(notStarted.getRootUrl().isEmpty());
 }
@@ -425,7 +425,7 @@ TEST(BridgeServer, OversizedBinaryAndMalformedFramesAreDroppedAndTheConnectionSt
         frame.insert(frame.size() - 2, std::string(size - frame.size(), 'x'));
         return frame;
     };
-    const auto limit = zweb::BridgeServer::kMaxFrameBytes;
+    const auto limit = znt::web::BridgeServer::kMaxFrameBytes;
     std::vector<int> answered;
     int connectionsDuring = -1;
     runClient(

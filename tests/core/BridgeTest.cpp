@@ -37,9 +37,9 @@ struct Sent
     juce::var parsed(size_t index) const { return juce::JSON::parse(juce::String(frames.at(index))); }
 };
 
-std::unique_ptr<zweb::Bridge> makeBridge(zweb::Options options, const std::shared_ptr<Sent>& sent)
+std::unique_ptr<znt::web::Bridge> makeBridge(znt::web::Options options, const std::shared_ptr<Sent>& sent)
 {
-    auto bridge = std::make_unique<zweb::Bridge>(std::move(options));
+    auto bridge = std::make_unique<znt::web::Bridge>(std::move(options));
     bridge->setOutput([sent](std::string frame) { sent->frames.push_back(std::move(frame)); });
     return bridge;
 }
@@ -64,9 +64,9 @@ TEST(Bridge, InvokeRunsTheFunctionAndRepliesWithItsResult)
     auto sent = std::make_shared<Sent>();
     std::vector<juce::Array<juce::var>> calls;
     auto bridge =
-        makeBridge(zweb::Options().withNativeFunction(
+        makeBridge(znt::web::Options().withNativeFunction(
                        "sum",
-                       [&](const juce::Array<juce::var>& params, zweb::NativeFunctionCompletion complete)
+                       [&](const juce::Array<juce::var>& params, znt::web::NativeFunctionCompletion complete)
                        {
                            calls.push_back(params);
                            double total = 0;
@@ -91,12 +91,12 @@ TEST(Bridge, InvokeRunsTheFunctionAndRepliesWithItsResult)
 TEST(Bridge, CompletionsFromOtherThreadsArriveInCompletionOrder)
 {
     auto sent = std::make_shared<Sent>();
-    std::vector<zweb::NativeFunctionCompletion> pending;
-    auto bridge =
-        makeBridge(zweb::Options().withNativeFunction(
-                       "later", [&](const juce::Array<juce::var>&, zweb::NativeFunctionCompletion complete)
-                       { pending.push_back(std::move(complete)); }),
-                   sent);
+    std::vector<znt::web::NativeFunctionCompletion> pending;
+    auto bridge = makeBridge(
+        znt::web::Options().withNativeFunction(
+            "later", [&](const juce::Array<juce::var>&, znt::web::NativeFunctionCompletion complete)
+            { pending.push_back(std::move(complete)); }),
+        sent);
 
     for (int id = 0; id < 4; ++id)
         bridge->handleFrame(invokeFrame("later", "[]", id));
@@ -132,8 +132,8 @@ TEST(Bridge, UndefinedResultIsSentAsNull)
 {
     auto sent = std::make_shared<Sent>();
     auto bridge = makeBridge(
-        zweb::Options().withNativeFunction("nothing", [](const juce::Array<juce::var>&, auto complete)
-                                           { complete(juce::var::undefined()); }),
+        znt::web::Options().withNativeFunction("nothing", [](const juce::Array<juce::var>&, auto complete)
+                                               { complete(juce::var::undefined()); }),
         sent);
     bridge->handleFrame(invokeFrame("nothing", "[]", 3));
     ASSERT_EQ(sent->frames.size(), 1u);
@@ -143,8 +143,8 @@ TEST(Bridge, UndefinedResultIsSentAsNull)
 TEST(Bridge, CompletionAfterTheBridgeIsGoneIsDropped)
 {
     auto sent = std::make_shared<Sent>();
-    zweb::NativeFunctionCompletion kept;
-    auto bridge = makeBridge(zweb::Options().withNativeFunction(
+    znt::web::NativeFunctionCompletion kept;
+    auto bridge = makeBridge(znt::web::Options().withNativeFunction(
                                  "keep", [&](const juce::Array<juce::var>&, auto c) { kept = std::move(c); }),
                              sent);
     bridge->handleFrame(invokeFrame("keep", "[]", 1));
@@ -162,7 +162,7 @@ TEST(Bridge, MalformedAndUnknownFramesAreIgnored)
 {
     auto sent = std::make_shared<Sent>();
     int functionCalls = 0, listenerCalls = 0;
-    auto bridge = makeBridge(zweb::Options()
+    auto bridge = makeBridge(znt::web::Options()
                                  .withNativeFunction("f",
                                                      [&](const juce::Array<juce::var>&, auto complete)
                                                      {
@@ -236,7 +236,7 @@ TEST(Bridge, ListenersOfAnIdRunInRegistrationOrderWithThePayload)
             calls.emplace_back(who, p);
         };
     };
-    auto bridge = makeBridge(zweb::Options()
+    auto bridge = makeBridge(znt::web::Options()
                                  .withEventListener("evt", record("first"))
                                  .withEventListener("other", record("other"))
                                  .withEventListener("evt", record("second")),
@@ -270,9 +270,9 @@ TEST(Bridge, ListenersOfAnIdRunInRegistrationOrderWithThePayload)
 TEST(Bridge, InitialisationDataListsPlatformFunctionsAndArrays)
 {
     auto sent = std::make_shared<Sent>();
-    const auto noop = [](const juce::Array<juce::var>&, zweb::NativeFunctionCompletion) {
+    const auto noop = [](const juce::Array<juce::var>&, znt::web::NativeFunctionCompletion) {
     };
-    auto bridge = makeBridge(zweb::Options()
+    auto bridge = makeBridge(znt::web::Options()
                                  .withNativeFunction("zeta", noop)
                                  .withNativeFunction("alpha", noop)
                                  .withInitialisationData("__juce__sliders", "cutoff")
@@ -304,7 +304,7 @@ TEST(Bridge, InitialisationScriptCannotBeClosedByItsData)
     auto sent = std::make_shared<Sent>();
     const juce::String hostile = "</script><script>alert(1)</script><!--";
     auto bridge = makeBridge(
-        zweb::Options()
+        znt::web::Options()
             .withNativeFunction(hostile, [](const juce::Array<juce::var>&, auto) {})
             .withInitialisationData("__juce__toggles", juce::String::fromUTF8("a\"b\\c\n\xe2\x80\xa8")),
         sent);
@@ -333,7 +333,7 @@ TEST(Bridge, EventsAreSentOnlyWhileThePageIsVisible)
 {
     auto sent = std::make_shared<Sent>();
     bool visible = true;
-    auto bridge = makeBridge(zweb::Options(), sent);
+    auto bridge = makeBridge(znt::web::Options(), sent);
     bridge->setVisibility([&] { return visible; });
 
     EXPECT_TRUE(bridge->emitEventIfBrowserIsVisible("a", 1));
@@ -354,7 +354,7 @@ TEST(Bridge, EventsAreSentOnlyWhileThePageIsVisible)
 TEST(Bridge, OutgoingFramesAreOneLineOfStrictJson)
 {
     auto sent = std::make_shared<Sent>();
-    auto bridge = makeBridge(zweb::Options(), sent);
+    auto bridge = makeBridge(znt::web::Options(), sent);
 
     auto* object = new juce::DynamicObject();
     object->setProperty("text", juce::String::fromUTF8("bell\a tab\t <b> \xc3\xa9"));

@@ -1,6 +1,7 @@
 // The display data: meters across blocks and re-prepares, the spectrum analyser fed
 // through the queue, and the frame record the editor forwards to the page.
 #include "DisplayWake.h"
+#include "NativeFunctions.h"
 #include "ProcessorFixture.h"
 #include "WakeWatcher.h"
 
@@ -17,12 +18,12 @@
 
 namespace
 {
-constexpr int kN = RudoroVizazProcessor::kFftSize;
-constexpr int kPoints = RudoroVizazProcessor::kDisplayPoints;
-constexpr float kFloorDb = RudoroVizazProcessor::kSpectrumFloorDb;
+constexpr int kN = znt::DisplayAnalyser::kFftSize;
+constexpr int kPoints = znt::kDisplayPoints;
+constexpr float kFloorDb = znt::DisplayAnalyser::kSpectrumFloorDb;
 
 // Writes samples into the analyser queue as the audio thread would.
-void feed(RudoroVizazProcessor& p, const std::vector<float>& samples)
+void feed(znt::RudoroVizazProcessor& p, const std::vector<float>& samples)
 {
     for (const float s : samples)
         ASSERT_TRUE(p.engine.display.analyser.push(s));
@@ -51,22 +52,22 @@ float pointHz(int point)
 
 TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::prepare(*p);
-    const auto loud = fixture::sine(1000.0, 0.5f, 512);
-    fixture::process(*p, loud, loud, 512);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::prepare(*p);
+    const auto loud = znt::test::sine(1000.0, 0.5f, 512);
+    znt::test::process(*p, loud, loud, 512);
     const auto spectrum = p->advanceSpectrum();
-    fixture::process(*p, loud, loud, 512);
+    znt::test::process(*p, loud, loud, 512);
     EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
 
     // A re-prepare resets neither the meters, the queued samples nor the analysis.
-    fixture::prepare(*p, 44100.0, 256);
+    znt::test::prepare(*p, 44100.0, 256);
     EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_NEAR(p->engine.display.inputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
-    EXPECT_EQ(p->historyWrite, 512);
-    EXPECT_EQ(p->spectrumDb, spectrum);
+    EXPECT_EQ(p->displayAnalyser.historyWrite, 512);
+    EXPECT_EQ(p->displayAnalyser.spectrumDb, spectrum);
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
@@ -77,12 +78,12 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
 
 TEST(DisplaySpectrum, StartsAtTheFloorAndAnalysisStateIsFresh)
 {
-    RudoroVizazProcessor p;
-    for (const float v : p.spectrumDb)
+    znt::RudoroVizazProcessor p;
+    for (const float v : p.displayAnalyser.spectrumDb)
         EXPECT_EQ(v, kFloorDb);
-    EXPECT_EQ(p.historyWrite, 0);
-    ASSERT_EQ(p.history.size(), static_cast<size_t>(kN));
-    EXPECT_EQ(p.fft.getSize(), kN);
+    EXPECT_EQ(p.displayAnalyser.historyWrite, 0);
+    ASSERT_EQ(p.displayAnalyser.history.size(), static_cast<size_t>(kN));
+    EXPECT_EQ(p.displayAnalyser.fft.getSize(), kN);
 }
 
 TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
@@ -92,10 +93,10 @@ TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
     // neighbours. The point nearest 1 kHz sits between bins 99 and 100.
     constexpr double rate = 40960.0;
     constexpr float amplitude = 0.25f;
-    auto p = fixture::makeEffectProcessor();
-    fixture::prepare(*p, rate);
-    const auto in = fixture::sine(1000.0, amplitude, 3 * kN, rate);
-    fixture::process(*p, in, in, 512);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::prepare(*p, rate);
+    const auto in = znt::test::sine(1000.0, amplitude, 3 * kN, rate);
+    znt::test::process(*p, in, in, 512);
     const auto& db = p->advanceSpectrum();
     EXPECT_EQ(p->engine.display.analyser.numReady(), 0);
 
@@ -117,21 +118,21 @@ TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
 
 TEST(DisplaySpectrum, RisesAtOnceFallsAQuarterPerCallAndSinksWhenIdle)
 {
-    RudoroVizazProcessor p;
-    fixture::prepare(p, 40960.0);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p, 40960.0);
     const int tone = pointNearest(1000.0);
 
-    feed(p, fixture::sine(1000.0, 0.5f, kN, 40960.0));
+    feed(p, znt::test::sine(1000.0, 0.5f, kN, 40960.0));
     const auto loud = p.advanceSpectrum();
 
     // Half the amplitude: every point moves a quarter of the way to a level 6 dB lower.
-    feed(p, fixture::sine(1000.0, 0.25f, kN, 40960.0));
+    feed(p, znt::test::sine(1000.0, 0.25f, kN, 40960.0));
     const auto quieter = p.advanceSpectrum();
     const float lower = 20.0f * std::log10(0.5f);
     EXPECT_NEAR(quieter[static_cast<size_t>(tone)] - loud[static_cast<size_t>(tone)], 0.25f * lower, 0.01f);
 
     // Back to full level: taken at once.
-    feed(p, fixture::sine(1000.0, 0.5f, kN, 40960.0));
+    feed(p, znt::test::sine(1000.0, 0.5f, kN, 40960.0));
     const auto again = p.advanceSpectrum();
     EXPECT_NEAR(again[static_cast<size_t>(tone)], loud[static_cast<size_t>(tone)], 1e-3f);
 
@@ -142,7 +143,7 @@ TEST(DisplaySpectrum, RisesAtOnceFallsAQuarterPerCallAndSinksWhenIdle)
                         std::max(again[static_cast<size_t>(i)] - 1.5f, kFloorDb));
     for (int call = 0; call < 200; ++call)
         p.advanceSpectrum();
-    for (const float v : p.spectrumDb)
+    for (const float v : p.displayAnalyser.spectrumDb)
         EXPECT_EQ(v, kFloorDb);
 }
 
@@ -150,21 +151,21 @@ TEST(DisplaySpectrum, RingIsReadOldestFirstAndKeepsOnlyTheNewest4096)
 {
     const auto signal = noise(kN, 7);
 
-    RudoroVizazProcessor reference;
+    znt::RudoroVizazProcessor reference;
     feed(reference, signal);
     const auto expected = reference.advanceSpectrum();
 
     // Silence first moves the write index without raising anything; the signal then
     // wraps around the ring and must still be analysed in time order.
-    RudoroVizazProcessor wrapped;
+    znt::RudoroVizazProcessor wrapped;
     feed(wrapped, std::vector<float>(1000, 0.0f));
     wrapped.advanceSpectrum();
-    EXPECT_EQ(wrapped.historyWrite, 1000);
+    EXPECT_EQ(wrapped.displayAnalyser.historyWrite, 1000);
     feed(wrapped, signal);
     const auto got = wrapped.advanceSpectrum();
 
     // More than 4096 samples at once: only the newest 4096 count.
-    RudoroVizazProcessor flooded;
+    znt::RudoroVizazProcessor flooded;
     auto longer = noise(5000, 99);
     longer.insert(longer.end(), signal.begin(), signal.end());
     feed(flooded, longer);
@@ -179,19 +180,19 @@ TEST(DisplaySpectrum, RingIsReadOldestFirstAndKeepsOnlyTheNewest4096)
 
 TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "seq_len", 5.0f);
-    fixture::prepare(*p);
-    const auto in = fixture::sine(440.0, 0.5f, 2048);
-    fixture::process(*p, in, in, 512);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "seq_len", 5.0f);
+    znt::test::prepare(*p);
+    const auto in = znt::test::sine(440.0, 0.5f, 2048);
+    znt::test::process(*p, in, in, 512);
 
     // A broken value in the spectrum and in a cached curve must not reach the page.
-    p->spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
+    p->displayAnalyser.spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> c;
     p->readFilterCurve(0, c);
-    p->curve[0][7] = std::numeric_limits<float>::infinity();
+    p->displayAnalyser.curves[0][7] = std::numeric_limits<float>::infinity();
 
-    const auto frame = p->buildFrame();
+    const auto frame = znt::frameRecord(p->nextDisplayFrame());
     auto* object = frame.getDynamicObject();
     ASSERT_NE(object, nullptr);
     const auto& props = object->getProperties();
@@ -234,7 +235,7 @@ TEST(DisplayWake, WakesWhenSoundStartsAndTellsEachStepMove)
         int step;
         bool sound, stepMoved;
     };
-    constexpr float kFloor = RudoroVizazProcessor::kMeterFloorDb;
+    constexpr float kFloor = znt::RudoroVizazProcessor::kMeterFloorDb;
     const Row rows[] = {
         {kFloor, kFloor, 3, false, false},  // the first check learns the step
         {kFloor, kFloor, 3, false, false},  // silence stays silent
@@ -264,7 +265,7 @@ TEST(DisplayWake, WakesWhenSoundStartsAndTellsEachStepMove)
 // meanwhile after a restart, and ends promptly when stopped or destroyed.
 TEST(DisplayWake, TheWatcherReportsChangesFromItsOwnThreadOnlyWhileRunning)
 {
-    constexpr float kFloor = RudoroVizazProcessor::kMeterFloorDb;
+    constexpr float kFloor = znt::RudoroVizazProcessor::kMeterFloorDb;
     std::atomic<float> outputDb{kFloor};
     std::atomic<int> step{0};
     std::mutex heardMutex;

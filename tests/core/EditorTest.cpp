@@ -14,11 +14,11 @@
 
 namespace
 {
-using fixture::PageCaller;
+using znt::test::PageCaller;
 
 // The processor with no update server, whatever the build names: opening editors in
 // tests must not reach the network.
-struct OfflineProcessor : RudoroVizazProcessor
+struct OfflineProcessor : znt::RudoroVizazProcessor
 {
     OfflineProcessor() { updateOrigin = {}; }
 };
@@ -39,7 +39,7 @@ TEST(Editor, OpensAtTheStoredScale)
     {
         OfflineProcessor p;
         p.uiScale = c.uiScale;
-        RudoroVizazEditor editor(p);
+        znt::RudoroVizazEditor editor(p);
         EXPECT_EQ(editor.getWidth(), c.width) << c.uiScale;
         EXPECT_EQ(editor.getHeight(), c.height) << c.uiScale;
         EXPECT_EQ(editor.getWebView().getBounds(), juce::Rectangle<int>(0, 0, c.width, c.height))
@@ -50,7 +50,7 @@ TEST(Editor, OpensAtTheStoredScale)
 TEST(Editor, ResizableWithinHalfAndTwiceTheDesignAtAFixedAspect)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     EXPECT_TRUE(editor.isResizable());
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE(constrainer, nullptr);
@@ -82,12 +82,12 @@ TEST(Editor, HostResizeMovesTheWebViewAndReopeningRestoresTheStoredScale)
     OfflineProcessor p;
     p.uiScale = 100;
     {
-        RudoroVizazEditor editor(p);
+        znt::RudoroVizazEditor editor(p);
         editor.setSize(1000, 706);
         EXPECT_EQ(editor.getWebView().getBounds(), juce::Rectangle<int>(0, 0, 1000, 706));
     }
     EXPECT_EQ(p.uiScale.load(), 100) << "a host resize does not change the stored scale";
-    RudoroVizazEditor reopened(p);
+    znt::RudoroVizazEditor reopened(p);
     EXPECT_EQ(reopened.getWidth(), 1360);
     EXPECT_EQ(reopened.getHeight(), 960);
 }
@@ -95,7 +95,7 @@ TEST(Editor, HostResizeMovesTheWebViewAndReopeningRestoresTheStoredScale)
 TEST(Editor, NeitherEditorNorWebViewWantsKeyboardFocus)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     EXPECT_FALSE(editor.getWantsKeyboardFocus());
     EXPECT_FALSE(editor.getWebView().getWantsKeyboardFocus());
     EXPECT_TRUE(editor.getWebView().isVisible());
@@ -105,7 +105,7 @@ TEST(Editor, NeitherEditorNorWebViewWantsKeyboardFocus)
 TEST(Editor, OneRelayPerParameterNamedByItsId)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
 
     const auto sliders = znt::idsOfKind(p, znt::ParamKind::slider);
     const auto combos = znt::idsOfKind(p, znt::ParamKind::combo);
@@ -145,7 +145,7 @@ TEST(Editor, OneRelayPerParameterNamedByItsId)
 TEST(Editor, ParameterChangesReachThePageThroughTheAttachments)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     PageCaller page(editor.getWebView().getBridge());
     // As if the page were showing (the web view sends nothing to a hidden page).
     editor.getWebView().getBridge().setVisibility([] { return true; });
@@ -178,7 +178,7 @@ TEST(Editor, ParameterChangesReachThePageThroughTheAttachments)
 TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     auto& bridge = editor.getWebView().getBridge();
 
     juce::StringArray names;
@@ -197,7 +197,7 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
 TEST(Editor, SetUIScaleFromThePageResizesTheEditor)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     PageCaller page(editor.getWebView().getBridge());
 
     struct Case
@@ -220,34 +220,34 @@ TEST(Editor, SetUIScaleFromThePageResizesTheEditor)
 
 TEST(Editor, TeardownWithAPendingShownNoticeIsSafe)
 {
-    if (const auto reason = xtest::windowUnavailableReason(); reason.isNotEmpty())
+    if (const auto reason = znt::test::windowUnavailableReason(); reason.isNotEmpty())
         GTEST_SKIP() << reason;
 
     OfflineProcessor p;
     p.uiScale = 50;
     for (int round = 0; round < 3; ++round)
     {
-        auto editor = std::make_unique<RudoroVizazEditor>(p);
+        auto editor = std::make_unique<znt::RudoroVizazEditor>(p);
         editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         ASSERT_NE(editor->getPeer(), nullptr);
         editor.reset(); // the 150 ms timer is still pending
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2 * RudoroVizazEditor::kShownDelayMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2 * znt::RudoroVizazEditor::kShownDelayMs);
     }
 }
 
 TEST(Editor, ThePageHearsShownOnceTheWindowHasAPeer)
 {
-    if (const auto reason = xtest::windowUnavailableReason(); reason.isNotEmpty())
+    if (const auto reason = znt::test::windowUnavailableReason(); reason.isNotEmpty())
         GTEST_SKIP() << reason;
 
     OfflineProcessor p;
     p.uiScale = 50;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible(true);
     // Listen where the page would, in place of the server the web view may have started.
     PageCaller page(editor.getWebView().getBridge());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(3 * RudoroVizazEditor::kShownDelayMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(3 * znt::RudoroVizazEditor::kShownDelayMs);
 
     int shown = 0;
     for (const auto& frame : page.frames)
@@ -266,7 +266,7 @@ TEST(Editor, ThePageHearsShownOnceTheWindowHasAPeer)
 TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
 {
     OfflineProcessor p;
-    RudoroVizazEditor editor(p);
+    znt::RudoroVizazEditor editor(p);
     auto& bridge = editor.getWebView().getBridge();
     ASSERT_TRUE(editor.getWebView().serveHeadless().isNotEmpty()); // headless: the page counts as visible
     PageCaller page(bridge);
@@ -299,14 +299,14 @@ TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
     while (stepsSent().empty() && step < 50)
     {
         p.engine.display.step.store(++step);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * RudoroVizazEditor::kWakeCheckMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * znt::RudoroVizazEditor::kWakeCheckMs);
     }
     ASSERT_TRUE(waitForStep(step));
     const auto heardBeforeHiding = stepsSent().size();
 
     pageSays(R"({"hidden":true})");
     p.engine.display.step.store(++step);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(8 * RudoroVizazEditor::kWakeCheckMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(8 * znt::RudoroVizazEditor::kWakeCheckMs);
     EXPECT_EQ(stepsSent().size(), heardBeforeHiding) << "no checks while hidden";
 
     pageSays(R"({"hidden":false})");

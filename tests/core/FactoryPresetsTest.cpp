@@ -12,9 +12,9 @@
 
 namespace
 {
-using zantu::factoryPresets;
+using znt::factoryPresets;
 
-juce::RangedAudioParameter& parameter(RudoroVizazProcessor& p, const juce::String& id)
+juce::RangedAudioParameter& parameter(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     auto* r = p.apvts.getParameter(id);
     if (r == nullptr)
@@ -22,14 +22,14 @@ juce::RangedAudioParameter& parameter(RudoroVizazProcessor& p, const juce::Strin
     return *r;
 }
 
-float realValue(RudoroVizazProcessor& p, const juce::String& id)
+float realValue(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     auto& r = parameter(p, id);
     return r.convertFrom0to1(r.getValue());
 }
 
 // Moves every parameter well away from its default, so that a load has to reset it.
-void scramble(RudoroVizazProcessor& p)
+void scramble(znt::RudoroVizazProcessor& p)
 {
     int k = 0;
     for (auto* param : p.getParameters())
@@ -74,13 +74,13 @@ TEST(FactoryBank, NamesAreSafeAsLabelsAndFileNames)
         EXPECT_TRUE(
             preset.name.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -"))
             << preset.name;
-        EXPECT_EQ(zantu::PresetManager::legalName(preset.name), preset.name);
+        EXPECT_EQ(znt::PresetManager::legalName(preset.name), preset.name);
     }
 }
 
 TEST(FactoryBank, EverySettingNamesAParameterOnceAndLiesInItsRange)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     for (const auto& preset : factoryPresets())
     {
         std::set<juce::String> seen;
@@ -107,7 +107,7 @@ TEST(FactoryBank, EverySettingNamesAParameterOnceAndLiesInItsRange)
 // whatever the parameters held before.
 TEST(FactoryBank, LoadingSetsExactlyItsSettingsAndDefaultsEverythingElse)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     const auto& bank = factoryPresets();
     for (size_t i = 0; i < bank.size(); ++i)
     {
@@ -208,7 +208,7 @@ TEST(FactoryBank, TableValuesSpotChecks)
         {"Ring Bells", "fx_type", "Hall", 0},
     };
 
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     for (const auto& spot : spots)
     {
         SCOPED_TRACE(juce::String(spot.preset) + " " + spot.id);
@@ -229,7 +229,7 @@ TEST(FactoryBank, TableValuesSpotChecks)
 std::vector<juce::String> idsOf(const juce::String& presetName)
 {
     std::vector<juce::String> ids;
-    if (const auto* preset = zantu::findFactoryPreset(presetName))
+    if (const auto* preset = znt::findFactoryPreset(presetName))
         for (const auto& s : preset->settings)
             ids.push_back(s.id);
     return ids;
@@ -260,10 +260,10 @@ TEST(FactoryBank, SettingsKeepTheBuilderOrder)
 
 TEST(FactoryBank, NamesAreFoundExactlyAndBuiltOnce)
 {
-    EXPECT_EQ(zantu::factoryIndexOf("Ring Bells"), 13);
-    EXPECT_EQ(zantu::factoryIndexOf("Ring Bell"), 41);
-    EXPECT_EQ(zantu::factoryIndexOf("ring bell"), -1);
-    EXPECT_EQ(zantu::findFactoryPreset("Init "), nullptr);
+    EXPECT_EQ(znt::factoryIndexOf("Ring Bells"), 13);
+    EXPECT_EQ(znt::factoryIndexOf("Ring Bell"), 41);
+    EXPECT_EQ(znt::factoryIndexOf("ring bell"), -1);
+    EXPECT_EQ(znt::findFactoryPreset("Init "), nullptr);
     EXPECT_EQ(&factoryPresets(), &factoryPresets());
 }
 } // namespace

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr int kPoints = RudoroVizazProcessor::kDisplayPoints;
-constexpr float kFloorDb = RudoroVizazProcessor::kCurveFloorDb;
+constexpr int kPoints = znt::kDisplayPoints;
+constexpr float kFloorDb = znt::DisplayAnalyser::kCurveFloorDb;
 
 int pointNearest(double hz)
 {
@@ -32,20 +32,20 @@ struct SlotSettings
     float levelDb = 0.0f;
 };
 
-void apply(RudoroVizazProcessor& p, int slot, const SlotSettings& s)
+void apply(znt::RudoroVizazProcessor& p, int slot, const SlotSettings& s)
 {
-    fixture::set(p, znt::id::filter(slot, "type"), static_cast<float>(s.type));
-    fixture::set(p, znt::id::filter(slot, "cutoff"), s.cutoffHz);
-    fixture::set(p, znt::id::filter(slot, "reso"), s.resonance);
-    fixture::set(p, znt::id::filter(slot, "mix"), s.mix);
-    fixture::set(p, znt::id::filter(slot, "level"), s.levelDb);
+    znt::test::set(p, znt::id::filter(slot, "type"), static_cast<float>(s.type));
+    znt::test::set(p, znt::id::filter(slot, "cutoff"), s.cutoffHz);
+    znt::test::set(p, znt::id::filter(slot, "reso"), s.resonance);
+    znt::test::set(p, znt::id::filter(slot, "mix"), s.mix);
+    znt::test::set(p, znt::id::filter(slot, "level"), s.levelDb);
 }
 
 std::vector<float> curveFor(const SlotSettings& s, double rate = 48000.0, int slot = 0)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     apply(p, slot, s);
-    fixture::prepare(p, rate);
+    znt::test::prepare(p, rate);
     std::vector<float> c;
     p.readFilterCurve(slot, c);
     return c;
@@ -59,11 +59,11 @@ double audioGainDb(const SlotSettings& s, float hz)
     constexpr float amplitude = 0.1f;
     constexpr int settle = 24000;
     constexpr int measure = 24000;
-    auto p = fixture::makeEffectProcessor();
+    auto p = znt::test::makeEffectProcessor();
     apply(*p, 0, s);
-    fixture::prepare(*p, rate);
-    const auto in = fixture::sine(hz, amplitude, settle + measure, rate);
-    const auto out = fixture::process(*p, in, in, 512);
+    znt::test::prepare(*p, rate);
+    const auto in = znt::test::sine(hz, amplitude, settle + measure, rate);
+    const auto out = znt::test::process(*p, in, in, 512);
     double inPower = 0.0, outPower = 0.0;
     for (size_t i = settle; i < in.size(); ++i)
     {
@@ -88,10 +88,10 @@ TEST(FilterCurve, BinPositionsOfTheDisplayPoints)
         {40960.0, 239, 2000.0f, 1e-3f}, {40960.0, 0, 2.0f, 1e-6f},    {96000.0, 0, 0.8533f, 1e-4f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(RudoroVizazProcessor::displayBinPosition(c.point, c.rate), c.bin, c.tolerance)
+        EXPECT_NEAR(znt::DisplayAnalyser::binPosition(c.point, c.rate), c.bin, c.tolerance)
             << c.rate << " point " << c.point;
     for (int j = 0; j < kPoints; ++j)
-        EXPECT_LT(RudoroVizazProcessor::displayBinPosition(j, 44100.0), 2046.0f);
+        EXPECT_LT(znt::DisplayAnalyser::binPosition(j, 44100.0), 2046.0f);
 }
 
 TEST(FilterCurve, FlatLinesForBypassAndForNoWetSignal)
@@ -160,7 +160,7 @@ TEST(FilterCurve, NotchCentreReadsTheFloorAndNothingGoesBelowIt)
     // notch on that point: its magnitude there is rounding noise.
     const int j = pointNearest(1000.0);
     const float centreHz = pointHz(j);
-    const double rate = static_cast<double>(centreHz) * RudoroVizazProcessor::kFftSize / 100.0;
+    const double rate = static_cast<double>(centreHz) * znt::DisplayAnalyser::kFftSize / 100.0;
     const auto curve = curveFor({znt::FilterType::Notch12dB, centreHz, 0.0f, 1.0f, 0.0f}, rate);
     EXPECT_EQ(curve[static_cast<size_t>(j)], kFloorDb);
     EXPECT_GT(curve[static_cast<size_t>(j - 20)], -10.0f);
@@ -219,33 +219,34 @@ TEST(FilterCurve, CachedUntilACurveSettingOrTheRateChanges)
     for (const int slot : {0, 1})
         for (const auto& change : changes)
         {
-            RudoroVizazProcessor p;
+            znt::RudoroVizazProcessor p;
             apply(p, slot, {znt::FilterType::Lowpass24dB, 1000.0f, 0.2f, 1.0f, 0.0f});
-            fixture::prepare(p);
+            znt::test::prepare(p);
             std::vector<float> c;
             p.readFilterCurve(slot, c);
             // Mark the cache: a recomputation overwrites it, a hit returns it.
-            p.curve[static_cast<size_t>(slot)][5] = marker;
-            fixture::set(p, znt::id::filter(slot, change.param), change.value);
+            p.displayAnalyser.curves[static_cast<size_t>(slot)][5] = marker;
+            znt::test::set(p, znt::id::filter(slot, change.param), change.value);
             p.readFilterCurve(slot, c);
             EXPECT_EQ(c[5] != marker, change.recomputes) << "slot " << slot << " " << change.param;
         }
 
-    RudoroVizazProcessor p;
-    fixture::prepare(p, 48000.0);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p, 48000.0);
     std::vector<float> c;
     p.readFilterCurve(0, c);
-    p.curve[0][5] = marker;
-    fixture::prepare(p, 48000.0); // same rate: still cached
+    p.displayAnalyser.curves[0][5] = marker;
+    znt::test::prepare(p, 48000.0); // same rate: still cached
     p.readFilterCurve(0, c);
     EXPECT_EQ(c[5], marker);
-    fixture::prepare(p, 44100.0);
+    znt::test::prepare(p, 44100.0);
     p.readFilterCurve(0, c);
     EXPECT_NE(c[5], marker);
 
-    // Passing the cache itself is allowed; a bad slot gives an empty result.
-    p.readFilterCurve(1, p.curve[1]);
-    EXPECT_EQ(p.curve[1].size(), static_cast<size_t>(kPoints));
+    // The copy is the cached curve; a bad slot gives an empty result.
+    p.readFilterCurve(1, c);
+    const auto& cached = p.displayAnalyser.curves[1];
+    EXPECT_EQ(c, std::vector<float>(cached.begin(), cached.end()));
     p.readFilterCurve(2, c);
     EXPECT_TRUE(c.empty());
 }

@@ -19,7 +19,7 @@
 
 namespace
 {
-using zantu::PresetManager;
+using znt::PresetManager;
 using Set = juce::AudioChannelSet;
 
 constexpr float kModeEffect = 0.0f;
@@ -30,25 +30,25 @@ constexpr float kSynthOscLevel = 0.8f;
 struct Variant
 {
     const char* name;
-    std::function<std::unique_ptr<RudoroVizazProcessor>()> make;
+    std::function<std::unique_ptr<znt::RudoroVizazProcessor>()> make;
 };
 
 const Variant kSynth{"synth", []
                      {
-                         return std::make_unique<RudoroVizazProcessor>();
+                         return std::make_unique<znt::RudoroVizazProcessor>();
                      }};
 const Variant kFx{"fx", []
                   {
-                      return std::make_unique<RudoroVizazFxProcessor>();
+                      return std::make_unique<znt::RudoroVizazFxProcessor>();
                   }};
 
-float real(RudoroVizazProcessor& p, const juce::String& id)
+float real(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     auto* parameter = p.apvts.getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
 }
 
-std::vector<float> allValues(RudoroVizazProcessor& p)
+std::vector<float> allValues(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> values;
     for (auto* parameter : p.getParameters())
@@ -59,7 +59,7 @@ std::vector<float> allValues(RudoroVizazProcessor& p)
 // Every parameter in its own units. A restore leaves a parameter alone when its stored
 // value already reads the same in those units, so a switch or a choice randomised between
 // its steps keeps that position; its units are what the processor and a re-save see.
-std::vector<float> allRealValues(RudoroVizazProcessor& p)
+std::vector<float> allRealValues(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> values;
     for (auto* parameter : p.getParameters())
@@ -68,7 +68,7 @@ std::vector<float> allRealValues(RudoroVizazProcessor& p)
     return values;
 }
 
-void randomise(RudoroVizazProcessor& p, unsigned seed)
+void randomise(znt::RudoroVizazProcessor& p, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -76,21 +76,21 @@ void randomise(RudoroVizazProcessor& p, unsigned seed)
         parameter->setValueNotifyingHost(unit(rng));
 }
 
-juce::MemoryBlock save(RudoroVizazProcessor& p)
+juce::MemoryBlock save(znt::RudoroVizazProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation(block);
     return block;
 }
 
-void restore(RudoroVizazProcessor& p, const juce::MemoryBlock& state)
+void restore(znt::RudoroVizazProcessor& p, const juce::MemoryBlock& state)
 {
     p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
 }
 
 // Amplitude of the component at `hz` (Goertzel), from `first` to the end of `x`.
 double amplitudeAt(const std::vector<float>& x, double hz, size_t first,
-                   double sampleRate = fixture::kSampleRate)
+                   double sampleRate = znt::test::kSampleRate)
 {
     const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
     const double coefficient = 2.0 * std::cos(w);
@@ -117,7 +117,7 @@ double peakOf(const std::vector<float>& x, size_t first = 0)
 //======================================================================================
 TEST(FxVariant, DeclaresOneStereoInputAndOneStereoOutput)
 {
-    RudoroVizazFxProcessor p;
+    znt::RudoroVizazFxProcessor p;
     EXPECT_EQ(p.getName(), "RudoroVIZAZ FX");
     ASSERT_EQ(p.getBusCount(true), 1);
     ASSERT_EQ(p.getBusCount(false), 1);
@@ -136,7 +136,7 @@ TEST(FxVariant, DeclaresOneStereoInputAndOneStereoOutput)
     EXPECT_FALSE(p.isMidiEffect());
 
     // The synth variant keeps its output-only buses and its name.
-    RudoroVizazProcessor synth;
+    znt::RudoroVizazProcessor synth;
     EXPECT_EQ(synth.getName(), "RudoroVIZAZ Synth");
     EXPECT_EQ(synth.getBusCount(true), 0);
     EXPECT_EQ(synth.getBusCount(false), 1);
@@ -164,7 +164,7 @@ TEST(FxVariant, TakesMatchingMonoOrStereoLayoutsOnly)
     };
     for (const auto& c : cases)
     {
-        RudoroVizazFxProcessor p;
+        znt::RudoroVizazFxProcessor p;
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add(c.in);
         layout.outputBuses.add(c.out);
@@ -176,7 +176,7 @@ TEST(FxVariant, TakesMatchingMonoOrStereoLayoutsOnly)
     }
 
     // A layout with a second input (a side chain) is not ours either.
-    RudoroVizazFxProcessor p;
+    znt::RudoroVizazFxProcessor p;
     juce::AudioProcessor::BusesLayout withSideChain;
     withSideChain.inputBuses.add(Set::stereo());
     withSideChain.inputBuses.add(Set::stereo());
@@ -189,10 +189,10 @@ TEST(FxVariant, TakesMatchingMonoOrStereoLayoutsOnly)
 // same default.
 TEST(FxVariant, AtItsDefaultsSilenceInIsSilenceOut)
 {
-    RudoroVizazFxProcessor fx;
-    fixture::prepare(fx);
-    const std::vector<float> silence(static_cast<size_t>(2 * fixture::kSampleRate), 0.0f);
-    const auto out = fixture::process(fx, silence, silence, 512);
+    znt::RudoroVizazFxProcessor fx;
+    znt::test::prepare(fx);
+    const std::vector<float> silence(static_cast<size_t>(2 * znt::test::kSampleRate), 0.0f);
+    const auto out = znt::test::process(fx, silence, silence, 512);
     for (const auto& channel : out)
         EXPECT_LT(peakOf(channel), 1.0e-6);
 
@@ -211,8 +211,8 @@ TEST(FxVariant, AtItsDefaultsSilenceInIsSilenceOut)
 // parameters.
 TEST(FxVariant, ModeStartsAtEffectTheOscillatorSilentAndEverythingElseMatchesTheSynth)
 {
-    RudoroVizazProcessor synth;
-    RudoroVizazFxProcessor fx;
+    znt::RudoroVizazProcessor synth;
+    znt::RudoroVizazFxProcessor fx;
     EXPECT_EQ(real(fx, "osc_level"), 0.0f);
     EXPECT_EQ(real(synth, "osc_level"), kSynthOscLevel);
     EXPECT_EQ(real(fx, "mode"), kModeEffect);
@@ -271,14 +271,14 @@ TEST(FxVariant, InputReachesTheOutputThroughTheFilters)
     };
     for (const auto& c : cases)
     {
-        RudoroVizazFxProcessor p;
-        fixture::set(p, "osc_level", 0.0f);
-        fixture::set(p, "f1_type", static_cast<float>(c.f1Type));
-        fixture::set(p, "f1_cutoff", kCutoffHz);
-        fixture::set(p, "f1_reso", 0.0f);
-        fixture::prepare(p);
-        const auto out = fixture::process(p, fixture::sine(kLowHz, kAmplitude, kSamples),
-                                          fixture::sine(kHighHz, kAmplitude, kSamples));
+        znt::RudoroVizazFxProcessor p;
+        znt::test::set(p, "osc_level", 0.0f);
+        znt::test::set(p, "f1_type", static_cast<float>(c.f1Type));
+        znt::test::set(p, "f1_cutoff", kCutoffHz);
+        znt::test::set(p, "f1_reso", 0.0f);
+        znt::test::prepare(p);
+        const auto out = znt::test::process(p, znt::test::sine(kLowHz, kAmplitude, kSamples),
+                                            znt::test::sine(kHighHz, kAmplitude, kSamples));
         ASSERT_EQ(out.size(), 2u);
         const double lowGain = amplitudeAt(out[0], kLowHz, kSettled) / kAmplitude;
         const double highGain = amplitudeAt(out[1], kHighHz, kSettled) / kAmplitude;
@@ -299,16 +299,16 @@ TEST(FxVariant, MonoLayoutCarriesTheInput)
     constexpr float kAmplitude = 0.25f;
     constexpr int kSamples = 12000;
     constexpr size_t kSettled = 4800;
-    RudoroVizazFxProcessor p;
+    znt::RudoroVizazFxProcessor p;
     juce::AudioProcessor::BusesLayout mono;
     mono.inputBuses.add(Set::mono());
     mono.outputBuses.add(Set::mono());
     ASSERT_TRUE(p.setBusesLayout(mono));
-    fixture::set(p, "osc_level", 0.0f);
-    fixture::set(p, "f1_type", 0.0f);
-    fixture::prepare(p);
-    const auto in = fixture::sine(kHz, kAmplitude, kSamples);
-    const auto out = fixture::process(p, in, in);
+    znt::test::set(p, "osc_level", 0.0f);
+    znt::test::set(p, "f1_type", 0.0f);
+    znt::test::prepare(p);
+    const auto in = znt::test::sine(kHz, kAmplitude, kSamples);
+    const auto out = znt::test::process(p, in, in);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_NEAR(amplitudeAt(out[0], kHz, kSettled) / kAmplitude, 1.0, 0.1);
 }
@@ -325,13 +325,13 @@ TEST(FxVariant, MidiNotesStillPlayTheOscillator)
 
     const auto render = [&](float mode, const std::vector<juce::MidiMessage>& events)
     {
-        RudoroVizazFxProcessor p;
-        fixture::set(p, "mode", mode);
-        fixture::set(p, "osc_type", static_cast<float>(sine));
-        fixture::set(p, "osc_level", kLevel);
-        fixture::set(p, "f1_type", 0.0f);
-        fixture::set(p, "f2_type", 0.0f);
-        fixture::prepare(p, fixture::kSampleRate, kSamples);
+        znt::RudoroVizazFxProcessor p;
+        znt::test::set(p, "mode", mode);
+        znt::test::set(p, "osc_type", static_cast<float>(sine));
+        znt::test::set(p, "osc_level", kLevel);
+        znt::test::set(p, "f1_type", 0.0f);
+        znt::test::set(p, "f2_type", 0.0f);
+        znt::test::prepare(p, znt::test::kSampleRate, kSamples);
         juce::AudioBuffer<float> buffer(2, kSamples);
         buffer.clear();
         juce::MidiBuffer midi;
@@ -420,7 +420,7 @@ TEST_F(FxPresets, UserPresetSavedInOneVariantLoadsInTheOther)
             const juce::String name = "Moved " + juce::String(++seed);
             auto source = from->make();
             randomise(*source, seed);
-            fixture::set(*source, "mode", mode);
+            znt::test::set(*source, "mode", mode);
             ASSERT_TRUE(source->presetManager.save(name));
 
             auto same = from->make();
@@ -452,12 +452,12 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
     };
     for (const auto& c : cases)
     {
-        RudoroVizazProcessor synth;
-        RudoroVizazFxProcessor fx;
-        fixture::set(synth, "mode", 1.0f - c.synthMode);
-        fixture::set(fx, "mode", 1.0f - c.fxMode);
-        fixture::set(synth, "osc_level", 0.5f);
-        fixture::set(fx, "osc_level", 0.5f);
+        znt::RudoroVizazProcessor synth;
+        znt::RudoroVizazFxProcessor fx;
+        znt::test::set(synth, "mode", 1.0f - c.synthMode);
+        znt::test::set(fx, "mode", 1.0f - c.fxMode);
+        znt::test::set(synth, "osc_level", 0.5f);
+        znt::test::set(fx, "osc_level", 0.5f);
         ASSERT_TRUE(synth.presetManager.load(c.preset)) << c.preset;
         ASSERT_TRUE(fx.presetManager.load(c.preset)) << c.preset;
         EXPECT_EQ(real(synth, "mode"), c.synthMode) << c.preset;
@@ -465,8 +465,8 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
         EXPECT_EQ(real(synth, "osc_level"), kSynthOscLevel) << c.preset;
         EXPECT_EQ(real(fx, "osc_level"), c.fxOscLevel) << c.preset;
         // Everything else the same.
-        fixture::set(fx, "mode", c.synthMode);
-        fixture::set(fx, "osc_level", kSynthOscLevel);
+        znt::test::set(fx, "mode", c.synthMode);
+        znt::test::set(fx, "osc_level", kSynthOscLevel);
         EXPECT_EQ(allValues(fx), allValues(synth)) << c.preset;
     }
 }
@@ -479,8 +479,8 @@ TEST(FxVariant, SettingsTellThePageWhichVariantItIs)
         auto processor = variant->make();
         processor->updateOrigin = {}; // whatever the build names, tests never reach it
         auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{*processor, {}});
-        zweb::Bridge bridge{znt::addNativeFunctions(zweb::Options(), context)};
-        fixture::PageCaller page{bridge};
+        znt::web::Bridge bridge{znt::addNativeFunctions(znt::web::Options(), context)};
+        znt::test::PageCaller page{bridge};
         const auto settings = page.call("getSettings");
         ASSERT_TRUE(settings.has_value()) << variant->name;
         ASSERT_TRUE((*settings)["synth"].isBool()) << variant->name;

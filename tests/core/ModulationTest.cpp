@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-using fixture::kSampleRate;
+using znt::test::kSampleRate;
 
 namespace
 {
@@ -65,7 +65,7 @@ Stereo constantInput(int numSamples, float left = 1.0f, float right = 1.0f)
 
 // Runs the input through the processor in blocks, with MIDI at absolute sample positions.
 // A playing head advances its ppq by each block's length, as a host's transport does.
-Stereo render(RudoroVizazProcessor& p, const Stereo& in, const std::vector<Event>& events = {},
+Stereo render(znt::RudoroVizazProcessor& p, const Stereo& in, const std::vector<Event>& events = {},
               TestPlayHead* head = nullptr, int blockSize = 256)
 {
     const int total = static_cast<int>(in.left.size());
@@ -99,18 +99,18 @@ Stereo render(RudoroVizazProcessor& p, const Stereo& in, const std::vector<Event
     return out;
 }
 
-void route(RudoroVizazProcessor& p, int slot, int source, int destination, float amount)
+void route(znt::RudoroVizazProcessor& p, int slot, int source, int destination, float amount)
 {
-    fixture::set(p, znt::id::mod(slot, "src"), static_cast<float>(source));
-    fixture::set(p, znt::id::mod(slot, "dst"), static_cast<float>(destination));
-    fixture::set(p, znt::id::mod(slot, "amt"), amount);
+    znt::test::set(p, znt::id::mod(slot, "src"), static_cast<float>(source));
+    znt::test::set(p, znt::id::mod(slot, "dst"), static_cast<float>(destination));
+    znt::test::set(p, znt::id::mod(slot, "amt"), amount);
 }
 
 // The lane probe described at the top; slots 1 and 2 carry the source.
-std::unique_ptr<RudoroVizazProcessor> makeLaneProbe(int source)
+std::unique_ptr<znt::RudoroVizazProcessor> makeLaneProbe(int source)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "routing", 3.0f); // "Split L / R": each level destination uses its own lane
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "routing", 3.0f); // "Split L / R": each level destination uses its own lane
     route(*p, 0, source, znt::moddst::f1Level, 1.0f);
     route(*p, 1, source, znt::moddst::f2Level, 1.0f);
     return p;
@@ -127,18 +127,18 @@ Stereo lanesOf(const Stereo& out)
     return lanes;
 }
 
-void setLfo(RudoroVizazProcessor& p, int lfo, int shape, float phaseDeg, std::optional<int> syncDivision,
+void setLfo(znt::RudoroVizazProcessor& p, int lfo, int shape, float phaseDeg, std::optional<int> syncDivision,
             float rateHz = 1.0f)
 {
-    fixture::set(p, znt::id::lfo(lfo, "shape"), static_cast<float>(shape));
-    fixture::set(p, znt::id::lfo(lfo, "phase"), phaseDeg);
-    fixture::set(p, znt::id::lfo(lfo, "rate"), rateHz);
-    fixture::set(p, znt::id::lfo(lfo, "sync"), syncDivision ? 1.0f : 0.0f);
+    znt::test::set(p, znt::id::lfo(lfo, "shape"), static_cast<float>(shape));
+    znt::test::set(p, znt::id::lfo(lfo, "phase"), phaseDeg);
+    znt::test::set(p, znt::id::lfo(lfo, "rate"), rateHz);
+    znt::test::set(p, znt::id::lfo(lfo, "sync"), syncDivision ? 1.0f : 0.0f);
     if (syncDivision)
-        fixture::set(p, znt::id::lfo(lfo, "div"), static_cast<float>(*syncDivision));
+        znt::test::set(p, znt::id::lfo(lfo, "div"), static_cast<float>(*syncDivision));
 }
 
-float rawValue(RudoroVizazProcessor& p, const juce::String& id)
+float rawValue(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     return p.apvts.getRawParameterValue(id)->load();
 }
@@ -148,10 +148,10 @@ juce::MidiMessage modWheel(int value, int channel = 1)
     return juce::MidiMessage::controllerEvent(channel, 1, value);
 }
 
-void setSteps(RudoroVizazProcessor& p, const std::vector<float>& steps)
+void setSteps(znt::RudoroVizazProcessor& p, const std::vector<float>& steps)
 {
     for (size_t k = 0; k < steps.size(); ++k)
-        fixture::set(p, "seq_step" + juce::String(static_cast<int>(k)), steps[k]);
+        znt::test::set(p, "seq_step" + juce::String(static_cast<int>(k)), steps[k]);
 }
 
 // Step k holds (k - 7.5) / 10: every step has its own value.
@@ -160,16 +160,16 @@ float stepValue(int k)
     return (static_cast<float>(k) - 7.5f) / 10.0f;
 }
 
-std::unique_ptr<RudoroVizazProcessor> makeSequencerProbe(int len, int division, float glide = 0.0f)
+std::unique_ptr<znt::RudoroVizazProcessor> makeSequencerProbe(int len, int division, float glide = 0.0f)
 {
     auto p = makeLaneProbe(znt::modsrc::stepSeq);
     std::vector<float> steps;
-    for (int k = 0; k < kNumSeqSteps; ++k)
+    for (int k = 0; k < znt::kNumSeqSteps; ++k)
         steps.push_back(stepValue(k));
     setSteps(*p, steps);
-    fixture::set(*p, "seq_len", static_cast<float>(len));
-    fixture::set(*p, "seq_div", static_cast<float>(division));
-    fixture::set(*p, "seq_glide", glide);
+    znt::test::set(*p, "seq_len", static_cast<float>(len));
+    znt::test::set(*p, "seq_div", static_cast<float>(division));
+    znt::test::set(*p, "seq_glide", glide);
     return p;
 }
 
@@ -225,7 +225,7 @@ TEST(Lfo, ShapesAtChosenPhasesOnBothLanes)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, c.shape, c.offsetDeg, kDiv1Bar);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.playing = true;
         head.ppq = 4.0 * c.phase;
@@ -252,7 +252,7 @@ TEST(Lfo, StereoOffsetOppositeSineAndSharedRandomLanes)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, c.shape, c.offsetDeg, std::nullopt, 37.0f);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const auto lanes = lanesOf(render(*p, constantInput(24000)));
         float worst = 0.0f, spread = 0.0f;
         for (size_t i = 0; i < lanes.left.size(); ++i)
@@ -276,7 +276,7 @@ TEST(Lfo, SampleAndHoldStepsAtEachCycleAndSmoothRandomGlidesWithoutJumps)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSampleHold, 0.0f, std::nullopt, rateHz);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const double cycle = kSampleRate / rawValue(*p, "lfo1_rate");
         const auto v = lanesOf(render(*p, constantInput(n))).left;
         std::vector<int> changes;
@@ -296,7 +296,7 @@ TEST(Lfo, SampleAndHoldStepsAtEachCycleAndSmoothRandomGlidesWithoutJumps)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSmoothRandom, 0.0f, std::nullopt, rateHz);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const double increment = rawValue(*p, "lfo1_rate") / kSampleRate;
         const auto v = lanesOf(render(*p, constantInput(n))).left;
         // The raised-cosine slope is at most (pi / 2) x |to - from| <= pi per cycle, and
@@ -321,10 +321,10 @@ TEST(Lfo, UnroutedLfoRunsOnAndShowsTheSameValues)
     auto later = makeLaneProbe(znt::modsrc::lfo1);
     for (auto* p : {routed.get(), later.get()})
         setLfo(*p, 0, kSine, 90.0f, std::nullopt, 5.0f);
-    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::none));
-    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::none));
-    fixture::prepare(*routed);
-    fixture::prepare(*later);
+    znt::test::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::none));
+    znt::test::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::none));
+    znt::test::prepare(*routed);
+    znt::test::prepare(*later);
 
     for (int block = 0; block < 20; ++block)
     {
@@ -333,8 +333,8 @@ TEST(Lfo, UnroutedLfoRunsOnAndShowsTheSameValues)
         EXPECT_EQ(later->engine.display.lfo1.load(), routed->engine.display.lfo1.load()) << block;
         EXPECT_EQ(b.left[0], 1.0f) << block; // not routed yet: no effect
     }
-    fixture::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::f1Level));
-    fixture::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::f2Level));
+    znt::test::set(*later, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::f1Level));
+    znt::test::set(*later, znt::id::mod(1, "dst"), static_cast<float>(znt::moddst::f2Level));
     const auto a = render(*routed, constantInput(2048));
     const auto b = render(*later, constantInput(2048));
     EXPECT_EQ(a.left, b.left);
@@ -343,13 +343,13 @@ TEST(Lfo, UnroutedLfoRunsOnAndShowsTheSameValues)
 
 TEST(Lfo, RandomLanesOfBothLfosAreIndependent)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "routing", 3.0f);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "routing", 3.0f);
     route(*p, 0, znt::modsrc::lfo1, znt::moddst::f1Level, 1.0f);
     route(*p, 1, znt::modsrc::lfo2, znt::moddst::f2Level, 1.0f);
     setLfo(*p, 0, kSampleHold, 0.0f, std::nullopt, 10.0f);
     setLfo(*p, 1, kSampleHold, 0.0f, std::nullopt, 10.0f);
-    fixture::prepare(*p);
+    znt::test::prepare(*p);
     const auto lanes = lanesOf(render(*p, constantInput(24000)));
     int equal = 0;
     for (size_t i = 0; i < lanes.left.size(); i += 4800)
@@ -362,7 +362,7 @@ TEST(LfoSync, OneBarLockedAtPpq6StartsAtHalfACycle)
 {
     auto p = makeLaneProbe(znt::modsrc::lfo1);
     setLfo(*p, 0, kSawUp, 0.0f, kDiv1Bar);
-    fixture::prepare(*p);
+    znt::test::prepare(*p);
     TestPlayHead head;
     head.playing = true;
     head.ppq = 6.0;
@@ -406,7 +406,7 @@ TEST(LfoSync, HostPositionDrivesTheRateAndTheLock)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, kDivQuarter);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.hasPosition = c.hasPosition;
         head.playing = c.playing;
@@ -425,7 +425,7 @@ TEST(LfoSync, AbsurdHostPositionLeavesEverythingFinite)
     auto p = makeSequencerProbe(5, kDiv32nd);
     route(*p, 2, znt::modsrc::lfo1, znt::moddst::output, 0.5f);
     setLfo(*p, 0, kSine, 0.0f, kDiv32nd);
-    fixture::prepare(*p);
+    znt::test::prepare(*p);
     TestPlayHead head;
     head.playing = true;
     head.ppq = 1.7e308;
@@ -457,7 +457,7 @@ TEST(LfoSync, LockThatCrossesACycleEndDrawsTheNextRandomValue)
     {
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSampleHold, 0.0f, kDivQuarter);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.playing = true;
         head.ppq = 0.9;
@@ -486,7 +486,7 @@ TEST(LfoRate, FreeRateMovesThreeOctavesPerUnitOfModulation)
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, c.synced ? std::optional<int>(kDivQuarter) : std::nullopt, 2.0f);
         route(*p, 2, znt::modsrc::modWheel, znt::moddst::lfo1Rate, c.amount);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const double base = c.synced ? 1.0 / 24000.0 : rawValue(*p, "lfo1_rate") / kSampleRate;
         const auto v = lanesOf(render(*p, constantInput(400), {{0, modWheel(127)}})).left;
         const double slope = (v[350] - v[50]) / 300.0; // saw up: 2 x increment per sample
@@ -523,7 +523,7 @@ TEST(Sequencer, HostLockPicksTheStepFromTheBeatPosition)
     for (const auto& c : cases)
     {
         auto p = makeSequencerProbe(c.len, c.division);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.playing = true;
         head.ppq = c.ppq;
@@ -539,7 +539,7 @@ TEST(Sequencer, PreRollKeepsTheStepAndItsDisplayInRange)
     for (const int len : {1, 3, 5, 16})
     {
         auto p = makeSequencerProbe(len, kDiv32nd);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.playing = true;
         head.ppq = -3.3;
@@ -580,7 +580,7 @@ TEST(Sequencer, FreeRunningStepsFollowTheTempo)
     for (const auto& c : cases)
     {
         auto p = makeSequencerProbe(3, c.division);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         if (c.bpm)
             head.bpm = *c.bpm;
@@ -612,7 +612,7 @@ TEST(Sequencer, GlideTimeConstantIsHalfAStepAtFullGlide)
         // Two steps, -0.75 and +0.75, running free; measured inside the second step.
         auto p = makeSequencerProbe(2, c.division, c.glide);
         setSteps(*p, {-0.75f, 0.75f});
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         TestPlayHead head;
         head.bpm = c.bpm;
         const double stepSamples = znt::syncDivisionBeats(c.division) * 60.0 / c.bpm * kSampleRate;
@@ -636,7 +636,7 @@ TEST(Sequencer, FreeRunningWrapKeepsThePatternGoing)
     for (const int len : {3, 5, 16})
     {
         auto p = makeSequencerProbe(len, kDiv32nd);
-        fixture::prepare(*p, rate);
+        znt::test::prepare(*p, rate);
         TestPlayHead head;
         head.bpm = 999.0;
         p->setPlayHead(&head);
@@ -694,12 +694,12 @@ TEST(EnvelopeFollower, AttackAndReleaseTimeConstants)
     const Case cases[] = {{0.1f, 5.0f}, {10.0f, 150.0f}, {2.0f, 1000.0f}};
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
+        auto p = znt::test::makeEffectProcessor();
         route(*p, 0, znt::modsrc::envFollower, znt::moddst::output, 1.0f);
-        fixture::set(*p, "env_attack", c.attackMs);
-        fixture::set(*p, "env_release", c.releaseMs);
-        fixture::set(*p, "env_gain", 0.0f);
-        fixture::prepare(*p);
+        znt::test::set(*p, "env_attack", c.attackMs);
+        znt::test::set(*p, "env_release", c.releaseMs);
+        znt::test::set(*p, "env_gain", 0.0f);
+        znt::test::prepare(*p);
         const double tauA = rawValue(*p, "env_attack") * 0.001 * kSampleRate;
         const double tauR = rawValue(*p, "env_release") * 0.001 * kSampleRate;
 
@@ -737,11 +737,11 @@ TEST(EnvelopeFollower, SensitivityScalesTheMidLevelAndStopsAtOne)
     };
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
+        auto p = znt::test::makeEffectProcessor();
         route(*p, 0, znt::modsrc::envFollower, znt::moddst::output, 1.0f);
-        fixture::set(*p, "env_attack", 0.1f);
-        fixture::set(*p, "env_gain", c.gainDb);
-        fixture::prepare(*p);
+        znt::test::set(*p, "env_attack", 0.1f);
+        znt::test::set(*p, "env_gain", c.gainDb);
+        znt::test::prepare(*p);
         const auto out = render(*p, constantInput(1024, c.left, c.right));
         EXPECT_NEAR(out.left.back() / c.left - 1.0f, c.expected, 1e-5f)
             << c.left << ", " << c.gainDb << " dB";
@@ -751,10 +751,10 @@ TEST(EnvelopeFollower, SensitivityScalesTheMidLevelAndStopsAtOne)
 //==============================================================================
 // Matrix checks: "Effect" mode, a constant input of 1, filters bypassed, the mod wheel
 // at full (1.0) from the first sample.
-std::unique_ptr<RudoroVizazProcessor> makeMatrixProcessor(int routing = 0)
+std::unique_ptr<znt::RudoroVizazProcessor> makeMatrixProcessor(int routing = 0)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "routing", static_cast<float>(routing));
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "routing", static_cast<float>(routing));
     return p;
 }
 
@@ -778,7 +778,7 @@ TEST(Matrix, LevelPanAndOutputDestinations)
     {
         auto p = makeMatrixProcessor();
         route(*p, 0, znt::modsrc::modWheel, c.destination, c.amount);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const auto out = render(*p, constantInput(64), {{0, modWheel(127)}});
         EXPECT_FLOAT_EQ(out.left[10], c.left) << c.destination << " x " << c.amount;
         EXPECT_FLOAT_EQ(out.right[10], c.right) << c.destination << " x " << c.amount;
@@ -810,7 +810,7 @@ TEST(Matrix, SlotsAddUnlimitedAndNoneAddsNothing)
         auto p = makeMatrixProcessor();
         for (size_t k = 0; k < c.slots.size(); ++k)
             route(*p, static_cast<int>(k), c.slots[k].source, c.slots[k].destination, c.slots[k].amount);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const auto out = render(*p, constantInput(64), {{0, modWheel(127)}});
         EXPECT_FLOAT_EQ(out.left[10], c.gain) << c.name;
     }
@@ -824,7 +824,7 @@ TEST(Matrix, OppositeAmountsOfOneSourceCancelExactly)
         setLfo(*p, 0, kSine, 90.0f, std::nullopt, 5.0f);
         route(*p, 0, znt::modsrc::lfo1, znt::moddst::output, 1.0f);
         route(*p, 3, znt::modsrc::lfo1, znt::moddst::output, cancel ? -1.0f : -0.5f);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const auto out = render(*p, constantInput(12000));
         float worst = 0.0f;
         for (size_t i = 0; i < out.left.size(); ++i)
@@ -863,9 +863,9 @@ TEST(Matrix, MidiSourcesKeepTheirLastValues)
     {
         auto p = makeMatrixProcessor();
         route(*p, 0, c.source, znt::moddst::output, 1.0f);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         render(*p, constantInput(64), c.events);
-        fixture::prepare(*p); // survives a re-prepare as well
+        znt::test::prepare(*p); // survives a re-prepare as well
         const auto out = render(*p, constantInput(64));
         EXPECT_NEAR(out.left[0] - 1.0f, c.value, 1e-6f) << c.source;
     }
@@ -875,9 +875,9 @@ TEST(Matrix, AmountChangeRampsOver30Milliseconds)
 {
     auto p = makeMatrixProcessor();
     route(*p, 0, znt::modsrc::modWheel, znt::moddst::output, 0.0f);
-    fixture::prepare(*p);
+    znt::test::prepare(*p);
     render(*p, constantInput(256), {{0, modWheel(127)}});
-    fixture::set(*p, znt::id::mod(0, "amt"), 1.0f);
+    znt::test::set(*p, znt::id::mod(0, "amt"), 1.0f);
     const auto out = render(*p, constantInput(2048));
     const int ramp = static_cast<int>(0.03 * kSampleRate); // 1440 samples
     float largestStep = out.left[0] - 1.0f;
@@ -900,7 +900,7 @@ TEST(Matrix, RateAndPitchOffsetsActOneSampleLate)
         auto p = makeLaneProbe(znt::modsrc::lfo1);
         setLfo(*p, 0, kSawUp, 0.0f, std::nullopt, 2.0f);
         route(*p, 2, znt::modsrc::modWheel, znt::moddst::lfo1Rate, 1.0f);
-        fixture::prepare(*p);
+        znt::test::prepare(*p);
         const double slow = 2.0 * rawValue(*p, "lfo1_rate") / kSampleRate;
         const auto v = lanesOf(render(*p, constantInput(64), {{at, modWheel(127)}})).left;
         const auto d = [&v](int i)
@@ -914,13 +914,13 @@ TEST(Matrix, RateAndPitchOffsetsActOneSampleLate)
     }
     {
         // The oscillator as a rising triangle: out[i + 1] - out[i] = 4 x dt used at sample i.
-        RudoroVizazProcessor p; // no input: the output is the oscillator alone
-        fixture::set(p, "mode", 0.0f);
-        fixture::set(p, "f1_type", 0.0f);
-        fixture::set(p, "osc_type", 1.0f);
-        fixture::set(p, "osc_level", 1.0f);
+        znt::RudoroVizazProcessor p; // no input: the output is the oscillator alone
+        znt::test::set(p, "mode", 0.0f);
+        znt::test::set(p, "f1_type", 0.0f);
+        znt::test::set(p, "osc_type", 1.0f);
+        znt::test::set(p, "osc_level", 1.0f);
         route(p, 0, znt::modsrc::modWheel, znt::moddst::oscPitch, 0.5f); // +12 semitones
-        fixture::prepare(p);
+        znt::test::prepare(p);
         const double dt = 440.0 * std::exp2((48 - 69) / 12.0) / kSampleRate;
         const auto v = render(p, constantInput(64), {{at, modWheel(127)}}).left;
         const auto d = [&v](int i)

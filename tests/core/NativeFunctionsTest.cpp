@@ -17,27 +17,27 @@
 
 namespace
 {
-using fixture::keysOf;
-using zantu::PresetManager;
+using znt::PresetManager;
+using znt::test::keysOf;
 
 juce::Array<juce::var> args(const juce::var& value)
 {
     return juce::Array<juce::var>{value};
 }
 
-float realValue(RudoroVizazProcessor& p, const juce::String& id)
+float realValue(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     auto* parameter = p.apvts.getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
 }
 
-void setReal(RudoroVizazProcessor& p, const juce::String& id, float value)
+void setReal(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.apvts.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-std::vector<float> allValues(RudoroVizazProcessor& p)
+std::vector<float> allValues(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> values;
     for (auto* parameter : p.getParameters())
@@ -98,12 +98,12 @@ protected:
         return c;
     }
 
-    RudoroVizazProcessor processor;
+    znt::RudoroVizazProcessor processor;
     std::vector<int> resizes;
     juce::StringArray opened;
     std::shared_ptr<znt::NativeContext> context = makeContext();
-    zweb::Bridge bridge{znt::addNativeFunctions(zweb::Options(), context)};
-    fixture::PageCaller page{bridge};
+    znt::web::Bridge bridge{znt::addNativeFunctions(znt::web::Options(), context)};
+    znt::test::PageCaller page{bridge};
 };
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
@@ -195,7 +195,7 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
 
 TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
 {
-    ASSERT_TRUE(processor.presetManager.load(zantu::factoryPresets()[2].name));
+    ASSERT_TRUE(processor.presetManager.load(znt::factoryPresets()[2].name));
     setReal(processor, "f1_cutoff", 500.0f);
     const auto nameA = processor.presetManager.currentName;
     const auto soundA = allValues(processor);
@@ -221,10 +221,11 @@ TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFl
 {
     ASSERT_EQ(processor.engine.display.analyser.numReady(), 0);
     std::vector<double> expected;
-    for (size_t i = 0; i < processor.spectrumDb.size(); ++i)
+    for (size_t i = 0; i < processor.displayAnalyser.spectrumDb.size(); ++i)
     {
-        processor.spectrumDb[i] = -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
-        expected.push_back(processor.spectrumDb[i]);
+        processor.displayAnalyser.spectrumDb[i] =
+            -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
+        expected.push_back(processor.displayAnalyser.spectrumDb[i]);
     }
 
     constexpr double kFallDb = 1.5;
@@ -256,7 +257,7 @@ TEST_F(NativeFunctions, FrameRecordKeysAndArrays)
     {
         const auto* values = frame[key].getArray();
         ASSERT_NE(values, nullptr) << key;
-        EXPECT_EQ(values->size(), RudoroVizazProcessor::kDisplayPoints) << key;
+        EXPECT_EQ(values->size(), znt::kDisplayPoints) << key;
         for (const auto& v : *values)
             ASSERT_TRUE(std::isfinite(static_cast<double>(v))) << key;
     }
@@ -279,7 +280,7 @@ TEST(ArrayOf, SendsEveryValueThatIsNotFiniteAsMinus120)
 
 TEST_F(NativeFunctions, SavingUnderAFactoryNameWritesNothing)
 {
-    const auto factoryName = zantu::factoryPresets()[5].name;
+    const auto factoryName = znt::factoryPresets()[5].name;
     const auto before = juce::JSON::toString(znt::presetInfoFor(processor.presetManager));
     const auto result = call("savePreset", args(factoryName));
     EXPECT_EQ(juce::JSON::toString(result), before);
@@ -295,14 +296,14 @@ TEST_F(NativeFunctions, SavingTrimsTheNameAndListsTheUserPresetAfterTheFactoryBa
 
     const auto* list = result["presets"].getArray();
     ASSERT_NE(list, nullptr);
-    const int factoryCount = static_cast<int>(zantu::factoryPresets().size());
+    const int factoryCount = static_cast<int>(znt::factoryPresets().size());
     ASSERT_EQ(list->size(), factoryCount + 1);
     for (int i = 0; i < factoryCount; ++i)
     {
         const auto& entry = list->getReference(i);
-        EXPECT_EQ(entry["name"].toString(), zantu::factoryPresets()[static_cast<size_t>(i)].name);
+        EXPECT_EQ(entry["name"].toString(), znt::factoryPresets()[static_cast<size_t>(i)].name);
         EXPECT_TRUE(static_cast<bool>(entry["factory"]));
-        EXPECT_EQ(entry["category"].toString(), zantu::factoryPresets()[static_cast<size_t>(i)].category);
+        EXPECT_EQ(entry["category"].toString(), znt::factoryPresets()[static_cast<size_t>(i)].category);
     }
     const auto& mine = list->getReference(factoryCount);
     EXPECT_EQ(keysOf(mine), juce::StringArray({"name", "factory", "category"}));
@@ -321,10 +322,10 @@ TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt
     EXPECT_EQ(result["current"].toString(), "Beta");
     EXPECT_EQ(userFiles(), juce::StringArray({"Beta.zantupreset"}));
 
-    const auto factoryName = zantu::factoryPresets()[0].name;
+    const auto factoryName = znt::factoryPresets()[0].name;
     result = call("deletePreset", args(factoryName));
     EXPECT_EQ(result["current"].toString(), "Beta");
-    EXPECT_EQ(result["presets"].size(), static_cast<int>(zantu::factoryPresets().size()) + 1);
+    EXPECT_EQ(result["presets"].size(), static_cast<int>(znt::factoryPresets().size()) + 1);
 
     result = call("deletePreset", args("Beta"));
     EXPECT_EQ(result["current"].toString(), "Init");
@@ -333,7 +334,7 @@ TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt
 
 TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)
 {
-    const auto& factory = zantu::factoryPresets()[7];
+    const auto& factory = znt::factoryPresets()[7];
     ASSERT_FALSE(factory.settings.empty());
     auto result = call("loadPreset", args(factory.name));
     EXPECT_EQ(result["current"].toString(), factory.name);
@@ -675,12 +676,12 @@ TEST_F(NativeFunctions, TheDevelopmentViewsSettingsMatchTheProgram)
 
 TEST(SettingsRecord, AVariantWithoutTheSynthPartsSaysSo)
 {
-    struct EffectVariant : RudoroVizazProcessor
+    struct EffectVariant : znt::RudoroVizazProcessor
     {
         bool isSynthVariant() const override { return false; }
     };
     EffectVariant effect;
-    RudoroVizazProcessor synth;
+    znt::RudoroVizazProcessor synth;
     EXPECT_FALSE(static_cast<bool>(znt::settingsRecord(effect)["synth"]));
     EXPECT_TRUE(static_cast<bool>(znt::settingsRecord(synth)["synth"]));
 }
@@ -719,7 +720,7 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     call("setUIScale", args(150));
     call("savePreset", args("Late"));
     call("setUpdateCheck", args(false));
-    EXPECT_EQ(processor.uiScale.load(), RudoroVizazProcessor::kDefaultUiScale);
+    EXPECT_EQ(processor.uiScale.load(), znt::RudoroVizazProcessor::kDefaultUiScale);
     EXPECT_TRUE(resizes.empty());
     EXPECT_TRUE(userFiles().isEmpty());
     EXPECT_TRUE(processor.updateCheck.load());

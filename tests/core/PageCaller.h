@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace fixture
+namespace znt::test
 {
 class PageCaller
 {
 public:
-    explicit PageCaller(zweb::Bridge& bridgeToUse)
+    explicit PageCaller(znt::web::Bridge& bridgeToUse)
         : bridge(bridgeToUse)
     {
         bridge.setOutput([this](std::string frame)
@@ -66,7 +66,7 @@ private:
         return std::nullopt;
     }
 
-    zweb::Bridge& bridge;
+    znt::web::Bridge& bridge;
     int nextId = 0;
 };
 
@@ -79,4 +79,4 @@ inline juce::StringArray keysOf(const juce::var& record)
             keys.add(property.name.toString());
     return keys;
 }
-} // namespace fixture
+} // namespace znt::test

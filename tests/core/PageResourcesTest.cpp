@@ -16,7 +16,7 @@ struct Expected
     juce::String mimeType;
 };
 
-std::string bytesOf(const zweb::Resource& resource)
+std::string bytesOf(const znt::web::Resource& resource)
 {
     return std::string(reinterpret_cast<const char*>(resource.data.data()), resource.data.size());
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-using zantu::PresetManager;
+using znt::PresetManager;
 
 class PresetFiles : public ::testing::Test
 {
@@ -113,7 +113,7 @@ protected:
         return names;
     }
 
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
 };
 
 TEST_F(PresetFiles, RootAndFileNamesStayInsideTheUserFolder)
@@ -362,7 +362,7 @@ TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
     writeUserFile(".zantupreset", "<RUDOROVIZAZ/>");
 
     const auto list = PresetManager::listPresets();
-    const auto& bank = zantu::factoryPresets();
+    const auto& bank = znt::factoryPresets();
     ASSERT_EQ(list.size(), bank.size() + 5);
     for (size_t i = 0; i < bank.size(); ++i)
     {

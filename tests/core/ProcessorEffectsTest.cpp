@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-using fixture::kSampleRate;
+using znt::test::kSampleRate;
 
 namespace
 {
 constexpr int kBlockSize = 256;
 
 // Runs a stereo input block by block; betweenBlocks(k) runs before block k.
-std::vector<std::vector<float>> runBlocks(RudoroVizazProcessor& p, const std::vector<float>& left,
+std::vector<std::vector<float>> runBlocks(znt::RudoroVizazProcessor& p, const std::vector<float>& left,
                                           const std::vector<float>& right,
                                           const std::function<void(int)>& betweenBlocks)
 {
@@ -60,15 +60,15 @@ TEST(ProcessorEffects, FxOffLeavesTheSignalUntouchedEvenAtFullMix)
     // A delay at mix 0 still runs (its lines keep moving) but leaves the signal as it is; at
     // mix 1 it replaces it.
     const Case cases[]{{0, 1.0f, true}, {1, 0.0f, true}, {1, 1.0f, false}};
-    const auto left = fixture::sine(440.0, 0.5f, 9600);
-    const auto right = fixture::sine(660.0, 0.5f, 9600);
+    const auto left = znt::test::sine(440.0, 0.5f, 9600);
+    const auto right = znt::test::sine(660.0, 0.5f, 9600);
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::set(*p, "fx_type", static_cast<float>(c.fxType));
-        fixture::set(*p, "fx_mix", c.fxMix);
-        fixture::prepare(*p);
-        const auto out = fixture::process(*p, left, right);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::set(*p, "fx_type", static_cast<float>(c.fxType));
+        znt::test::set(*p, "fx_mix", c.fxMix);
+        znt::test::prepare(*p);
+        const auto out = znt::test::process(*p, left, right);
         double worst = 0.0;
         for (size_t n = 0; n < left.size(); ++n)
             worst = std::max({worst, std::abs(static_cast<double>(out[0][n]) - left[n]),
@@ -102,17 +102,17 @@ TEST(ProcessorEffects, TypeChangeClearsTheEchoAtTheNextBlockButATimeChangeDoesNo
     impulse[10] = 1.0f;
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::set(*p, "fx_type", 1.0f);
-        fixture::set(*p, "fx_time", 100.0f);
-        fixture::set(*p, "fx_fb", 0.5f);
-        fixture::set(*p, "fx_mix", 1.0f);
-        fixture::prepare(*p);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::set(*p, "fx_type", 1.0f);
+        znt::test::set(*p, "fx_time", 100.0f);
+        znt::test::set(*p, "fx_fb", 0.5f);
+        znt::test::set(*p, "fx_mix", 1.0f);
+        znt::test::prepare(*p);
         const auto out = runBlocks(*p, impulse, impulse,
                                    [&](int block)
                                    {
                                        if (block == 1)
-                                           fixture::set(*p, c.id, c.value);
+                                           znt::test::set(*p, c.id, c.value);
                                    });
         const double echo = std::max(peak(out[0], kBlockSize), peak(out[1], kBlockSize));
         if (c.echoSurvives)
@@ -143,17 +143,17 @@ TEST(ProcessorEffects, DistortionPositionPutsTheSaturatorBeforeOrAfterTheFilters
                        {"post", 2, 1, 1.0f, 1.0},
                        {"bypass", 0, 1, 1.0f, 0.5 * level},
                        {"mix 0", 2, 0, 0.0f, 0.5 * level}};
-    const auto input = fixture::sine(200.0, 0.5f, 9600);
+    const auto input = znt::test::sine(200.0, 0.5f, 9600);
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::set(*p, "f1_level", -12.0f);
-        fixture::set(*p, "dist_type", static_cast<float>(c.type));
-        fixture::set(*p, "dist_pos", static_cast<float>(c.position));
-        fixture::set(*p, "dist_drive", 36.0f);
-        fixture::set(*p, "dist_mix", c.mix);
-        fixture::prepare(*p);
-        const auto out = fixture::process(*p, input, input);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::set(*p, "f1_level", -12.0f);
+        znt::test::set(*p, "dist_type", static_cast<float>(c.type));
+        znt::test::set(*p, "dist_pos", static_cast<float>(c.position));
+        znt::test::set(*p, "dist_drive", 36.0f);
+        znt::test::set(*p, "dist_mix", c.mix);
+        znt::test::prepare(*p);
+        const auto out = znt::test::process(*p, input, input);
         EXPECT_NEAR(peak(out[0], 4800), c.peak, 1e-4) << c.name;
         EXPECT_NEAR(peak(out[1], 4800), c.peak, 1e-4) << c.name;
     }

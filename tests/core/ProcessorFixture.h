@@ -9,26 +9,26 @@
 #include <memory>
 #include <vector>
 
-namespace fixture
+namespace znt::test
 {
 constexpr double kSampleRate = 48000.0;
 
-inline RudoroVizazProcessor::BusesProperties stereoInOut()
+inline znt::RudoroVizazProcessor::BusesProperties stereoInOut()
 {
-    return RudoroVizazProcessor::BusesProperties()
+    return znt::RudoroVizazProcessor::BusesProperties()
         .withInput("Input", juce::AudioChannelSet::stereo(), true)
         .withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-inline RudoroVizazProcessor::BusesProperties stereoInMonoOut()
+inline znt::RudoroVizazProcessor::BusesProperties stereoInMonoOut()
 {
-    return RudoroVizazProcessor::BusesProperties()
+    return znt::RudoroVizazProcessor::BusesProperties()
         .withInput("Input", juce::AudioChannelSet::stereo(), true)
         .withOutput("Output", juce::AudioChannelSet::mono(), true);
 }
 
 // Sets a parameter from a value in its own units (Hz, dB, choice index, 0/1).
-inline void set(RudoroVizazProcessor& p, const juce::String& id, float value)
+inline void set(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.apvts.getParameter(id);
     if (parameter == nullptr)
@@ -36,7 +36,7 @@ inline void set(RudoroVizazProcessor& p, const juce::String& id, float value)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-inline void prepare(RudoroVizazProcessor& p, double sampleRate = kSampleRate, int blockSize = 512)
+inline void prepare(znt::RudoroVizazProcessor& p, double sampleRate = kSampleRate, int blockSize = 512)
 {
     p.setRateAndBufferSizeDetails(sampleRate, blockSize);
     p.prepareToPlay(sampleRate, blockSize);
@@ -45,10 +45,10 @@ inline void prepare(RudoroVizazProcessor& p, double sampleRate = kSampleRate, in
 // A processor in "Effect" mode with a stereo input, the oscillator silent and both
 // filters bypassed: what comes out is what the slots, the master and the clamp make
 // of the input.
-inline std::unique_ptr<RudoroVizazProcessor>
-makeEffectProcessor(const RudoroVizazProcessor::BusesProperties& buses = stereoInOut())
+inline std::unique_ptr<znt::RudoroVizazProcessor>
+makeEffectProcessor(const znt::RudoroVizazProcessor::BusesProperties& buses = stereoInOut())
 {
-    auto p = std::make_unique<RudoroVizazProcessor>(buses);
+    auto p = std::make_unique<znt::RudoroVizazProcessor>(buses);
     set(*p, "mode", 0.0f);
     set(*p, "osc_level", 0.0f);
     set(*p, "f1_type", 0.0f);
@@ -68,7 +68,7 @@ inline std::vector<float> sine(double frequencyHz, float amplitude, int numSampl
 }
 
 // Runs the whole input through the processor in blocks; returns the output channels.
-inline std::vector<std::vector<float>> process(RudoroVizazProcessor& p, const std::vector<float>& left,
+inline std::vector<std::vector<float>> process(znt::RudoroVizazProcessor& p, const std::vector<float>& left,
                                                const std::vector<float>& right, int blockSize = 256)
 {
     const int total = static_cast<int>(left.size());
@@ -93,4 +93,4 @@ inline std::vector<std::vector<float>> process(RudoroVizazProcessor& p, const st
     }
     return out;
 }
-} // namespace fixture
+} // namespace znt::test

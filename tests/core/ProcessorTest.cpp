@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-using fixture::kSampleRate;
+using znt::test::kSampleRate;
 
 namespace
 {
@@ -18,19 +18,19 @@ struct SlotSettings
     float cutoffHz, reso, driveDb, mix, levelDb, pan;
 };
 
-void applySlot(RudoroVizazProcessor& p, int slot, const SlotSettings& s)
+void applySlot(znt::RudoroVizazProcessor& p, int slot, const SlotSettings& s)
 {
     const auto id = [slot](const char* suffix)
     {
         return znt::id::filter(slot, suffix);
     };
-    fixture::set(p, id("type"), static_cast<float>(s.type));
-    fixture::set(p, id("cutoff"), s.cutoffHz);
-    fixture::set(p, id("reso"), s.reso);
-    fixture::set(p, id("drive"), s.driveDb);
-    fixture::set(p, id("mix"), s.mix);
-    fixture::set(p, id("level"), s.levelDb);
-    fixture::set(p, id("pan"), s.pan);
+    znt::test::set(p, id("type"), static_cast<float>(s.type));
+    znt::test::set(p, id("cutoff"), s.cutoffHz);
+    znt::test::set(p, id("reso"), s.reso);
+    znt::test::set(p, id("drive"), s.driveDb);
+    znt::test::set(p, id("mix"), s.mix);
+    znt::test::set(p, id("level"), s.levelDb);
+    znt::test::set(p, id("pan"), s.pan);
 }
 
 // An independent model of one filter slot with constant settings, built from the
@@ -88,16 +88,16 @@ class RoutingTest : public ::testing::TestWithParam<RoutingCase>
 TEST_P(RoutingTest, MatchesTheSlotModel)
 {
     const auto routing = GetParam().routing;
-    auto p = fixture::makeEffectProcessor();
+    auto p = znt::test::makeEffectProcessor();
     applySlot(*p, 0, kSlot1);
     applySlot(*p, 1, kSlot2);
-    fixture::set(*p, "routing", static_cast<float>(routing));
-    fixture::prepare(*p);
+    znt::test::set(*p, "routing", static_cast<float>(routing));
+    znt::test::prepare(*p);
 
     const int n = 2048;
-    const auto left = fixture::sine(220.0, 0.7f, n);
-    const auto right = fixture::sine(1300.0, 0.4f, n);
-    const auto out = fixture::process(*p, left, right);
+    const auto left = znt::test::sine(220.0, 0.7f, n);
+    const auto right = znt::test::sine(1300.0, 0.4f, n);
+    const auto out = znt::test::process(*p, left, right);
 
     SlotModel a(kSlot1), b(kSlot2);
     double worst = 0.0;
@@ -146,13 +146,13 @@ TEST(ProcessorRouting, SerialOrderMatters)
     std::array<std::vector<float>, 2> outs;
     for (int routing = 0; routing < 2; ++routing)
     {
-        auto p = fixture::makeEffectProcessor();
+        auto p = znt::test::makeEffectProcessor();
         applySlot(*p, 0, kSlot1);
         applySlot(*p, 1, kSlot2);
-        fixture::set(*p, "routing", static_cast<float>(routing));
-        fixture::prepare(*p);
-        const auto in = fixture::sine(220.0, 0.7f, 1024);
-        outs[static_cast<size_t>(routing)] = fixture::process(*p, in, in)[0];
+        znt::test::set(*p, "routing", static_cast<float>(routing));
+        znt::test::prepare(*p);
+        const auto in = znt::test::sine(220.0, 0.7f, 1024);
+        outs[static_cast<size_t>(routing)] = znt::test::process(*p, in, in)[0];
     }
     double difference = 0.0;
     for (size_t i = 0; i < outs[0].size(); ++i)
@@ -162,25 +162,25 @@ TEST(ProcessorRouting, SerialOrderMatters)
 
 TEST(ProcessorRouting, ParallelWithBothBypassedDoublesTheLevel)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "routing", 2.0f);
-    fixture::prepare(*p);
-    const auto in = fixture::sine(440.0, 0.25f, 512);
-    const auto out = fixture::process(*p, in, in);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "routing", 2.0f);
+    znt::test::prepare(*p);
+    const auto in = znt::test::sine(440.0, 0.25f, 512);
+    const auto out = znt::test::process(*p, in, in);
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ(out[0][i], 2.0f * in[i]);
 }
 
 TEST(ProcessorRouting, SplitIgnoresPan)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "routing", 3.0f);
-    fixture::set(*p, "f1_pan", 1.0f);  // would silence the left side in any other routing
-    fixture::set(*p, "f2_pan", -1.0f); // would silence the right side
-    fixture::prepare(*p);
-    const auto left = fixture::sine(440.0, 0.5f, 512);
-    const auto right = fixture::sine(660.0, 0.3f, 512);
-    const auto out = fixture::process(*p, left, right);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "routing", 3.0f);
+    znt::test::set(*p, "f1_pan", 1.0f);  // would silence the left side in any other routing
+    znt::test::set(*p, "f2_pan", -1.0f); // would silence the right side
+    znt::test::prepare(*p);
+    const auto left = znt::test::sine(440.0, 0.5f, 512);
+    const auto right = znt::test::sine(660.0, 0.3f, 512);
+    const auto out = znt::test::process(*p, left, right);
     for (size_t i = 0; i < left.size(); ++i)
     {
         ASSERT_FLOAT_EQ(out[0][i], left[i]);
@@ -193,20 +193,20 @@ TEST(ProcessorRouting, SplitLeavesTheUnusedChannelsAlone)
     // Filter 1 right and filter 2 left do not run in the split routing, so a later
     // switch to serial picks their state up unchanged (here: still silent, so the
     // first serial block matches a fresh processor fed the same signal).
-    auto p = fixture::makeEffectProcessor();
+    auto p = znt::test::makeEffectProcessor();
     applySlot(*p, 0, {2, 700.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f});
     applySlot(*p, 1, {2, 700.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f});
-    fixture::set(*p, "routing", 3.0f);
-    fixture::prepare(*p);
+    znt::test::set(*p, "routing", 3.0f);
+    znt::test::prepare(*p);
     const auto silent = std::vector<float>(512, 0.0f);
-    const auto loud = fixture::sine(300.0, 0.8f, 512);
-    fixture::process(*p, silent, loud); // F1 left sees silence, F2 right sees the sine
+    const auto loud = znt::test::sine(300.0, 0.8f, 512);
+    znt::test::process(*p, silent, loud); // F1 left sees silence, F2 right sees the sine
 
     SlotModel f1({2, 700.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f});
-    const auto probe = fixture::sine(500.0, 0.5f, 256);
-    fixture::set(*p, "f2_type", 0.0f);
-    fixture::set(*p, "routing", 0.0f);
-    const auto out = fixture::process(*p, probe, probe);
+    const auto probe = znt::test::sine(500.0, 0.5f, 256);
+    znt::test::set(*p, "f2_type", 0.0f);
+    znt::test::set(*p, "routing", 0.0f);
+    const auto out = znt::test::process(*p, probe, probe);
     for (size_t i = 0; i < probe.size(); ++i)
         ASSERT_NEAR(out[1][i], f1.channel(1, probe[i]), 1e-5f) << i; // F1 right was never touched
 }
@@ -216,15 +216,15 @@ TEST(ProcessorMaster, MasterMixZero)
     // "Effect" mode passes the gained input (times output gain); "Synth" mode is silent.
     for (const int mode : {0, 1})
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::set(*p, "mode", static_cast<float>(mode));
-        fixture::set(*p, "mix", 0.0f);
-        fixture::set(*p, "inGain", 6.0f);
-        fixture::set(*p, "outGain", -12.0f);
-        fixture::set(*p, "f1_type", 2.0f);
-        fixture::prepare(*p);
-        const auto in = fixture::sine(440.0, 0.5f, 512);
-        const auto out = fixture::process(*p, in, in);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::set(*p, "mode", static_cast<float>(mode));
+        znt::test::set(*p, "mix", 0.0f);
+        znt::test::set(*p, "inGain", 6.0f);
+        znt::test::set(*p, "outGain", -12.0f);
+        znt::test::set(*p, "f1_type", 2.0f);
+        znt::test::prepare(*p);
+        const auto in = znt::test::sine(440.0, 0.5f, 512);
+        const auto out = znt::test::process(*p, in, in);
         const float gain = std::exp(6.0f * 0.115129255f) * std::exp(-12.0f * 0.115129255f);
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_NEAR(out[0][i], mode == 0 ? in[i] * gain : 0.0f, 1e-6f)
@@ -248,10 +248,10 @@ TEST(ProcessorSafety, ClampsAndReplacesNonFiniteSamples)
     };
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::prepare(*p);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::prepare(*p);
         const std::vector<float> in(64, c.input);
-        const auto out = fixture::process(*p, in, in);
+        const auto out = znt::test::process(*p, in, in);
         for (const auto& channel : out)
             for (float s : channel)
                 ASSERT_EQ(s, c.expected) << "input " << c.input;
@@ -261,12 +261,12 @@ TEST(ProcessorSafety, ClampsAndReplacesNonFiniteSamples)
 TEST(ProcessorSafety, NaNFromTheFilterPathGivesZeroAndRecovers)
 {
     // A NaN reaching a running filter trips its runaway guard: the output is 0, never NaN.
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "f1_type", 2.0f);
-    fixture::prepare(*p);
-    std::vector<float> in = fixture::sine(300.0, 0.5f, 256);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "f1_type", 2.0f);
+    znt::test::prepare(*p);
+    std::vector<float> in = znt::test::sine(300.0, 0.5f, 256);
     in[100] = std::numeric_limits<float>::quiet_NaN();
-    const auto out = fixture::process(*p, in, in);
+    const auto out = znt::test::process(*p, in, in);
     for (const auto& channel : out)
         for (float s : channel)
             ASSERT_TRUE(std::isfinite(s));
@@ -275,11 +275,11 @@ TEST(ProcessorSafety, NaNFromTheFilterPathGivesZeroAndRecovers)
 
 TEST(ProcessorOutput, MonoOutputGetsTheMidpointAndTheAnalyserToo)
 {
-    auto p = fixture::makeEffectProcessor(fixture::stereoInMonoOut());
-    fixture::prepare(*p);
-    const auto left = fixture::sine(440.0, 0.6f, 300);
-    const auto right = fixture::sine(700.0, 0.2f, 300);
-    const auto out = fixture::process(*p, left, right, 100);
+    auto p = znt::test::makeEffectProcessor(znt::test::stereoInMonoOut());
+    znt::test::prepare(*p);
+    const auto left = znt::test::sine(440.0, 0.6f, 300);
+    const auto right = znt::test::sine(700.0, 0.2f, 300);
+    const auto out = znt::test::process(*p, left, right, 100);
     ASSERT_EQ(out.size(), 1u);
 
     std::vector<float> fed;
@@ -295,11 +295,11 @@ TEST(ProcessorOutput, MonoOutputGetsTheMidpointAndTheAnalyserToo)
 
 TEST(ProcessorOutput, AnalyserQueueFillsAndThenDrops)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::prepare(*p);
-    const auto in = fixture::sine(100.0, 0.5f, 20000);
-    const auto out = fixture::process(*p, in, in, 512);
-    EXPECT_EQ(p->engine.display.analyser.numReady(), RudoroVizazProcessor::kAnalyserSize - 1);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::prepare(*p);
+    const auto in = znt::test::sine(100.0, 0.5f, 20000);
+    const auto out = znt::test::process(*p, in, in, 512);
+    EXPECT_EQ(p->engine.display.analyser.numReady(), znt::RudoroVizazProcessor::kAnalyserSize - 1);
     // Dropping never touches the audio.
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ(out[0][i], in[i]);
@@ -307,10 +307,10 @@ TEST(ProcessorOutput, AnalyserQueueFillsAndThenDrops)
 
 TEST(ProcessorOutput, ClampedOutputIsFedToTheAnalyserAsFour)
 {
-    auto p = fixture::makeEffectProcessor();
-    fixture::prepare(*p);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::prepare(*p);
     const std::vector<float> in(32, 9.0f);
-    fixture::process(*p, in, in);
+    znt::test::process(*p, in, in);
     std::vector<float> fed;
     ASSERT_EQ(p->engine.display.analyser.drain(1000, [&](float s) { fed.push_back(s); }), 32);
     for (const float s : fed)
@@ -328,11 +328,11 @@ TEST(ProcessorMeters, PeakLevelsInDecibels)
         {1.0f, 0.0f}, {0.5f, -6.0206f}, {0.0f, -100.0f}, {1.0e-6f, -100.0f}, {2.0f, 6.0206f}};
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::prepare(*p);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::prepare(*p);
         std::vector<float> in(128, 0.0f);
         in[40] = -c.peak; // the meter takes the magnitude
-        const auto out = fixture::process(*p, in, in, 128);
+        const auto out = znt::test::process(*p, in, in, 128);
         EXPECT_NEAR(p->engine.display.inputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
         EXPECT_NEAR(p->engine.display.outputLevelDb.load(), c.expectedDb, 1e-3) << c.peak;
     }
@@ -341,8 +341,8 @@ TEST(ProcessorMeters, PeakLevelsInDecibels)
 TEST(ProcessorMeters, InputMeterReadsFloorWithoutInputOrWhenFlaggedClear)
 {
     // The declared synth layout has no input channels at all.
-    RudoroVizazProcessor synth;
-    fixture::prepare(synth);
+    znt::RudoroVizazProcessor synth;
+    znt::test::prepare(synth);
     juce::AudioBuffer<float> buffer(2, 64);
     buffer.setSample(0, 3, 0.9f);
     juce::MidiBuffer midi;
@@ -350,10 +350,10 @@ TEST(ProcessorMeters, InputMeterReadsFloorWithoutInputOrWhenFlaggedClear)
     EXPECT_EQ(synth.engine.display.inputLevelDb.load(), -100.0f);
 
     // A buffer flagged clear reads the floor even though the output is loud.
-    auto p = fixture::makeEffectProcessor();
-    fixture::set(*p, "osc_level", 1.0f);
-    fixture::set(*p, "osc_type", 4.0f); // square
-    fixture::prepare(*p);
+    auto p = znt::test::makeEffectProcessor();
+    znt::test::set(*p, "osc_level", 1.0f);
+    znt::test::set(*p, "osc_type", 4.0f); // square
+    znt::test::prepare(*p);
     juce::AudioBuffer<float> cleared(2, 256);
     cleared.clear();
     p->processBlock(cleared, midi);
@@ -363,8 +363,8 @@ TEST(ProcessorMeters, InputMeterReadsFloorWithoutInputOrWhenFlaggedClear)
 
 TEST(ProcessorBlocks, ZeroSampleBlockRunsNothingButHandlesMidi)
 {
-    RudoroVizazProcessor p;
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p);
     juce::AudioBuffer<float> buffer(2, 0);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
@@ -378,10 +378,10 @@ TEST(ProcessorBlocks, ZeroSampleBlockRunsNothingButHandlesMidi)
 
 TEST(ProcessorMidi, NoteOnStartsTheGateAtItsSamplePosition)
 {
-    RudoroVizazProcessor p;
-    fixture::set(p, "f1_type", 0.0f);
-    fixture::set(p, "osc_type", 4.0f); // square: never 0 where the envelope opens
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::set(p, "f1_type", 0.0f);
+    znt::test::set(p, "osc_type", 4.0f); // square: never 0 where the envelope opens
+    znt::test::prepare(p);
     juce::AudioBuffer<float> buffer(2, 64);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -395,9 +395,9 @@ TEST(ProcessorMidi, NoteOnStartsTheGateAtItsSamplePosition)
 
 TEST(ProcessorMidi, EventsAtOrAfterTheBlockEndActAfterTheLastSample)
 {
-    RudoroVizazProcessor p;
-    fixture::set(p, "f1_type", 0.0f);
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::set(p, "f1_type", 0.0f);
+    znt::test::prepare(p);
     juce::AudioBuffer<float> buffer(2, 64);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -409,11 +409,11 @@ TEST(ProcessorMidi, EventsAtOrAfterTheBlockEndActAfterTheLastSample)
 
 TEST(ProcessorVoice, EffectModeWithoutInputPlaysTheOscillatorAtItsLevel)
 {
-    RudoroVizazProcessor p; // no input channels
-    fixture::set(p, "mode", 0.0f);
-    fixture::set(p, "f1_type", 0.0f);
-    fixture::set(p, "osc_type", 0.0f); // sine
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p; // no input channels
+    znt::test::set(p, "mode", 0.0f);
+    znt::test::set(p, "f1_type", 0.0f);
+    znt::test::set(p, "osc_type", 0.0f); // sine
+    znt::test::prepare(p);
     juce::AudioBuffer<float> buffer(2, 4096);
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
@@ -422,8 +422,8 @@ TEST(ProcessorVoice, EffectModeWithoutInputPlaysTheOscillatorAtItsLevel)
 
 TEST(ProcessorVoice, SynthModeWithoutANoteIsSilent)
 {
-    RudoroVizazProcessor p;
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p);
     juce::AudioBuffer<float> buffer(2, 2048);
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
@@ -444,16 +444,16 @@ TEST(ProcessorModulation, CutoffIsHeldBetweenItsOctaveLimits)
     const double rate = 96000.0;
     for (const auto& c : cases)
     {
-        auto p = fixture::makeEffectProcessor();
-        fixture::set(*p, "f1_type", 2.0f);
-        fixture::set(*p, "f1_cutoff", c.cutoffHz);
-        fixture::set(*p, "f1_reso", 0.0f);
-        fixture::set(*p, "mod1_src", 6.0f); // Mod Wheel
-        fixture::set(*p, "mod1_dst", 1.0f); // F1 Cutoff
-        fixture::set(*p, "mod1_amt", c.amount);
-        fixture::prepare(*p, rate);
+        auto p = znt::test::makeEffectProcessor();
+        znt::test::set(*p, "f1_type", 2.0f);
+        znt::test::set(*p, "f1_cutoff", c.cutoffHz);
+        znt::test::set(*p, "f1_reso", 0.0f);
+        znt::test::set(*p, "mod1_src", 6.0f); // Mod Wheel
+        znt::test::set(*p, "mod1_dst", 1.0f); // F1 Cutoff
+        znt::test::set(*p, "mod1_amt", c.amount);
+        znt::test::prepare(*p, rate);
 
-        const auto in = fixture::sine(3000.0, 0.5f, 1024, rate);
+        const auto in = znt::test::sine(3000.0, 0.5f, 1024, rate);
         juce::AudioBuffer<float> buffer(2, 1024);
         buffer.copyFrom(0, 0, in.data(), 1024);
         buffer.copyFrom(1, 0, in.data(), 1024);
@@ -472,7 +472,7 @@ TEST(ProcessorModulation, CutoffIsHeldBetweenItsOctaveLimits)
 
 TEST(ProcessorLayout, AcceptsMonoOrStereoOutputOnly)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     juce::AudioProcessor::BusesLayout layout;
     layout.outputBuses.add(juce::AudioChannelSet::stereo());
     EXPECT_TRUE(p.isBusesLayoutSupported(layout));
@@ -486,7 +486,7 @@ TEST(ProcessorLayout, AcceptsMonoOrStereoOutputOnly)
 
 TEST(ProcessorProperties, FixedHostFacingValues)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     EXPECT_EQ(p.getName(), "RudoroVIZAZ Synth");
     EXPECT_TRUE(p.acceptsMidi());
     EXPECT_FALSE(p.producesMidi());

@@ -22,8 +22,8 @@
 
 namespace
 {
-using test::recorded::record;
-using test::recorded::Recording;
+using znt::test::recorded::record;
+using znt::test::recorded::Recording;
 
 constexpr double kSeconds = 4.0;
 constexpr int kHostBlock = 512;
@@ -45,16 +45,16 @@ constexpr std::array<Note, 4> kPattern{
 
 // Renders the pattern through `p` (already set up) over the input, its random
 // generators seeded alike every time.
-test::recorded::Channels render(RudoroVizazProcessor& p, double sampleRate)
+znt::test::recorded::Channels render(znt::RudoroVizazProcessor& p, double sampleRate)
 {
     const int total = static_cast<int>(kSeconds * sampleRate);
-    const auto input = test::recorded::inputSignal(kChannels, total, sampleRate, kSeconds);
+    const auto input = znt::test::recorded::inputSignal(kChannels, total, sampleRate, kSeconds);
     p.seedRandomGenerators(kRandomSeed);
-    fixture::prepare(p, sampleRate, kHostBlock);
+    znt::test::prepare(p, sampleRate, kHostBlock);
     znt::OfflinePlayHead head(kBpm, 0.0, true, sampleRate);
     p.setPlayHead(&head);
 
-    test::recorded::Channels out(kChannels);
+    znt::test::recorded::Channels out(kChannels);
     for (auto& channel : out)
         channel.assign(static_cast<size_t>(total), 0.0f);
     juce::AudioBuffer<float> buffer(kChannels, kHostBlock);
@@ -95,17 +95,17 @@ std::vector<Recording> renderAll(double sampleRate)
 {
     std::vector<Recording> all;
     {
-        RudoroVizazProcessor synth(fixture::stereoInOut());
+        znt::RudoroVizazProcessor synth(znt::test::stereoInOut());
         all.push_back(record("synth default", sampleRate, render(synth, sampleRate)));
     }
     {
-        RudoroVizazFxProcessor fx;
+        znt::RudoroVizazFxProcessor fx;
         all.push_back(record("fx default", sampleRate, render(fx, sampleRate)));
     }
-    const auto& bank = zantu::factoryPresets();
+    const auto& bank = znt::factoryPresets();
     for (size_t i = 0; i < bank.size(); ++i)
     {
-        RudoroVizazProcessor synth(fixture::stereoInOut());
+        znt::RudoroVizazProcessor synth(znt::test::stereoInOut());
         synth.setCurrentProgram(static_cast<int>(i));
         all.push_back(record("preset " + bank[i].name.toStdString(), sampleRate, render(synth, sampleRate)));
     }
@@ -127,7 +127,7 @@ TEST_P(RecordedRenders, EveryPresetAndBothDefaultsSoundAsRecorded)
     const double sampleRate = GetParam();
     int identical = 0;
     const auto all = renderAll(sampleRate);
-    for (const auto& problem : test::recorded::checkOrRecord(recordingFile(sampleRate), all, identical))
+    for (const auto& problem : znt::test::recorded::checkOrRecord(recordingFile(sampleRate), all, identical))
         ADD_FAILURE() << problem << " (" << sampleRate << " Hz)";
     // Not a condition: a reordered sum may change the last bits and nothing one can hear.
     std::cout << identical << " of " << all.size() << " renders bit for bit as recorded\n";

@@ -65,29 +65,31 @@ struct Page
 {
     TinyProcessor processor;
     HostListener host;
-    zweb::WebSliderRelay cutoffRelay{"cutoff"}, stepsRelay{"steps"};
-    zweb::WebComboBoxRelay modeRelay{"mode"};
-    zweb::WebToggleButtonRelay bypassRelay{"bypass"};
+    znt::web::WebSliderRelay cutoffRelay{"cutoff"}, stepsRelay{"steps"};
+    znt::web::WebComboBoxRelay modeRelay{"mode"};
+    znt::web::WebToggleButtonRelay bypassRelay{"bypass"};
     std::vector<std::string> frames;
-    std::unique_ptr<zweb::Bridge> bridge;
-    std::unique_ptr<zweb::WebSliderParameterAttachment> cutoffAttachment, stepsAttachment;
-    std::unique_ptr<zweb::WebComboBoxParameterAttachment> modeAttachment;
-    std::unique_ptr<zweb::WebToggleButtonParameterAttachment> bypassAttachment;
+    std::unique_ptr<znt::web::Bridge> bridge;
+    std::unique_ptr<znt::web::WebSliderParameterAttachment> cutoffAttachment, stepsAttachment;
+    std::unique_ptr<znt::web::WebComboBoxParameterAttachment> modeAttachment;
+    std::unique_ptr<znt::web::WebToggleButtonParameterAttachment> bypassAttachment;
 
     Page()
     {
-        bridge = std::make_unique<zweb::Bridge>(zweb::Options()
-                                                    .withOptionsFrom(cutoffRelay)
-                                                    .withOptionsFrom(stepsRelay)
-                                                    .withOptionsFrom(modeRelay)
-                                                    .withOptionsFrom(bypassRelay));
+        bridge = std::make_unique<znt::web::Bridge>(znt::web::Options()
+                                                        .withOptionsFrom(cutoffRelay)
+                                                        .withOptionsFrom(stepsRelay)
+                                                        .withOptionsFrom(modeRelay)
+                                                        .withOptionsFrom(bypassRelay));
         bridge->setOutput([this](std::string frame) { frames.push_back(std::move(frame)); });
         cutoffAttachment =
-            std::make_unique<zweb::WebSliderParameterAttachment>(*processor.cutoff, cutoffRelay);
-        stepsAttachment = std::make_unique<zweb::WebSliderParameterAttachment>(*processor.steps, stepsRelay);
-        modeAttachment = std::make_unique<zweb::WebComboBoxParameterAttachment>(*processor.mode, modeRelay);
+            std::make_unique<znt::web::WebSliderParameterAttachment>(*processor.cutoff, cutoffRelay);
+        stepsAttachment =
+            std::make_unique<znt::web::WebSliderParameterAttachment>(*processor.steps, stepsRelay);
+        modeAttachment =
+            std::make_unique<znt::web::WebComboBoxParameterAttachment>(*processor.mode, modeRelay);
         bypassAttachment =
-            std::make_unique<zweb::WebToggleButtonParameterAttachment>(*processor.bypass, bypassRelay);
+            std::make_unique<znt::web::WebToggleButtonParameterAttachment>(*processor.bypass, bypassRelay);
         processor.addListener(&host);
     }
 

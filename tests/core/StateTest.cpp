@@ -13,7 +13,7 @@ namespace
 {
 using Bytes = std::vector<char>;
 
-Bytes stateOf(RudoroVizazProcessor& p)
+Bytes stateOf(znt::RudoroVizazProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation(block);
@@ -21,7 +21,7 @@ Bytes stateOf(RudoroVizazProcessor& p)
     return Bytes(data, data + block.getSize());
 }
 
-void restore(RudoroVizazProcessor& p, const Bytes& bytes)
+void restore(znt::RudoroVizazProcessor& p, const Bytes& bytes)
 {
     p.setStateInformation(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -54,19 +54,19 @@ juce::String textOf(const Bytes& b)
     return juce::String::fromUTF8(b.data() + 8, static_cast<int>(b.size()) - 9);
 }
 
-float real(RudoroVizazProcessor& p, const juce::String& id)
+float real(znt::RudoroVizazProcessor& p, const juce::String& id)
 {
     auto* r = p.apvts.getParameter(id);
     return r->convertFrom0to1(r->getValue());
 }
 
-void set(RudoroVizazProcessor& p, const juce::String& id, float value)
+void set(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
 {
     auto* r = p.apvts.getParameter(id);
     r->setValueNotifyingHost(r->convertTo0to1(value));
 }
 
-std::vector<float> values(RudoroVizazProcessor& p)
+std::vector<float> values(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> v;
     for (auto* param : p.getParameters())
@@ -75,7 +75,7 @@ std::vector<float> values(RudoroVizazProcessor& p)
 }
 
 // In the parameters' own units: a switch set to 0.7 is on, as a stored 1 is.
-std::vector<float> realValues(RudoroVizazProcessor& p)
+std::vector<float> realValues(znt::RudoroVizazProcessor& p)
 {
     std::vector<float> v;
     for (auto* param : p.getParameters())
@@ -102,7 +102,7 @@ float snapshotValue(const juce::ValueTree& snapshot, const juce::String& id)
 
 TEST(State, RoundTripCarriesParametersAndSettings)
 {
-    RudoroVizazProcessor a;
+    znt::RudoroVizazProcessor a;
     int k = 0;
     for (auto* param : a.getParameters())
         param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
@@ -112,7 +112,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
     a.presetManager.currentName = name;
 
-    RudoroVizazProcessor b;
+    znt::RudoroVizazProcessor b;
     restore(b, stateOf(a));
     expectSameSound(realValues(b), realValues(a));
     EXPECT_EQ(b.uiScale.load(), 150);
@@ -152,7 +152,7 @@ TEST(State, SwitchesReadBackOnOrOffAndARestoreReportsExactlyWhatChanged)
             {
                 SCOPED_TRACE(juce::String(id) + " saved " + juce::String(saved) + ", written " +
                              juce::String(value));
-                RudoroVizazProcessor p;
+                znt::RudoroVizazProcessor p;
                 auto* parameter = p.apvts.getParameter(id);
                 const int index = parameter->getParameterIndex();
                 parameter->setValueNotifyingHost(saved);
@@ -185,7 +185,7 @@ TEST(State, SwitchesReadBackOnOrOffAndARestoreReportsExactlyWhatChanged)
 // A restore reports every parameter whose value it changes, with its new value.
 TEST(State, RestoreReportsEveryChangedParameterOnce)
 {
-    RudoroVizazProcessor a;
+    znt::RudoroVizazProcessor a;
     const auto defaults = stateOf(a);
     int k = 0;
     for (auto* param : a.getParameters())
@@ -210,7 +210,7 @@ TEST(State, RestoreReportsEveryChangedParameterOnce)
 
 TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.updateCheck = true;
     const auto b = stateOf(p);
     ASSERT_GT(b.size(), 9u);
@@ -232,9 +232,9 @@ TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
 
 // A processor with everything away from its start: parameters, settings, name and a
 // sound stored in B.
-std::unique_ptr<RudoroVizazProcessor> busyProcessor()
+std::unique_ptr<znt::RudoroVizazProcessor> busyProcessor()
 {
-    auto p = std::make_unique<RudoroVizazProcessor>();
+    auto p = std::make_unique<znt::RudoroVizazProcessor>();
     set(*p, "f1_cutoff", 500.0f);
     p->abSetSlot(1);
     set(*p, "f1_cutoff", 3000.0f);
@@ -304,7 +304,7 @@ TEST(State, BadBlocksLeaveEverythingUnchanged)
 
 TEST(State, RootNameIsComparedIgnoringCaseAndLengthIsCappedByTheBlock)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     restore(p,
             block("<rudorovizaz presetName=\"Lower\"><PARAM id=\"f1_cutoff\" value=\"700\"/></rudorovizaz>"));
     EXPECT_EQ(p.presetManager.currentName, "Lower");
@@ -346,12 +346,12 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.attribute);
-        RudoroVizazProcessor p;
+        znt::RudoroVizazProcessor p;
         restore(p, block(juce::String("<RUDOROVIZAZ uiScale=\"") + c.attribute + "\"/>"));
         EXPECT_EQ(p.uiScale.load(), c.uiScale);
     }
 
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.uiScale = 120;
     p.updateCheck = false;
     p.presetManager.currentName = "Kept";
@@ -377,7 +377,7 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
 
 TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     set(p, "f1_cutoff", 300.0f);
     set(p, "f1_reso", 0.9f);
     set(p, "mix", 0.2f);
@@ -408,7 +408,7 @@ bool hasChild(const Bytes& b, const char* type)
 
 TEST(State, OnlyTheInactiveSlotIsSavedAndOnlyWhenItHoldsASound)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     auto b = stateOf(p);
     EXPECT_FALSE(hasChild(b, "abSlot0"));
     EXPECT_FALSE(hasChild(b, "abSlot1"));
@@ -432,7 +432,7 @@ TEST(State, OnlyTheInactiveSlotIsSavedAndOnlyWhenItHoldsASound)
 
 TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
 {
-    RudoroVizazProcessor a;
+    znt::RudoroVizazProcessor a;
     set(a, "f1_cutoff", 500.0f);
     a.presetManager.currentName = "Sound A";
     a.abSetSlot(1);
@@ -441,7 +441,7 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
     const auto saved = stateOf(a);
     EXPECT_TRUE(textOf(saved).contains("abSlot=\"1\""));
 
-    RudoroVizazProcessor b;
+    znt::RudoroVizazProcessor b;
     restore(b, saved);
     EXPECT_EQ(b.abSlot, 0);
     EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f) << "the live sound is what was B";
@@ -461,7 +461,7 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
 
 TEST(State, AbSwitchStoresLeavesAndEntersSlots)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     // The first switch stores A, and B starts as a copy: nothing changes.
     set(p, "f1_cutoff", 500.0f);
     const auto soundA = values(p);
@@ -498,7 +498,7 @@ TEST(State, AbSwitchStoresLeavesAndEntersSlots)
 
 TEST(State, AbSwitchKeepsTheNameWhenTheSnapshotHasNone)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.abSetSlot(1);
     p.abSnapshots[0].removeProperty("abPresetName", nullptr);
     p.presetManager.currentName = "Current";
@@ -508,7 +508,7 @@ TEST(State, AbSwitchKeepsTheNameWhenTheSnapshotHasNone)
 
 TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     set(p, "f1_cutoff", 500.0f);
     p.abSetSlot(1);
     restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"800\"/></RUDOROVIZAZ>"));
@@ -521,7 +521,7 @@ TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
 
 TEST(Programs, AreTheFactoryBank)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     EXPECT_EQ(p.getNumPrograms(), 42);
     EXPECT_EQ(p.getProgramName(0), "Init");
     EXPECT_EQ(p.getProgramName(13), "Ring Bells");

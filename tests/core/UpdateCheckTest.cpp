@@ -158,14 +158,14 @@ private:
     std::atomic<int> requestCount{0};
 };
 
-juce::String newerVersionOf(RudoroVizazProcessor& p)
+juce::String newerVersionOf(znt::RudoroVizazProcessor& p)
 {
     const juce::ScopedLock hold(p.updateState->lock);
     return p.updateState->newerVersion;
 }
 
 // Runs one check to its end.
-bool checkAndWait(RudoroVizazProcessor& p)
+bool checkAndWait(znt::RudoroVizazProcessor& p)
 {
     p.checkForUpdate();
     return waitFor([&] { return !p.updateState->busy.load(); });
@@ -238,7 +238,7 @@ TEST(UpdateCheck, StoresANewerVersionTrimmed)
 {
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \" 0.2.0 \"}");
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.updateOrigin = server.origin();
     ASSERT_TRUE(checkAndWait(p));
     EXPECT_EQ(newerVersionOf(p), "0.2.0");
@@ -270,7 +270,7 @@ TEST(UpdateCheck, AFailedOrInconclusiveCheckClearsAnEarlierResult)
         {http::status::internal_server_error, "", ""},
     };
     VersionServer server;
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.updateOrigin = server.origin();
     int expectedRequests = 0;
     for (const auto& c : cases)
@@ -284,7 +284,7 @@ TEST(UpdateCheck, AFailedOrInconclusiveCheckClearsAnEarlierResult)
 
 TEST(UpdateCheck, AServerThatCannotBeReachedClearsTheResult)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     {
         const juce::ScopedLock hold(p.updateState->lock);
         p.updateState->newerVersion = "0.5";
@@ -300,7 +300,7 @@ TEST(UpdateCheck, AServerThatCannotBeReachedClearsTheResult)
 TEST(UpdateCheck, FollowsARedirect)
 {
     VersionServer server;
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.updateOrigin = server.origin();
     server.script(http::status::found, "");
     server.holdReplies();
@@ -318,12 +318,12 @@ TEST(UpdateCheck, NoRequestWhenSwitchedOffOrWithoutAnOrigin)
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     {
-        RudoroVizazProcessor p;
+        znt::RudoroVizazProcessor p;
         p.updateOrigin = server.origin();
         p.updateCheck = false;
         p.checkForUpdate();
         EXPECT_FALSE(p.updateState->busy.load());
-        RudoroVizazEditor editor(p);
+        znt::RudoroVizazEditor editor(p);
         EXPECT_FALSE(p.updateState->busy.load());
 
         // Switching on through the page starts nothing either; the next editor does.
@@ -332,7 +332,7 @@ TEST(UpdateCheck, NoRequestWhenSwitchedOffOrWithoutAnOrigin)
         EXPECT_FALSE(p.updateState->busy.load());
     }
     {
-        RudoroVizazProcessor p;
+        znt::RudoroVizazProcessor p;
         p.updateOrigin = {};
         p.checkForUpdate();
         EXPECT_FALSE(p.updateState->busy.load());
@@ -346,13 +346,13 @@ TEST(UpdateCheck, OneCheckAtATimeAcrossEditors)
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     server.holdReplies();
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     p.updateOrigin = server.origin();
 
-    auto first = std::make_unique<RudoroVizazEditor>(p);
+    auto first = std::make_unique<znt::RudoroVizazEditor>(p);
     ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
     first.reset();
-    auto second = std::make_unique<RudoroVizazEditor>(p); // the first check still runs
+    auto second = std::make_unique<znt::RudoroVizazEditor>(p); // the first check still runs
     server.release();
     ASSERT_TRUE(waitFor([&] { return !p.updateState->busy.load(); }));
     EXPECT_EQ(server.requests(), 1);
@@ -360,7 +360,7 @@ TEST(UpdateCheck, OneCheckAtATimeAcrossEditors)
 
     second.reset();
     server.script(http::status::ok, "{\"version\": \"0.1.0\"}");
-    auto third = std::make_unique<RudoroVizazEditor>(p);
+    auto third = std::make_unique<znt::RudoroVizazEditor>(p);
     ASSERT_TRUE(waitFor([&] { return server.requests() == 2 && !p.updateState->busy.load(); }));
     EXPECT_EQ(newerVersionOf(p), "");
 }
@@ -370,9 +370,9 @@ TEST(UpdateCheck, ACheckOutlivingItsProcessorFinishesOnTheSharedRecord)
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     server.holdReplies();
-    std::weak_ptr<RudoroVizazProcessor::UpdateState> record;
+    std::weak_ptr<znt::RudoroVizazProcessor::UpdateState> record;
     {
-        RudoroVizazProcessor p;
+        znt::RudoroVizazProcessor p;
         p.updateOrigin = server.origin();
         record = p.updateState;
         p.checkForUpdate();

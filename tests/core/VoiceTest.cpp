@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-using fixture::kSampleRate;
+using znt::test::kSampleRate;
 
 namespace
 {
@@ -42,7 +42,7 @@ juce::MidiMessage off(int note, int channel = 1)
 
 // Runs numSamples through the processor in blocks, MIDI at absolute positions; returns
 // the left output.
-std::vector<float> play(RudoroVizazProcessor& p, int numSamples, const std::vector<Event>& events = {},
+std::vector<float> play(znt::RudoroVizazProcessor& p, int numSamples, const std::vector<Event>& events = {},
                         int blockSize = 512)
 {
     std::vector<float> out(static_cast<size_t>(numSamples));
@@ -71,24 +71,24 @@ struct VoiceSettings
     float releaseS = 0.3f;
 };
 
-void configure(RudoroVizazProcessor& p, int mode, const VoiceSettings& s)
+void configure(znt::RudoroVizazProcessor& p, int mode, const VoiceSettings& s)
 {
-    fixture::set(p, "mode", static_cast<float>(mode));
-    fixture::set(p, "f1_type", 0.0f);
-    fixture::set(p, "osc_level", 1.0f);
-    fixture::set(p, "osc_type", static_cast<float>(s.oscType));
-    fixture::set(p, "osc_tune", s.tune);
-    fixture::set(p, "osc_attack", s.attackS);
-    fixture::set(p, "osc_release", s.releaseS);
+    znt::test::set(p, "mode", static_cast<float>(mode));
+    znt::test::set(p, "f1_type", 0.0f);
+    znt::test::set(p, "osc_level", 1.0f);
+    znt::test::set(p, "osc_type", static_cast<float>(s.oscType));
+    znt::test::set(p, "osc_tune", s.tune);
+    znt::test::set(p, "osc_attack", s.attackS);
+    znt::test::set(p, "osc_release", s.releaseS);
 }
 
 // The raw oscillator ("Effect" mode, no input).
 std::vector<float> oscillator(const VoiceSettings& s, int numSamples, const std::vector<Event>& events,
                               double rate = kSampleRate)
 {
-    RudoroVizazProcessor p;
+    znt::RudoroVizazProcessor p;
     configure(p, 0, s);
-    fixture::prepare(p, rate);
+    znt::test::prepare(p, rate);
     return play(p, numSamples, events);
 }
 
@@ -108,11 +108,11 @@ struct Twin
 
 Twin playTwin(const VoiceSettings& s, int numSamples, const std::vector<Event>& events)
 {
-    RudoroVizazProcessor synth, effect;
+    znt::RudoroVizazProcessor synth, effect;
     configure(synth, 1, s);
     configure(effect, 0, s);
-    fixture::prepare(synth);
-    fixture::prepare(effect);
+    znt::test::prepare(synth);
+    znt::test::prepare(effect);
     Twin t;
     t.synth = play(synth, numSamples, events);
     t.osc = play(effect, numSamples, events);
@@ -205,8 +205,8 @@ TEST(Midi, EventSequencesSetTheNoteMemory)
     };
     for (const auto& c : cases)
     {
-        RudoroVizazProcessor p;
-        fixture::prepare(p);
+        znt::RudoroVizazProcessor p;
+        znt::test::prepare(p);
         std::vector<Event> events;
         for (size_t k = 0; k < c.events.size(); ++k)
             events.push_back({static_cast<int>(3 * k), c.events[k]});
@@ -221,8 +221,8 @@ TEST(Midi, EventSequencesSetTheNoteMemory)
 
 TEST(Midi, MalformedDataBytesCannotOutgrowTheNoteList)
 {
-    RudoroVizazProcessor p;
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p);
     juce::MidiBuffer midi;
     for (int note = 0; note < 256; ++note)
     {
@@ -239,10 +239,10 @@ TEST(Midi, MalformedDataBytesCannotOutgrowTheNoteList)
 
 TEST(Midi, PrepareEmptiesTheHeldListButKeepsGateNoteVelocityAndModWheel)
 {
-    RudoroVizazProcessor p;
-    fixture::prepare(p);
+    znt::RudoroVizazProcessor p;
+    znt::test::prepare(p);
     play(p, 64, {{0, on(60, 100)}, {5, juce::MidiMessage::controllerEvent(2, 1, 50)}});
-    fixture::prepare(p);
+    znt::test::prepare(p);
     EXPECT_TRUE(p.getHeldNotes().empty());
     EXPECT_TRUE(p.isGateOpen());
     EXPECT_EQ(p.getCurrentNote(), 60);
@@ -341,12 +341,12 @@ TEST(Oscillator, PitchFollowsNoteTuneAndPitchOffset)
     };
     for (const auto& c : cases)
     {
-        RudoroVizazProcessor p;
+        znt::RudoroVizazProcessor p;
         configure(p, 0, {kSine, c.tune});
-        fixture::set(p, znt::id::mod(0, "src"), static_cast<float>(znt::modsrc::modWheel));
-        fixture::set(p, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::oscPitch));
-        fixture::set(p, znt::id::mod(0, "amt"), c.pitchAmount);
-        fixture::prepare(p);
+        znt::test::set(p, znt::id::mod(0, "src"), static_cast<float>(znt::modsrc::modWheel));
+        znt::test::set(p, znt::id::mod(0, "dst"), static_cast<float>(znt::moddst::oscPitch));
+        znt::test::set(p, znt::id::mod(0, "amt"), c.pitchAmount);
+        znt::test::prepare(p);
         const auto x = play(p, 48000, {{0, on(c.note)}, {0, juce::MidiMessage::controllerEvent(1, 1, 127)}});
         EXPECT_NEAR(frequencyHz(x, 1, 48000), c.hz, 0.01) << c.note << " " << c.tune << " " << c.pitchAmount;
     }

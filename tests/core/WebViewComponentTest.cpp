@@ -33,18 +33,18 @@ constexpr int kPumpStepMs = 20;
 const juce::String kPageText = "<html><body>page</body></html>";
 
 // Serves `pages` (request path to HTML) and notes every path asked for in `requested`.
-zweb::Options pageOptions(std::map<juce::String, juce::String> pages = {{"/", kPageText}},
-                          std::shared_ptr<juce::StringArray> requested = nullptr)
+znt::web::Options pageOptions(std::map<juce::String, juce::String> pages = {{"/", kPageText}},
+                              std::shared_ptr<juce::StringArray> requested = nullptr)
 {
-    return zweb::Options{}.withResourceProvider(
-        [pages, requested](const juce::String& path) -> std::optional<zweb::Resource>
+    return znt::web::Options{}.withResourceProvider(
+        [pages, requested](const juce::String& path) -> std::optional<znt::web::Resource>
         {
             if (requested != nullptr)
                 requested->add(path);
             const auto found = pages.find(path);
             if (found == pages.end())
                 return std::nullopt;
-            zweb::Resource resource;
+            znt::web::Resource resource;
             const auto utf8 = found->second.toStdString();
             for (char c : utf8)
                 resource.data.push_back(static_cast<std::byte>(c));
@@ -143,7 +143,7 @@ struct Window
 {
     explicit Window(juce::Component& child)
     {
-        xtest::ignoreXErrors();
+        znt::test::ignoreXErrors();
         content.setSize(kWindowWidth, kWindowHeight);
         content.addAndMakeVisible(child);
         child.setBounds(content.getLocalBounds());
@@ -212,12 +212,12 @@ juce::String fetch(const juce::String& url)
 
 TEST(WebViewComponent, ConstructionStartsNothing)
 {
-    zweb::WebViewComponent view(pageOptions());
+    znt::web::WebViewComponent view(pageOptions());
     view.goToResourceProviderRoot();
     view.setSize(kWindowWidth, kWindowHeight);
     view.setVisible(true);
 
-    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::notStarted);
     EXPECT_TRUE(view.getRootUrl().isEmpty());
     EXPECT_EQ(view.getNumChildComponents(), 0);
     EXPECT_FALSE(view.emitEventIfBrowserIsVisible("shown", {}));
@@ -226,7 +226,7 @@ TEST(WebViewComponent, ConstructionStartsNothing)
 
 TEST(WebViewComponent, HeadlessServesThePageAndCountsAsVisible)
 {
-    zweb::WebViewComponent view(pageOptions());
+    znt::web::WebViewComponent view(pageOptions());
     const auto url = view.serveHeadless();
 
     ASSERT_TRUE(url.startsWith("http://127.0.0.1:")) << url;
@@ -237,7 +237,7 @@ TEST(WebViewComponent, HeadlessServesThePageAndCountsAsVisible)
     EXPECT_TRUE(view.emitEventIfBrowserIsVisible("shown", {}));
     EXPECT_TRUE(fetch(url).contains("page"));
     // Headless never starts the helper.
-    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::notStarted);
     EXPECT_TRUE(helperChildren().empty());
 }
 
@@ -246,15 +246,15 @@ TEST(WebViewComponentWindow, WaitsForThePageRootBeforeStarting)
     if (!hasDisplay())
         GTEST_SKIP() << "no X display";
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", "/nonexistent/rudoroviz-webview");
-    zweb::WebViewComponent view(pageOptions());
+    znt::web::WebViewComponent view(pageOptions());
     Window window(view);
     window.show();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+    EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::notStarted);
     EXPECT_TRUE(view.getRootUrl().isEmpty());
 
     view.goToResourceProviderRoot();
-    EXPECT_TRUE(pumpUntil([&] { return view.getState() != zweb::WebViewComponent::State::notStarted; }));
+    EXPECT_TRUE(pumpUntil([&] { return view.getState() != znt::web::WebViewComponent::State::notStarted; }));
 }
 
 // Only a parent's visibility changes in each case, which the component's own callbacks
@@ -272,7 +272,7 @@ TEST(WebViewComponentWindow, StartsOnceItsParentsAreShown)
     for (const auto hidden : {Hidden::window, Hidden::panelInsideWindow})
     {
         SCOPED_TRACE(hidden == Hidden::window ? "hidden window" : "hidden panel");
-        zweb::WebViewComponent view(pageOptions());
+        znt::web::WebViewComponent view(pageOptions());
         view.goToResourceProviderRoot();
         juce::Component panel;
         panel.setBounds(0, 0, kWindowWidth, kWindowHeight);
@@ -284,14 +284,15 @@ TEST(WebViewComponentWindow, StartsOnceItsParentsAreShown)
         window.content.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
         window.content.setVisible(hidden != Hidden::window);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::notStarted);
+        EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::notStarted);
         EXPECT_FALSE(view.emitEventIfBrowserIsVisible("shown", {}));
 
         if (hidden == Hidden::window)
             window.content.setVisible(true);
         else
             panel.setVisible(true);
-        EXPECT_TRUE(pumpUntil([&] { return view.getState() != zweb::WebViewComponent::State::notStarted; }));
+        EXPECT_TRUE(
+            pumpUntil([&] { return view.getState() != znt::web::WebViewComponent::State::notStarted; }));
         EXPECT_TRUE(view.emitEventIfBrowserIsVisible("shown", {}));
     }
 }
@@ -334,12 +335,12 @@ TEST(WebViewComponentWindow, FailingHelpersShowTheFallback)
         ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", path);
 
         {
-            zweb::WebViewComponent view(pageOptions());
+            znt::web::WebViewComponent view(pageOptions());
             view.goToResourceProviderRoot();
             Window window(view);
             window.show();
             ASSERT_TRUE(
-                pumpUntil([&] { return view.getState() == zweb::WebViewComponent::State::fallback; }));
+                pumpUntil([&] { return view.getState() == znt::web::WebViewComponent::State::fallback; }));
 
             auto* panel = view.getNumChildComponents() == 1 ? view.getChildComponent(0) : nullptr;
             ASSERT_NE(panel, nullptr);
@@ -369,13 +370,14 @@ TEST(WebViewComponentWindow, EmbedsTheHelperAndEndsItOnDestruction)
         GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
 
-    auto view = std::make_unique<zweb::WebViewComponent>(pageOptions());
+    auto view = std::make_unique<znt::web::WebViewComponent>(pageOptions());
     view->goToResourceProviderRoot();
     {
         Window window(*view);
         window.show();
-        ASSERT_TRUE(pumpUntil([&] { return view->getState() != zweb::WebViewComponent::State::notStarted; }));
-        ASSERT_EQ(view->getState(), zweb::WebViewComponent::State::embedded);
+        ASSERT_TRUE(
+            pumpUntil([&] { return view->getState() != znt::web::WebViewComponent::State::notStarted; }));
+        ASSERT_EQ(view->getState(), znt::web::WebViewComponent::State::embedded);
 
         auto* embedded = onlyChildOfType<juce::XEmbedComponent>(*view);
         ASSERT_NE(embedded, nullptr);
@@ -446,12 +448,12 @@ TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
                               "location.href = 'http://127.0.0.1:" +
                               juce::String(elsewhere.getBoundPort()) + "/';</script></body></html>";
     auto requested = std::make_shared<juce::StringArray>();
-    zweb::WebViewComponent view(pageOptions({{"/", page}}, requested));
+    znt::web::WebViewComponent view(pageOptions({{"/", page}}, requested));
     view.goToResourceProviderRoot();
     Window window(view);
     window.show();
 
     ASSERT_TRUE(pumpUntil([&] { return requested->contains("/after"); })) << requested->joinIntoString(" ");
-    EXPECT_EQ(view.getState(), zweb::WebViewComponent::State::embedded);
+    EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::embedded);
     EXPECT_EQ(elsewhere.waitUntilReady(true, 0), 0) << "the page reached the other origin";
 }

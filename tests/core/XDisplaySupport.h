@@ -7,7 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace xtest
+namespace znt::test
 {
 inline void ignoreXErrors()
 {
@@ -23,4 +23,4 @@ inline juce::String windowUnavailableReason()
     ignoreXErrors();
     return {};
 }
-} // namespace xtest
+} // namespace znt::test

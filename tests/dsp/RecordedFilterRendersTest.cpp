@@ -42,24 +42,24 @@ float sweptCutoffHz(int i)
     return static_cast<float>(kSweepLowHz * std::pow(kSweepHighHz / kSweepLowHz, up));
 }
 
-std::vector<test::recorded::Recording> renderEveryType()
+std::vector<znt::test::recorded::Recording> renderEveryType()
 {
-    const auto input = test::recorded::inputSignal(1, kSamples, kSampleRate, 1.0);
-    std::vector<test::recorded::Recording> all;
+    const auto input = znt::test::recorded::inputSignal(1, kSamples, kSampleRate, 1.0);
+    std::vector<znt::test::recorded::Recording> all;
     for (int type = 0; type < FilterType::Count; ++type)
         for (const auto& setting : kSettings)
         {
             FilterChannel channel;
             channel.prepare(kSampleRate);
-            test::recorded::Channels out(1, std::vector<float>(kSamples));
+            znt::test::recorded::Channels out(1, std::vector<float>(kSamples));
             for (int i = 0; i < kSamples; ++i)
             {
                 const float cutoffHz = setting.swept ? sweptCutoffHz(i) : kHeldCutoffHz;
                 out[0][static_cast<size_t>(i)] = channel.process(input[0][static_cast<size_t>(i)], type,
                                                                  cutoffHz, setting.resonance, setting.drive);
             }
-            all.push_back(test::recorded::record("type " + std::to_string(type) + " " + setting.name,
-                                                 kSampleRate, out));
+            all.push_back(znt::test::recorded::record("type " + std::to_string(type) + " " + setting.name,
+                                                      kSampleRate, out));
         }
     return all;
 }
@@ -69,7 +69,7 @@ TEST(RecordedFilterRenders, EveryTypeSoundsAsRecorded)
     int identical = 0;
     const auto all = renderEveryType();
     const auto file = std::filesystem::path(RUDOROVIZ_RENDERS_DIR) / "filters-48000.bin";
-    for (const auto& problem : test::recorded::checkOrRecord(file, all, identical))
+    for (const auto& problem : znt::test::recorded::checkOrRecord(file, all, identical))
         ADD_FAILURE() << problem;
     // Not a condition: a reordered sum may change the last bits and nothing one can hear.
     std::cout << identical << " of " << all.size() << " renders bit for bit as recorded\n";
@@ -79,10 +79,10 @@ TEST(RecordedFilterRenders, EveryTypeSoundsAsRecorded)
 // one sample and a single small click do not.
 TEST(RenderComparison, SeesSmallChangesAndForgivesRounding)
 {
-    using test::recorded::compare;
-    using test::recorded::record;
-    const int total = 8 * test::recorded::kStretch;
-    test::recorded::Channels base(2, std::vector<float>(static_cast<size_t>(total)));
+    using znt::test::recorded::compare;
+    using znt::test::recorded::record;
+    const int total = 8 * znt::test::recorded::kStretch;
+    znt::test::recorded::Channels base(2, std::vector<float>(static_cast<size_t>(total)));
     for (auto& channel : base)
         for (int i = 0; i < total; ++i)
             channel[static_cast<size_t>(i)] =
@@ -104,12 +104,12 @@ TEST(RenderComparison, SeesSmallChangesAndForgivesRounding)
     EXPECT_NE(compare(reference, record("shifted", kSampleRate, shifted)), "");
 
     auto oneClick = base;
-    oneClick[1][static_cast<size_t>(3 * test::recorded::kStretch + 17)] += 0.01f;
+    oneClick[1][static_cast<size_t>(3 * znt::test::recorded::kStretch + 17)] += 0.01f;
     EXPECT_NE(compare(reference, record("click", kSampleRate, oneClick)), "");
 
     auto shorter = base;
     for (auto& channel : shorter)
-        channel.resize(channel.size() - test::recorded::kStretch);
+        channel.resize(channel.size() - znt::test::recorded::kStretch);
     EXPECT_NE(compare(reference, record("shorter", kSampleRate, shorter)), "");
 }
 } // namespace

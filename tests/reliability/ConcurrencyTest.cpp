@@ -9,6 +9,7 @@
 // finite and in range. Built with ThreadSanitizer (scripts/test.sh), the same run proves
 // there is no data race between the threads.
 #include "FactoryPresets.h"
+#include "NativeFunctions.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ constexpr int kMinMessageRounds = 20; // the message thread's work, at least, ho
 
 TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
 {
-    RudoroVizazProcessor p(fixture::stereoInOut());
-    fixture::set(p, "mode", 1.0f);
-    fixture::prepare(p, kSampleRate, kMaxBlock);
-    const auto& bank = zantu::factoryPresets();
+    znt::RudoroVizazProcessor p(znt::test::stereoInOut());
+    znt::test::set(p, "mode", 1.0f);
+    znt::test::prepare(p, kSampleRate, kMaxBlock);
+    const auto& bank = znt::factoryPresets();
     ASSERT_FALSE(bank.empty());
 
     std::atomic<bool> audioDone{false};
@@ -93,7 +94,7 @@ TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
     for (int round = 0; round < kMinMessageRounds || !audioDone; ++round)
     {
         // The display reads the analyser queue, the meters and the live filter settings.
-        const juce::var frame = p.buildFrame();
+        const juce::var frame = znt::frameRecord(p.nextDisplayFrame());
         if (auto* spectrum = frame["spectrum"].getArray())
             for (const auto& v : *spectrum)
                 badDisplayValues += std::isfinite(static_cast<double>(v)) ? 0 : 1;

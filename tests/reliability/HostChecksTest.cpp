@@ -15,7 +15,7 @@
 
 namespace
 {
-using Processor = RudoroVizazProcessor;
+using Processor = znt::RudoroVizazProcessor;
 
 // ---------------------------------------------------------------------------------------
 // State round trip
@@ -37,7 +37,7 @@ juce::MemoryBlock save(Processor& p)
 
 juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, unsigned seed)
 {
-    Processor p(fixture::stereoInOut());
+    Processor p(znt::test::stereoInOut());
     randomise(p, seed); // whatever was there before must not leak through
     p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     return save(p);
@@ -45,7 +45,7 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, unsigned seed)
 
 std::vector<float> parameterValuesOf(const juce::MemoryBlock& state)
 {
-    Processor p(fixture::stereoInOut());
+    Processor p(znt::test::stereoInOut());
     p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     std::vector<float> values;
     for (auto* parameter : p.getParameters())
@@ -64,7 +64,7 @@ TEST(HostState, SaveRestoreSaveIsByteIdentical)
     for (unsigned seed = 0; seed < 6; ++seed)
     {
         SCOPED_TRACE(seed);
-        Processor source(fixture::stereoInOut());
+        Processor source(znt::test::stereoInOut());
         if (seed > 0)
             randomise(source, seed);
         if (seed % 2 == 1)
@@ -97,7 +97,7 @@ constexpr int kTextSamples = 41; // normalised values 0, 0.025, ..., 1
 
 TEST(HostParameterText, ChoicesSwitchesAndIntegersReadBackExactly)
 {
-    Processor p(fixture::stereoInOut());
+    Processor p(znt::test::stereoInOut());
     for (auto* parameter : p.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
@@ -120,7 +120,7 @@ TEST(HostParameterText, ChoicesSwitchesAndIntegersReadBackExactly)
 // read back shows the same text, for every float parameter.
 TEST(HostParameterText, FloatTextsReadBackToTheSameText)
 {
-    Processor p(fixture::stereoInOut());
+    Processor p(znt::test::stereoInOut());
     for (auto* parameter : p.getParameters())
     {
         auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*>(parameter);
@@ -190,9 +190,9 @@ const std::vector<Patch>& patches()
 
 std::unique_ptr<Processor> makeProcessor(const Patch& patch)
 {
-    auto p = std::make_unique<Processor>(fixture::stereoInOut());
+    auto p = std::make_unique<Processor>(znt::test::stereoInOut());
     for (const auto& [id, value] : patch.values)
-        fixture::set(*p, id, value);
+        znt::test::set(*p, id, value);
     return p;
 }
 
@@ -276,14 +276,14 @@ TEST(HostProcessing, OutputDoesNotDependOnBlockSizeAtAnySampleRate)
             SCOPED_TRACE(std::string(patch.name) + " at " + std::to_string(sampleRate));
             const int numSamples = static_cast<int>(kRenderSeconds * sampleRate);
             auto reference = makeProcessor(patch);
-            fixture::prepare(*reference, sampleRate, kPreparedBlock);
+            znt::test::prepare(*reference, sampleRate, kPreparedBlock);
             const auto expected = render(*reference, sampleRate, 64, numSamples);
             ASSERT_GT(peakOf(expected), 0.01f) << "the patch is silent";
 
             for (int blockSize : blockSizes)
             {
                 auto p = makeProcessor(patch);
-                fixture::prepare(*p, sampleRate, kPreparedBlock);
+                znt::test::prepare(*p, sampleRate, kPreparedBlock);
                 EXPECT_LE(compare(render(*p, sampleRate, blockSize, numSamples), expected), kSameOutput)
                     << "block size " << blockSize;
             }
@@ -315,17 +315,17 @@ TEST(HostProcessing, PrepareAgainMatchesAFreshProcessor)
         {
             SCOPED_TRACE(std::string(patch.name) + ": " + c.name);
             auto fresh = makeProcessor(patch);
-            fixture::prepare(*fresh, kRate, 512);
+            znt::test::prepare(*fresh, kRate, 512);
             const auto expected = render(*fresh, kRate, 512, numSamples);
 
             auto p = makeProcessor(patch);
-            fixture::prepare(*p, c.firstRate, 256);
+            znt::test::prepare(*p, c.firstRate, 256);
             render(*p, c.firstRate, 256, numSamples); // leaves tails, phases and smoothers moved
             if (c.release)
                 p->releaseResources();
             if (c.twice)
-                fixture::prepare(*p, kRate, 1024);
-            fixture::prepare(*p, kRate, 512);
+                znt::test::prepare(*p, kRate, 1024);
+            znt::test::prepare(*p, kRate, 512);
             EXPECT_LE(compare(render(*p, kRate, 512, numSamples), expected), kSameOutput);
         }
 }

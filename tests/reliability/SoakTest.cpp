@@ -142,8 +142,8 @@ TEST(Soak, RandomAutomationMidiAndBlockSizes)
     const auto secondFrames = static_cast<long>(kSampleRate);
     std::mt19937 rng(seed);
 
-    RudoroVizazProcessor p(fixture::stereoInOut());
-    fixture::prepare(p, kSampleRate, kPreparedBlock);
+    znt::RudoroVizazProcessor p(znt::test::stereoInOut());
+    znt::test::prepare(p, kSampleRate, kPreparedBlock);
     const auto& parameters = p.getParameters();
 
     juce::AudioBuffer<float> buffer(2, kMaxBlock);
@@ -198,7 +198,7 @@ TEST(Soak, RandomAutomationMidiAndBlockSizes)
         const auto t0 = std::chrono::steady_clock::now();
         long allocated = 0;
         {
-            allocation::Guard guard;
+            znt::test::allocation::Guard guard;
             p.processBlock(buffer, midi);
             allocated = guard.count();
         }
@@ -266,14 +266,14 @@ TEST(Soak, SilentTailsStayNormalAndFast)
     constexpr int kMeasuredSeconds = 10;
     const int blocksPerSecond = static_cast<int>(kSampleRate) / kBlock;
 
-    RudoroVizazProcessor p(fixture::stereoInOut());
+    znt::RudoroVizazProcessor p(znt::test::stereoInOut());
     const std::pair<const char*, float> patch[] = {
         {"mode", 0.0f},     {"f1_type", 27.0f}, {"f1_reso", 1.0f}, {"f2_type", 44.0f}, {"f2_reso", 1.0f},
         {"fx_type", 19.0f}, {"fx_fb", 1.0f},    {"fx_mix", 1.0f},  {"fx_tone", 1.0f},
     };
     for (const auto& [id, value] : patch)
-        fixture::set(p, id, value);
-    fixture::prepare(p, kSampleRate, kBlock);
+        znt::test::set(p, id, value);
+    znt::test::prepare(p, kSampleRate, kBlock);
 
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;

@@ -40,7 +40,7 @@ check "$(field class | grep -c "^Audio Module Class|$NAME$")" "1" "one audio cla
 # (The standard library's and Boost's headers give their template code default
 # visibility; such instantiations are the same in every module.)
 exported="$(nm -D --defined-only "$MODULE" | awk '{ print $3 }')"
-ours='^_Z(GV|T[VISH])?NK?[0-9]+(juce|znt|zantu|zweb|Rudoro)|^_Z[0-9]+(createPluginFilter|rudoroviz)'
+ours='^_Z(GV|T[VISH])?NK?[0-9]+(juce|znt|Rudoro)|^_Z[0-9]+(createPluginFilter|rudoroviz)'
 check "$(grep -E "$ours" <<<"$exported" | head -3 | c++filt | tr '\n' ' ')" "" "none of our symbols or the framework's exported"
 check "$(grep -c -E '^(GetPluginFactory|ModuleEntry|ModuleExit)$' <<<"$exported")" "3" "the three entry points exported"
 

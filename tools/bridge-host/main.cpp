@@ -112,7 +112,7 @@ class RealTimePlayer
 {
 public:
     // `waitForLine`: silent until a line arrives on stdin, then the note.
-    RealTimePlayer(RudoroVizazProcessor& processorToRun, bool waitForLineIn)
+    RealTimePlayer(znt::RudoroVizazProcessor& processorToRun, bool waitForLineIn)
         : processor(processorToRun)
         , waitForLine(waitForLineIn)
     {
@@ -166,7 +166,7 @@ private:
         }
     }
 
-    RudoroVizazProcessor& processor;
+    znt::RudoroVizazProcessor& processor;
     bool waitForLine;
     std::atomic<bool> running{false};
     std::thread thread;
@@ -220,16 +220,16 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceInit;
     int exitCode = kExitOk;
     {
-        const std::unique_ptr<RudoroVizazProcessor> processorOwner =
-            effectVariant ? std::make_unique<RudoroVizazFxProcessor>()
-                          : std::make_unique<RudoroVizazProcessor>();
+        const std::unique_ptr<znt::RudoroVizazProcessor> processorOwner =
+            effectVariant ? std::make_unique<znt::RudoroVizazFxProcessor>()
+                          : std::make_unique<znt::RudoroVizazProcessor>();
         auto& processor = *processorOwner;
         processor.setRateAndBufferSizeDetails(kSampleRateHz, kBlockFrames);
         processor.prepareToPlay(kSampleRateHz, kBlockFrames);
 
         // Made as a host makes it; never put on screen.
         std::unique_ptr<juce::AudioProcessorEditor> editorOwner(processor.createEditorIfNeeded());
-        auto* editor = dynamic_cast<RudoroVizazEditor*>(editorOwner.get());
+        auto* editor = dynamic_cast<znt::RudoroVizazEditor*>(editorOwner.get());
         const bool onScreen = editor != nullptr && window;
         juce::String url;
         if (onScreen)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace cli
+namespace znt::cli
 {
 std::optional<double> parseNumber(const juce::String& text)
 {
@@ -43,4 +43,4 @@ juce::String ArgReader::valueFor(const juce::String& option)
         throw Failure((option + " needs a value").toStdString());
     return next();
 }
-} // namespace cli
+} // namespace znt::cli

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace cli
+namespace znt::cli
 {
 // A usage or input error: printed as one line to stderr, exit status 2.
 struct Failure : std::runtime_error
@@ -37,4 +37,4 @@ private:
     const juce::StringArray& args;
     int index;
 };
-} // namespace cli
+} // namespace znt::cli

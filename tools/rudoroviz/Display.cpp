@@ -1,14 +1,14 @@
 #include "Display.h"
 
 #include "CommandLine.h"
+#include "NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
 
-#include <cmath>
 #include <iostream>
 #include <vector>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -44,10 +44,8 @@ int runCurve(const juce::StringArray& args)
 
     std::vector<float> curve;
     processor.readFilterCurve(slot - 1, curve);
-    juce::Array<juce::var> values;
-    for (const float v : curve)
-        values.add(std::isfinite(v) ? static_cast<double>(v) : -120.0); // as the frame sends it
-    std::cout << juce::JSON::toString(juce::var(values), true).toStdString() << std::endl;
+    // Values that are not finite go out as the frame sends them.
+    std::cout << juce::JSON::toString(znt::arrayOf(curve), true).toStdString() << std::endl;
     return 0;
 }
-} // namespace cli
+} // namespace znt::cli

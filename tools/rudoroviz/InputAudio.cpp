@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -209,4 +209,4 @@ void InputAudio::read(float* left, float* right, int n)
         done += static_cast<int>(k);
     }
 }
-} // namespace cli
+} // namespace znt::cli

@@ -9,7 +9,7 @@
 
 struct SRC_STATE_tag;
 
-namespace cli
+namespace znt::cli
 {
 class InputAudio
 {
@@ -51,4 +51,4 @@ private:
     size_t convertedStart = 0, convertedEnd = 0;
     bool inputEnded = false, resamplerDrained = false;
 };
-} // namespace cli
+} // namespace znt::cli

@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -26,7 +26,7 @@ int runPresets(const juce::StringArray& args)
         throw Failure(("presets: unknown option '" + args[0] + "'").toStdString());
 
     juce::Array<juce::var> list;
-    for (const auto& entry : zantu::PresetManager::listPresets())
+    for (const auto& entry : znt::PresetManager::listPresets())
     {
         auto* object = new juce::DynamicObject();
         object->setProperty("name", entry.name);
@@ -50,19 +50,19 @@ int runSavePreset(const juce::StringArray& args)
             throw Failure(("save-preset: unknown option '" + option + "'").toStdString());
     }
 
-    const auto legal = zantu::PresetManager::legalName(name);
+    const auto legal = znt::PresetManager::legalName(name);
     if (legal.isEmpty())
         throw Failure(("save-preset: '" + name + "' leaves no usable file name").toStdString());
-    if (zantu::findFactoryPreset(legal) != nullptr)
+    if (znt::findFactoryPreset(legal) != nullptr)
         throw Failure(("save-preset: '" + legal + "' is a factory preset name").toStdString());
 
     RudoroVizazProcessor processor;
     applySound(processor, sound);
     if (!processor.presetManager.save(name))
-        throw Failure(("save-preset: cannot write '" +
-                       zantu::PresetManager::fileForPreset(legal).getFullPathName() + "'")
-                          .toStdString());
-    std::cout << zantu::PresetManager::fileForPreset(legal).getFullPathName() << std::endl;
+        throw Failure(
+            ("save-preset: cannot write '" + znt::PresetManager::fileForPreset(legal).getFullPathName() + "'")
+                .toStdString());
+    std::cout << znt::PresetManager::fileForPreset(legal).getFullPathName() << std::endl;
     return 0;
 }
 
@@ -71,11 +71,11 @@ int runDeletePreset(const juce::StringArray& args)
     const auto name = requireName("delete-preset", args);
     if (args.size() > 1)
         throw Failure(("delete-preset: unexpected argument '" + args[1] + "'").toStdString());
-    if (zantu::findFactoryPreset(name) != nullptr)
+    if (znt::findFactoryPreset(name) != nullptr)
         throw Failure(
             ("delete-preset: '" + name + "' is a factory preset and cannot be deleted").toStdString());
 
-    const auto file = zantu::PresetManager::fileForPreset(name);
+    const auto file = znt::PresetManager::fileForPreset(name);
     if (!file.existsAsFile())
         throw Failure(("delete-preset: no user preset named '" + name + "'").toStdString());
 
@@ -85,4 +85,4 @@ int runDeletePreset(const juce::StringArray& args)
     std::cout << file.getFullPathName() << std::endl;
     return 0;
 }
-} // namespace cli
+} // namespace znt::cli

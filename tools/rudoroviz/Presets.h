@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace znt::cli
 {
 // `rudoroviz presets`: the factory bank in bank order, then the user presets, as a JSON
 // array of {"name", "factory", "category"} on stdout.
@@ -16,4 +16,4 @@ int runSavePreset(const juce::StringArray& args);
 // `rudoroviz delete-preset NAME`: deletes a user preset, as the editor's Delete does,
 // and prints the file deleted.
 int runDeletePreset(const juce::StringArray& args);
-} // namespace cli
+} // namespace znt::cli

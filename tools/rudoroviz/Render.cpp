@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-namespace cli
+namespace znt::cli
 {
 namespace
 {
@@ -453,7 +453,7 @@ int runFrame(const juce::StringArray& args)
                          processor.advanceSpectrum();
                      return Next::carryOn;
                  });
-    const auto frame = processor.buildFrame();
+    const auto frame = znt::frameRecord(processor.nextDisplayFrame());
     processor.releaseResources();
     std::cout << juce::JSON::toString(frame, true).toStdString() << std::endl;
     return 0;
@@ -476,4 +476,4 @@ int runSettings(const juce::StringArray& args)
     std::cout << juce::JSON::toString(znt::settingsRecord(processor)).toStdString() << std::endl;
     return 0;
 }
-} // namespace cli
+} // namespace znt::cli

@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-namespace cli
+namespace znt::cli
 {
 // `rudoroviz render ...`: renders the processor offline to a 32-bit float stereo WAV.
 // `args` holds every argument after the word "render". Returns the exit status;
-// throws cli::Failure on bad input, before any output file exists.
+// throws znt::cli::Failure on bad input, before any output file exists.
 int runRender(const juce::StringArray& args);
 
 // `rudoroviz frame ...`: renders like `render` (every option but --out) and prints the
@@ -19,4 +19,4 @@ int runParams(const juce::StringArray& args);
 // `rudoroviz settings`: the settings record the editor's page reads at start (parameters,
 // filter groups and types, presets, version) as JSON on stdout.
 int runSettings(const juce::StringArray& args);
-} // namespace cli
+} // namespace znt::cli

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace cli
+namespace znt::cli
 {
 bool parseSoundOption(const juce::String& option, ArgReader& reader, SoundOptions& sound)
 {
@@ -66,4 +66,4 @@ void applySound(RudoroVizazProcessor& processor, const SoundOptions& sound)
         parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(clamped)));
     }
 }
-} // namespace cli
+} // namespace znt::cli

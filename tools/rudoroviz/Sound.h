@@ -7,7 +7,7 @@
 
 class RudoroVizazProcessor;
 
-namespace cli
+namespace znt::cli
 {
 // Where a rendered or saved sound comes from: at most one preset (a factory or user
 // preset by name, or a preset file), then single parameter values on top of it.
@@ -28,4 +28,4 @@ bool parseSoundOption(const juce::String& option, ArgReader& reader, SoundOption
 // the parameter's own units and clamped to its range. Throws Failure on an unknown
 // preset, an unreadable preset file, an unknown ID or a value that is not a number.
 void applySound(RudoroVizazProcessor& processor, const SoundOptions& sound);
-} // namespace cli
+} // namespace znt::cli

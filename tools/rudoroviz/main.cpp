@@ -81,24 +81,24 @@ int main(int argc, char* argv[])
     try
     {
         if (command == "render")
-            return cli::runRender(rest);
+            return znt::cli::runRender(rest);
         if (command == "params")
-            return cli::runParams(rest);
+            return znt::cli::runParams(rest);
         if (command == "settings")
-            return cli::runSettings(rest);
+            return znt::cli::runSettings(rest);
         if (command == "presets")
-            return cli::runPresets(rest);
+            return znt::cli::runPresets(rest);
         if (command == "save-preset")
-            return cli::runSavePreset(rest);
+            return znt::cli::runSavePreset(rest);
         if (command == "delete-preset")
-            return cli::runDeletePreset(rest);
+            return znt::cli::runDeletePreset(rest);
         if (command == "curve")
-            return cli::runCurve(rest);
+            return znt::cli::runCurve(rest);
         if (command == "frame")
-            return cli::runFrame(rest);
-        throw cli::Failure(("unknown command '" + command + "' (try 'rudoroviz --help')").toStdString());
+            return znt::cli::runFrame(rest);
+        throw znt::cli::Failure(("unknown command '" + command + "' (try 'rudoroviz --help')").toStdString());
     }
-    catch (const cli::Failure& failure)
+    catch (const znt::cli::Failure& failure)
     {
         std::cerr << "rudoroviz: " << failure.what() << std::endl;
         return kExitUsage;
