@@ -98,6 +98,18 @@ public:
         return {x, fc, lastG, r};
     }
 
+    // Takes `other`'s remembered coefficient when it belongs to `cutoffHz` (once limited) at
+    // the same rate: the value the tangent would give, without computing it again. For the
+    // second channel of a slot whose lanes share a moving cutoff.
+    void adoptCoefficient(const FilterChannel& other, float cutoffHz) noexcept
+    {
+        if (other.sampleRate == sampleRate && other.lastCutoffHz == limitFilterHz(cutoffHz, sampleRate))
+        {
+            lastCutoffHz = other.lastCutoffHz;
+            lastG = other.lastG;
+        }
+    }
+
     // The runaway guard: an output beyond ±10000 or not finite clears every state and reads 0.
     float guard(float y) noexcept
     {

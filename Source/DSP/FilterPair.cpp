@@ -96,6 +96,7 @@ void processFilterPair(FilterChannel& left, FilterChannel& right, int type, cons
     if (hasPairKernel(type))
     {
         const auto inL = left.prepareInput(l.input, l.cutoffHz, l.resonance, l.drive);
+        right.adoptCoefficient(left, r.cutoffHz);
         const auto inR = right.prepareInput(r.input, r.cutoffHz, r.resonance, r.drive);
         const V x = pair(inL.x, inR.x);
         const V g = pair(inL.g, inR.g);

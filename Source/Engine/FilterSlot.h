@@ -136,11 +136,16 @@ inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, flo
 
     // The exponentials are recomputed only when their argument changes: a held cutoff or
     // drive costs nothing, and every value is the one the formula gives.
+    // The right channel takes the left's result when both lanes move together.
     auto& c = cache[static_cast<std::size_t>(channel)];
     if (x != c.cutoffOctaves)
     {
+        const auto& left = cache[0];
         c.cutoffOctaves = x;
-        c.cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
+        if (channel == 1 && x == left.cutoffOctaves)
+            c.cutoffHz = left.cutoffHz;
+        else
+            c.cutoffHz = x < kMinCutoffOctaves ? kMinCutoffHz : std::exp2(std::min(x, kMaxCutoffOctaves));
     }
     if (d != c.driveDb)
     {
@@ -164,6 +169,8 @@ inline float FilterSlot::processChannel(int channel, const FilterSlotMod& mod, f
     if (type != 0)
     {
         const auto a = argsFor(channel, mod, osc, input);
+        if (channel == 1)
+            channels[1].adoptCoefficient(channels[0], a.cutoffHz);
         y = channels[static_cast<std::size_t>(channel)].process(input, type, a.cutoffHz, a.resonance,
                                                                 a.drive);
     }

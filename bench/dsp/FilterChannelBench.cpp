@@ -1,6 +1,7 @@
 // One filter channel per type, in CPU ns per sample, with the cutoff moving every sample
-// and with it held.
+// and with it held; and the phasers' two-lane kernel per channel-sample.
 #include "DSP/FilterChannel.h"
+#include "DSP/FilterPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +80,54 @@ void FilterChannelProcessHeld(benchmark::State& state)
 {
     runType(state, [](std::size_t) { return 1000.0f; });
 }
+// Both channels of a slot through the two-lane kernel (types that have one), cutoff moving
+// every sample (a little apart on the two lanes) or held; CPU ns per channel-sample.
+void FilterPairProcess(benchmark::State& state, bool held)
+{
+    const int type = static_cast<int>(state.range(0));
+    const Signals& s = signals();
+    znt::FilterChannel left, right;
+    left.prepare(kSampleRate);
+    right.prepare(kSampleRate);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (std::size_t n = 0; n < kBlockSize; ++n)
+        {
+            const float cutoffHz = held ? 1000.0f : s.cutoffHz[n];
+            float l = 0.0f, r = 0.0f;
+            znt::processFilterPair(left, right, type, {s.input[n], cutoffHz, 0.5f, 2.0f},
+                                   {-s.input[n], 1.1f * cutoffHz, 0.5f, 2.0f}, l, r);
+            sum += l + r;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    const auto channelSamples = 2.0 * static_cast<double>(state.iterations()) * kBlockSize;
+    state.SetItemsProcessed(static_cast<std::int64_t>(channelSamples));
+    state.SetLabel(std::string(znt::kFilterTypes[static_cast<std::size_t>(type)].name));
+    state.counters["cpu_per_sample"] =
+        benchmark::Counter(channelSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FilterPairProcessSwept(benchmark::State& state)
+{
+    FilterPairProcess(state, false);
+}
+
+void FilterPairProcessHeld(benchmark::State& state)
+{
+    FilterPairProcess(state, true);
+}
+
+void pairKernelTypes(benchmark::internal::Benchmark* b)
+{
+    for (int type = 0; type <= znt::FilterType::Last; ++type)
+        if (znt::hasPairKernel(type))
+            b->Arg(type);
+}
 } // namespace
 
+BENCHMARK(FilterPairProcessSwept)->Apply(pairKernelTypes)->ArgName("type");
+BENCHMARK(FilterPairProcessHeld)->Apply(pairKernelTypes)->ArgName("type");
 BENCHMARK(FilterChannelProcess)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
 BENCHMARK(FilterChannelProcessHeld)->DenseRange(0, znt::FilterType::Last)->ArgName("type");

@@ -183,6 +183,43 @@ TEST(FilterSlot, LevelAndBalancePanOnThePair)
     }
 }
 
+TEST(FilterSlot, BothChannelsEqualTwoPlainChannelsBitForBitWhetherTheLanesMoveTogetherOrApart)
+{
+    // The pair path shares the left channel's cutoff and coefficient with the right when the
+    // lanes agree, and runs the phasers on two SIMD lanes: neither may change a bit.
+    const int types[] = {FilterType::MoogLp24dB, FilterType::Lowpass12dB, FilterType::Phaser12,
+                         FilterType::FormantA};
+    for (const int type : types)
+        for (const bool together : {true, false})
+        {
+            auto slot = slotAt({type, 700.0f, 0.6f, 6.0f});
+            FilterChannel soloL, soloR;
+            soloL.prepare(kRate);
+            soloR.prepare(kRate);
+            const auto x = testInput();
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                const float sweep = 0.3f * std::sin(0.02f * static_cast<float>(i));
+                ModOffsets m{};
+                m[moddst::f1Cutoff] = {sweep, together ? sweep : -sweep};
+                float left = x[i], right = 0.5f * x[i];
+                slot.processPair(0, m, 0.0f, left, right);
+
+                auto hz = [](float mod)
+                {
+                    return std::exp2(std::log2(700.0f) + FilterSlot::kCutoffModOctaves * mod);
+                };
+                const float drive = std::pow(10.0f, 6.0f / 20.0f);
+                const float wantL = soloL.process(x[i], type, hz(sweep), 0.6f, drive);
+                const float wantR =
+                    soloR.process(0.5f * x[i], type, hz(together ? sweep : -sweep), 0.6f, drive);
+                // Mix 1 still goes through the blend: in + 1·(y − in).
+                ASSERT_EQ(left, x[i] + 1.0f * (wantL - x[i])) << type << " sample " << i;
+                ASSERT_EQ(right, 0.5f * x[i] + 1.0f * (wantR - 0.5f * x[i])) << type << " sample " << i;
+            }
+        }
+}
+
 TEST(FilterSlot, EachLaneReadsItsSlotsDestinationsAndBothCutoffs)
 {
     ModOffsets m{};
