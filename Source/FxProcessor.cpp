@@ -1,3 +1,4 @@
+// The "RudoroVIZAZ FX" processor: its stereo buses, its name and the layouts it accepts.
 #include "FxProcessor.h"
 
 namespace znt

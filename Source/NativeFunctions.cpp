@@ -1,3 +1,4 @@
+// The native functions the page calls, the records they return, and their registration.
 #include "NativeFunctions.h"
 
 #include "DSP/FilterTypes.h"

@@ -1,3 +1,5 @@
+// Serves the page's files: from the development folder when it holds the file, else from the
+// table compiled into the program, each with its MIME type.
 #include "PageResources.h"
 
 #include "BinaryData.h"

@@ -1,3 +1,5 @@
+// The plug-in window: building the web view with its relays and native functions, the
+// wake-up watcher's events, the size from the UI scale, and the "shown" event.
 #include "PluginEditor.h"
 
 #include "NativeFunctions.h"

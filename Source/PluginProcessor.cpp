@@ -1,3 +1,5 @@
+// The processor's construction and parameter binding, its plug-in properties, and the block:
+// parameter values, host position and MIDI handed to the engine.
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"

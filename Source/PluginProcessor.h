@@ -1,3 +1,5 @@
+// The audio processor: the parameter tree, the engine it runs every block, presets, the A/B
+// compare slots, the editor settings, the update check state and the display analysis.
 #pragma once
 
 #include "DisplayAnalyser.h"

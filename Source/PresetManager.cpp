@@ -1,3 +1,5 @@
+// The preset manager: reading stored XML safely, atomic preset file writes, and loading,
+// saving, deleting and listing presets.
 #include "PresetManager.h"
 
 #include "TextGuards.h"

@@ -1,3 +1,4 @@
+// The text guards: the UTF-8 check, the JSON reader's limits, exponent shortening and numberFromVar.
 #include "TextGuards.h"
 
 #include <limits>

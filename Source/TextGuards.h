@@ -1,3 +1,4 @@
+// Guards that check or tidy text from outside before the framework's readers see it.
 #pragma once
 
 #include <juce_core/juce_core.h>

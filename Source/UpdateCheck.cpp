@@ -1,3 +1,5 @@
+// The update check's version comparison, server request and reply reading, and the
+// processor's checkForUpdate, which runs them on a thread of their own.
 #include "UpdateCheck.h"
 
 #include "TextGuards.h"

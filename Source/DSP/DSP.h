@@ -1,3 +1,4 @@
+// One include for every DSP block of the program.
 #pragma once
 
 // Every DSP block of the program: standard C++ only, no framework.

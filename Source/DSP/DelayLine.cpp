@@ -1,3 +1,4 @@
+// The delay line's sizing: the power-of-two length, prepare and clear.
 #include "DelayLine.h"
 
 namespace znt

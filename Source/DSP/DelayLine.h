@@ -1,3 +1,4 @@
+// The fractional delay line: a power-of-two ring buffer with linearly interpolated reads.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The reverb's buffer sizes, its block configuration (line lengths, decay gains, damping,
+// pre-delay, diffusion) and the per-sample diffusers and feedback delay network.
 #include "FDNReverb.h"
 
 #include "FastMath.h"

@@ -1,3 +1,4 @@
+// The stereo reverb: a pre-delay, all-pass diffusers and an eight-line feedback delay network.
 #pragma once
 
 #include "DelayLine.h"

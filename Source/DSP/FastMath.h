@@ -1,3 +1,4 @@
+// Shared DSP arithmetic: π, the filter frequency limits, the soft clipper and the prewarp.
 #pragma once
 
 #include <algorithm>

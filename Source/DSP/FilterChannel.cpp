@@ -1,3 +1,5 @@
+// FilterChannel's preparation, state clearing and per-sample dispatch over the filter types,
+// with the Butterworth, band-pass, peak, notch, all-pass and Moog ladder types written out.
 #include "FilterChannel.h"
 
 #include "FastMath.h"

@@ -1,3 +1,5 @@
+// One filter slot for one audio channel: the state of every filter type, and one sample of
+// the chosen type behind the drive, the cutoff limit and the runaway guard.
 #pragma once
 
 #include "DelayLine.h"

@@ -1,3 +1,5 @@
+// The effect unit's set-up (line sizes, tone and low-cut coefficients, the reverb's
+// character) and the per-sample step of every delay, modulation and reverb type.
 #include "FxUnit.h"
 
 #include "FastMath.h"

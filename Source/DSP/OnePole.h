@@ -1,3 +1,4 @@
+// The trapezoidal one-pole filter: low-pass and high-pass steps on a state the caller owns.
 #pragma once
 
 namespace znt

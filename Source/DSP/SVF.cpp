@@ -1,3 +1,4 @@
+// The state-variable filter's reset; its per-sample steps are inline in the header.
 #include "SVF.h"
 
 namespace znt

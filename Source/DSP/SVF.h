@@ -1,3 +1,5 @@
+// The trapezoidal state-variable filter: one step's band-pass and low-pass outputs, and the
+// high-pass, notch and all-pass built from them.
 #pragma once
 
 namespace znt

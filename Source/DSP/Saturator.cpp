@@ -1,3 +1,4 @@
+// The saturator's preparation and the per-sample curve of every distortion type.
 #include "Saturator.h"
 
 #include "FastMath.h"

@@ -1,3 +1,5 @@
+// The bridge: JSON encoding, queued completions of native calls, page frames decoded and
+// dispatched, events sent back, and the initialisation data and script.
 #include "Bridge.h"
 
 #include "TextGuards.h"

@@ -1,3 +1,5 @@
+// The loopback server: the URL secret, request path checks, HTTP sessions serving the
+// page's files, WebSocket sessions carrying bridge frames, and the network thread.
 #include "BridgeServer.h"
 
 #include <boost/asio/io_context.hpp>

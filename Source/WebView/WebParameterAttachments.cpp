@@ -1,3 +1,5 @@
+// The parameter attachments of sliders, combo boxes and toggles: their properties, value
+// conversions both ways, and the gestures around page changes.
 #include "WebParameterAttachments.h"
 
 #include "TextGuards.h"

@@ -1,3 +1,4 @@
+// The relays: events sent to the page, page events read and checked, per control kind.
 #include "WebRelays.h"
 
 #include "Bridge.h"

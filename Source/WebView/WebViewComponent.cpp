@@ -1,3 +1,5 @@
+// The web view component: finding and running the helper program, embedding its window,
+// watching it, and the fallback panel when it cannot start.
 #include "WebViewComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>

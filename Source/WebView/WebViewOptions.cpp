@@ -1,3 +1,4 @@
+// The `with...` builders of the web view options, each returning a changed copy.
 #include "WebViewOptions.h"
 
 #include <algorithm>

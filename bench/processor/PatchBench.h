@@ -1,3 +1,4 @@
+// The shared driver of the processor benchmarks: a parameter setter and the timed block loop.
 #pragma once
 
 // Runs processBlock on a configured patch and reports a real-time factor: seconds of

@@ -1,3 +1,4 @@
+// The test binary's global operator new and delete, counting each thread's allocations.
 #include "AllocationGuard.h"
 
 #include <cstdlib>

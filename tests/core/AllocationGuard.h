@@ -1,3 +1,4 @@
+// A guard that counts the current thread's heap allocations during a test.
 #pragma once
 
 // Counts heap allocations made by the current thread while a guard is alive. The

@@ -1,3 +1,4 @@
+// A test processor holding only the parameter tree.
 #pragma once
 
 // A bare processor holding only the parameter tree, for tests of the layout itself.

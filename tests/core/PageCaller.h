@@ -1,3 +1,4 @@
+// A test helper that calls native functions through a bridge as the page does.
 #pragma once
 
 // Calls native functions the way the page does: an "__juce__invoke" envelope into a

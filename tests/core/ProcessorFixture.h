@@ -1,3 +1,4 @@
+// Test helpers for the real processor: buses, parameter setting, preparing and block runs.
 #pragma once
 
 // Small helpers for driving the real processor the way a host does.

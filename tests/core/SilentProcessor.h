@@ -1,3 +1,4 @@
+// A test processor that does nothing.
 #pragma once
 
 // A processor that does nothing, for tests that only need something to hold parameters.

@@ -1,3 +1,5 @@
+// The delay line: initial size, sizing and storage reuse, integer and fractional reads,
+// the delay clamp, and clearing.
 #include "DSP/DelayLine.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Test measurements of effect output: echoes, peak and RMS level, and the decay time.
 #pragma once
 
 // Measurements on rendered effect output: echo positions and sizes, level and decay time.

@@ -1,3 +1,4 @@
+// The shared DSP arithmetic: π, the soft clipper's saturation and shape, and the prewarp.
 #include "DSP/FastMath.h"
 
 #include <gtest/gtest.h>

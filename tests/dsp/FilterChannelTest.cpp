@@ -1,3 +1,5 @@
+// The filter channel: responses of the classic types against their prototypes, the entry
+// limits, the runaway guard, shared state across types, prepare and the cached coefficient.
 #include "DSP/FilterChannel.h"
 #include "DSP/FastMath.h"
 #include "DSP/OnePole.h"

@@ -1,3 +1,4 @@
+// The state-variable and one-pole filters against bilinear biquads and known steps.
 #include "DSP/SVF.h"
 #include "DSP/FastMath.h"
 #include "DSP/OnePole.h"

@@ -1,3 +1,5 @@
+// Test measurements of single-sample processors: sine gain, impulse and frequency
+// response, response peaks, sine fits and deterministic noise.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The command line's number parsing and the option values read by ArgReader.
 #include "CommandLine.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Command-line plumbing of rudoroviz: the usage error, number parsing and the argument reader.
 #pragma once
 
 #include <juce_core/juce_core.h>

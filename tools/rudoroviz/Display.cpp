@@ -1,3 +1,4 @@
+// The `curve` command: a filter slot's response curve printed as JSON.
 #include "Display.h"
 
 #include "CommandLine.h"

@@ -1,3 +1,4 @@
+// The `curve` command of rudoroviz.
 #pragma once
 
 #include <juce_core/juce_core.h>

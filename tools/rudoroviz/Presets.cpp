@@ -1,3 +1,4 @@
+// The `presets`, `save-preset` and `delete-preset` commands.
 #include "Presets.h"
 
 #include "CommandLine.h"

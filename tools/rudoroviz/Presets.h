@@ -1,3 +1,4 @@
+// The preset commands of rudoroviz: list, save and delete.
 #pragma once
 
 #include <juce_core/juce_core.h>

@@ -1,3 +1,5 @@
+// The `render`, `frame`, `params` and `settings` commands: render options, the offline
+// block loop, the tail after an input file, progress and the WAV output.
 #include "Render.h"
 
 #include "CommandLine.h"

@@ -1,3 +1,4 @@
+// The render, frame, params and settings commands of rudoroviz.
 #pragma once
 
 #include <juce_core/juce_core.h>

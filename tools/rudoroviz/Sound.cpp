@@ -1,3 +1,4 @@
+// Reading the sound options and applying the preset and --set values to the processor.
 #include "Sound.h"
 
 #include "PluginProcessor.h"

@@ -1,3 +1,4 @@
+// The sound options of rudoroviz: a preset or preset file, then single parameter values.
 #pragma once
 
 #include "CommandLine.h"
