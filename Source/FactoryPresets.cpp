@@ -10,7 +10,7 @@ namespace znt
 namespace
 {
 constexpr float kOn = 1.0f;
-constexpr float kSynthMode = 1.0f;
+constexpr float kSynthMode = static_cast<float>(znt::Mode::Synth);
 constexpr float kSynthOscLevel = 0.8f;
 
 // Choice indices the bank uses, by name: filter, distortion and effect types, sync
@@ -21,25 +21,8 @@ namespace distortion = znt::DistortionType;
 namespace fxt = znt::FxType;
 namespace division = znt::SyncDivision;
 
-// Distortion positions and routings have no table of their own: their indices in the
-// parameters' choice lists.
-namespace dist // distortion positions
-{
-enum : int
-{
-    preFilter = 0,
-    postFilter = 1
-};
-} // namespace dist
-
-namespace routing
-{
-enum : int
-{
-    parallel = 2,
-    splitLR = 3
-};
-} // namespace routing
+namespace dist = znt::DistortionPosition;
+namespace routing = znt::Routing;
 
 float choice(int index)
 {
@@ -166,7 +149,7 @@ std::vector<FactoryPreset> buildBank()
             .filter(0, ft::MoogLp24dB, 300.0f, 0.6f, 4.0f)
             .lfoSync(0, LfoShape::Sine, division::Eighth, 0.0f)
             .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.55f)
-            .dist(distortion::SoftClip, 6.0f, 1.0f, dist::postFilter),
+            .dist(distortion::SoftClip, 6.0f, 1.0f, dist::PostFilter),
         P("Stereo Phaser", "Movement")
             .filter(0, ft::Phaser8, 800.0f, 0.6f, 0.0f)
             .lfo(0, LfoShape::Triangle, 0.3f, 90.0f)
@@ -193,7 +176,7 @@ std::vector<FactoryPreset> buildBank()
         P("Dual Peaks", "Movement")
             .filter(0, ft::Bandpass12dB, 300.0f, 0.7f, 0.0f)
             .filter(1, ft::Bandpass12dB, 2500.0f, 0.7f, 0.0f)
-            .set("routing", choice(routing::parallel))
+            .set("routing", choice(routing::Parallel))
             .lfo(0, LfoShape::Sine, 0.2f, 0.0f)
             .lfo(1, LfoShape::Sine, 0.13f, 0.0f)
             .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.3f)
@@ -201,7 +184,7 @@ std::vector<FactoryPreset> buildBank()
         P("Telephone", "Basics")
             .filter(0, ft::Highpass24dB, 400.0f, 0.2f, 0.0f)
             .filter(1, ft::Lowpass24dB, 3000.0f, 0.3f, 0.0f)
-            .dist(distortion::HardClip, 6.0f, 1.0f, dist::preFilter),
+            .dist(distortion::HardClip, 6.0f, 1.0f, dist::PreFilter),
         P("Lo-Fi Resampler", "Character")
             .filter(0, ft::Resample, 4000.0f, 0.6f, 0.0f)
             .filter(1, ft::Lowpass12dB, 5000.0f, 0.1f, 0.0f),
@@ -233,7 +216,7 @@ std::vector<FactoryPreset> buildBank()
             .filter(0, ft::EqHighShelf, 4000.0f, 0.7f, 0.0f)
             .fx(fxt::Plate, 200.0f, 0.5f, 0.75f, 0.35f),
         P("Wide Split", "Movement")
-            .set("routing", choice(routing::splitLR))
+            .set("routing", choice(routing::SplitLR))
             .filter(0, ft::Lowpass24dB, 700.0f, 0.4f, 0.0f)
             .filter(1, ft::Lowpass24dB, 1400.0f, 0.4f, 0.0f)
             .lfo(0, LfoShape::Sine, 0.2f, 180.0f)
@@ -249,7 +232,7 @@ std::vector<FactoryPreset> buildBank()
             .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.4f),
         P("FM Growl", "Character")
             .filter(0, ft::FmLowpass, 600.0f, 0.6f, 6.0f)
-            .dist(distortion::Tube, 9.0f, 1.0f, dist::postFilter),
+            .dist(distortion::Tube, 9.0f, 1.0f, dist::PostFilter),
         P("Osc FM Sweep", "Character")
             .filter(0, ft::Lowpass24dB, 800.0f, 0.6f, 0.0f)
             .set(f1Fm, 0.3f)
@@ -269,13 +252,13 @@ std::vector<FactoryPreset> buildBank()
         P("Elliptic Wall", "Basics").filter(0, ft::EllipticLp, 5000.0f, 0.3f, 0.0f),
         P("Tilt Warmth", "Basics")
             .filter(0, ft::EqTilt, 800.0f, 0.35f, 0.0f)
-            .dist(distortion::Tube, 4.0f, 1.0f, dist::preFilter),
+            .dist(distortion::Tube, 4.0f, 1.0f, dist::PreFilter),
         P("Crunch Box", "Character")
-            .dist(distortion::WaveWrap, 12.0f, 0.8f, dist::preFilter)
+            .dist(distortion::WaveWrap, 12.0f, 0.8f, dist::PreFilter)
             .filter(0, ft::Lowpass12dB, 3000.0f, 0.2f, 0.0f),
         P("Bit Rhythm", "Character")
             .filter(0, ft::Lowpass24dB, 8000.0f, 0.2f, 0.0f)
-            .dist(distortion::BitCrush, 24.0f, 0.0f, dist::postFilter)
+            .dist(distortion::BitCrush, 24.0f, 0.0f, dist::PostFilter)
             .steps({1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f}, division::Sixteenth, 0.0f)
             .mod(0, modsrc::stepSeq, moddst::distMix, 1.0f),
         P("Ensemble Pad", "Space")
@@ -289,7 +272,7 @@ std::vector<FactoryPreset> buildBank()
             .fx(fxt::Cathedral, 300.0f, 0.6f, 0.5f, 0.5f),
         P("Warble Tape", "Character")
             .filter(0, ft::Lowpass12dB, 6000.0f, 0.1f, 0.0f)
-            .dist(distortion::Warble, 10.0f, 1.0f, dist::postFilter)
+            .dist(distortion::Warble, 10.0f, 1.0f, dist::PostFilter)
             .fx(fxt::TapeDelay, 300.0f, 0.35f, 0.4f, 0.2f),
         P("Classic Bass", "Synth")
             .synth(OscType::Saw, 0.002f, 0.15f, -12.0f)

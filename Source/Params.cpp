@@ -48,8 +48,6 @@ constexpr int kSeqLengthMin = 1;
 constexpr int kSeqLengthMax = kNumSteps;
 
 // Defaults that differ between the instances of a group, and named choice indices.
-constexpr int kModeEffect = 0;
-constexpr int kModeSynth = 1;
 constexpr int kFilterDefaultTypes[kNumFilters] = {FilterType::MoogLp24dB, FilterType::Bypass};
 constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
 constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
@@ -201,8 +199,8 @@ juce::String singleDigit(int index)
 
 void addMaster(LayoutBuilder& b, bool effectVariant)
 {
-    b.addChoice("mode", "Mode", choices::modes(), effectVariant ? kModeEffect : kModeSynth);
-    b.addChoice("routing", "Routing", choices::routings(), 0);
+    b.addChoice("mode", "Mode", choices::modes(), effectVariant ? Mode::Effect : Mode::Synth);
+    b.addChoice("routing", "Routing", choices::routings(), Routing::Serial12);
     b.addFloat("inGain", "Input", kGainDb, 0.0f, F::decibel);
     b.addFloat("outGain", "Output", kGainDb, 0.0f, F::decibel);
     b.addFloat("mix", "Master Mix", kUnit, 1.0f, F::percent);
@@ -279,7 +277,7 @@ void addModSlot(LayoutBuilder& b, int i)
 void addDistortion(LayoutBuilder& b)
 {
     b.addChoice("dist_type", "Dist Type", choices::distortionTypes(), DistortionType::Bypass);
-    b.addChoice("dist_pos", "Dist Position", choices::distortionPositions(), 0);
+    b.addChoice("dist_pos", "Dist Position", choices::distortionPositions(), DistortionPosition::PreFilter);
     b.addFloat("dist_drive", "Dist Drive", kDriveDb, 6.0f, F::decibel);
     b.addFloat("dist_mix", "Dist Mix", kUnit, 1.0f, F::percent);
 }
@@ -320,13 +318,13 @@ namespace choices
 {
 const juce::StringArray& modes()
 {
-    static const juce::StringArray list{"Effect", "Synth"};
+    static const juce::StringArray list = namesOf(kModes);
     return list;
 }
 
 const juce::StringArray& routings()
 {
-    static const juce::StringArray list{"Serial 1 > 2", "Serial 2 > 1", "Parallel", "Split L / R"};
+    static const juce::StringArray list = namesOf(kRoutings);
     return list;
 }
 
@@ -374,7 +372,7 @@ const juce::StringArray& distortionTypes()
 
 const juce::StringArray& distortionPositions()
 {
-    static const juce::StringArray list{"Pre Filter", "Post Filter"};
+    static const juce::StringArray list = namesOf(kDistortionPositions);
     return list;
 }
 

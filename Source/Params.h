@@ -5,6 +5,7 @@
 #include "DSP/FilterTypes.h"
 #include "DSP/FxUnit.h"
 #include "DSP/Saturator.h"
+#include "Engine/Engine.h"
 #include "Engine/Lfo.h"
 #include "Engine/ModMatrix.h"
 #include "Engine/StepSequencer.h"
@@ -21,8 +22,8 @@ inline constexpr int kNumLfos = 2;
 inline constexpr int kNumSteps = StepSequencer::kNumSteps;
 inline constexpr int kNumParameters = 93;
 
-inline constexpr int kNumModes = 2;
-inline constexpr int kNumRoutings = 4;
+inline constexpr int kNumModes = Mode::Count;
+inline constexpr int kNumRoutings = Routing::Count;
 inline constexpr int kNumFilterTypes = FilterType::Count;
 inline constexpr int kNumOscTypes = OscType::Count;
 inline constexpr int kNumLfoShapes = static_cast<int>(LfoShape::Count);
@@ -30,7 +31,7 @@ inline constexpr int kNumDivisions = SyncDivision::Count;
 inline constexpr int kNumModSources = modsrc::count;
 inline constexpr int kNumModDestinations = moddst::count;
 inline constexpr int kNumDistTypes = DistortionType::Count;
-inline constexpr int kNumDistPositions = 2;
+inline constexpr int kNumDistPositions = DistortionPosition::Count;
 inline constexpr int kNumFxTypes = FxType::Count;
 
 // IDs of the grouped parameters, from zero-based indices: filter(0, "cutoff") is

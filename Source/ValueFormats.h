@@ -67,17 +67,18 @@ inline constexpr std::array<ValueFormat, static_cast<std::size_t>(ValueFormatId:
     {ValueFormatId::integer, "int", text::integer},
 }};
 
-// Every record sits at its own index and has a unit code and a text.
+// Every record sits at its own index and has a unit code. (That each has a text function
+// is checked by the tests: GCC 12 does not always take a function's address as a constant
+// here.)
 constexpr bool valueFormatsInOrder()
 {
     for (std::size_t i = 0; i < kValueFormats.size(); ++i)
         if (static_cast<std::size_t>(kValueFormats[i].id) != i || kValueFormats[i].unit.empty() ||
-            kValueFormats[i].text == nullptr || kValueFormats[i].typedPerValue <= 0.0)
+            kValueFormats[i].typedPerValue <= 0.0)
             return false;
     return true;
 }
-static_assert(valueFormatsInOrder(),
-              "kValueFormats: each record at its ValueFormatId, with a unit and a text");
+static_assert(valueFormatsInOrder(), "kValueFormats: each record at its ValueFormatId, with a unit");
 static_assert(kValueFormats.size() == static_cast<std::size_t>(ValueFormatId::Count));
 
 constexpr const ValueFormat& valueFormat(ValueFormatId id)

@@ -18,7 +18,6 @@ constexpr float kMinFxTimeMs = 1.0f;
 constexpr float kMaxFxTimeMs = 4000.0f;
 constexpr float kVelocityFloor = 0.4f; // velocity scales the voice from 0.4 (softest) to 1
 constexpr float kVelocitySpan = 0.6f;
-constexpr int kModeSynth = 1;
 
 float dbToGain(float db) noexcept
 {
@@ -191,9 +190,10 @@ void Engine::beginBlock(const BlockValues& v, const HostPosition& host, const Au
 
 void Engine::render(const AudioIo& io, int begin, int end) noexcept
 {
-    const bool preSaturation = distType != 0 && distPosition != 1;
-    const bool postSaturation = distType != 0 && distPosition == 1;
-    const bool synth = mode == kModeSynth;
+    // Any position but "Post Filter" saturates before the filters.
+    const bool postSaturation = distType != 0 && distPosition == DistortionPosition::PostFilter;
+    const bool preSaturation = distType != 0 && !postSaturation;
+    const bool synth = mode == Mode::Synth;
     ModOffsets m{};
 
     // Smoothers at rest keep their targets until the next block: read once, not stepped.
@@ -285,15 +285,15 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
         // 6. Filters by routing.
         switch (routing)
         {
-        case 0: // "Serial 1 > 2"
+        case Routing::Serial12:
             slots[0].processPair(0, m, osc, L, R);
             slots[1].processPair(1, m, osc, L, R);
             break;
-        case 1: // "Serial 2 > 1"
+        case Routing::Serial21:
             slots[1].processPair(1, m, osc, L, R);
             slots[0].processPair(0, m, osc, L, R);
             break;
-        case 2: // "Parallel": no gain compensation
+        case Routing::Parallel: // no gain compensation
         {
             float L2 = L, R2 = R;
             slots[0].processPair(0, m, osc, L, R);
@@ -302,7 +302,7 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
             R += R2;
             break;
         }
-        default: // "Split L / R", and any other value
+        default: // Routing::SplitLR, and any other value
         {
             // Filter 1 takes the left sample on its left channel, filter 2 the right sample
             // on its right channel, each with its own lane; pan does not apply.

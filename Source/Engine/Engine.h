@@ -17,10 +17,76 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace znt
 {
+// The small choice lists of the signal path, in their parameters' order (stored: append only).
+namespace Mode
+{
+enum : int
+{
+    Effect = 0, // the input runs through; the oscillator adds to it
+    Synth,      // the voice alone, played from MIDI
+    Count
+};
+} // namespace Mode
+
+namespace Routing
+{
+enum : int
+{
+    Serial12 = 0,
+    Serial21,
+    Parallel, // no gain compensation
+    SplitLR,  // filter 1 on the left, filter 2 on the right
+    Count
+};
+} // namespace Routing
+
+namespace DistortionPosition
+{
+enum : int
+{
+    PreFilter = 0,
+    PostFilter,
+    Count
+};
+} // namespace DistortionPosition
+
+struct EngineChoiceInfo
+{
+    int index;
+    std::string_view name;
+};
+
+inline constexpr std::array<EngineChoiceInfo, Mode::Count> kModes{
+    {{Mode::Effect, "Effect"}, {Mode::Synth, "Synth"}}};
+inline constexpr std::array<EngineChoiceInfo, Routing::Count> kRoutings{{
+    {Routing::Serial12, "Serial 1 > 2"},
+    {Routing::Serial21, "Serial 2 > 1"},
+    {Routing::Parallel, "Parallel"},
+    {Routing::SplitLR, "Split L / R"},
+}};
+inline constexpr std::array<EngineChoiceInfo, DistortionPosition::Count> kDistortionPositions{{
+    {DistortionPosition::PreFilter, "Pre Filter"},
+    {DistortionPosition::PostFilter, "Post Filter"},
+}};
+
+template <std::size_t N>
+constexpr bool engineChoicesInOrder(const std::array<EngineChoiceInfo, N>& list)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (list[i].index != static_cast<int>(i) || list[i].name.empty())
+            return false;
+    return true;
+}
+static_assert(engineChoicesInOrder(kModes), "kModes: each record at its index, with a name");
+static_assert(engineChoicesInOrder(kRoutings), "kRoutings: each record at its index, with a name");
+static_assert(engineChoicesInOrder(kDistortionPositions), "kDistortionPositions: each record at its index");
+
 struct LfoSettings
 {
     int shape = 0; // an LfoShape index
@@ -33,8 +99,8 @@ struct LfoSettings
 // Everything the engine reads from the parameters, once per block, in the parameters' units.
 struct BlockValues
 {
-    int mode = 1;    // 0 effect (input through), 1 synth
-    int routing = 0; // "Serial 1 > 2", "Serial 2 > 1", "Parallel", "Split L / R"
+    int mode = Mode::Synth;
+    int routing = Routing::Serial12;
     float inGainDb = 0.0f;
     float outGainDb = 0.0f;
     float mix = 1.0f;
@@ -61,8 +127,8 @@ struct BlockValues
     std::array<int, kNumModSlots> modDestination{};
     std::array<float, kNumModSlots> modAmount{};
 
-    int distType = 0;     // a saturation type; 0 bypasses
-    int distPosition = 0; // 0 before the filters, 1 after
+    int distType = 0; // a saturation type; 0 bypasses
+    int distPosition = DistortionPosition::PreFilter;
     float distDriveDb = 0.0f;
     float distMix = 1.0f;
 
@@ -177,10 +243,10 @@ private:
     GeometricSmoother fxTimeMs{1.0f}; // a geometric ramp must never start at 0
 
     // Fixed per block.
-    int mode = 1;
-    int routing = 0;
+    int mode = Mode::Synth;
+    int routing = Routing::Serial12;
     int distType = 0;
-    int distPosition = 0;
+    int distPosition = DistortionPosition::PreFilter;
     int fxType = 0;
     StepSequencer::Steps seqSteps{};
     std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block

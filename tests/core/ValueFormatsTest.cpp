@@ -137,6 +137,7 @@ TEST(ValueFormats, EachFormatHasItsOwnUnitCode)
     {
         EXPECT_TRUE(units.insert(format.unit).second) << format.unit;
         EXPECT_EQ(&znt::valueFormat(format.id), &format);
+        EXPECT_NE(format.text, nullptr) << format.unit;
     }
     EXPECT_EQ(units, (std::set<std::string_view>{"pct", "bipct", "dB", "Hz", "lfoHz", "s", "ms", "st", "deg",
                                                  "int"}));
