@@ -3,8 +3,8 @@
 // a length and that many raw bytes (well-formed or not: running status, stray data bytes,
 // unterminated SysEx, messages longer than a stack copy). After every block:
 //  - every output sample is finite and within ±4;
-//  - the held-note list holds each note 0..127 at most once, never grows past the room
-//    reserved in prepareToPlay, and a held note means an open gate.
+//  - the held-note list holds each note 0..127 at most once, never grows past its fixed
+//    128 entries, and a held note means an open gate.
 // At the end an all-notes-off empties the list and closes the gate, so every input starts
 // with no note held. (The processor is prepared once: a prepare per input, with its
 // seconds-long delay lines, would cost most of the run.)
@@ -30,10 +30,12 @@ juce::AudioBuffer<float>& buffer()
     return b;
 }
 
-void checkVoice(const znt::RudoroVizazProcessor& p, std::size_t reserved)
+void checkVoice(const znt::RudoroVizazProcessor& p)
 {
-    const auto& held = p.getHeldNotes();
-    znt::fuzz::check(held.capacity() == reserved, "the held-note list grew past its reserve");
+    const auto& voice = p.engine.voice;
+    znt::fuzz::check(voice.numHeldNotes >= 0 && voice.numHeldNotes <= znt::Voice::kMaxHeldNotes,
+                     "the held-note list grew past its 128 entries");
+    const auto held = voice.notesHeld();
     std::array<bool, 128> seen{};
     for (int note : held)
     {
@@ -87,8 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto* mode = p.apvts.getParameter("mode"))
         mode->setValueNotifyingHost(synth ? 1.0f : 0.0f);
 
-    static const auto reserved = p.getHeldNotes().capacity();
-
     juce::MidiBuffer midi;
     std::uint8_t bytes[kMaxEventBytes];
     for (int block = 0; block < kMaxBlocks && !in.empty(); ++block)
@@ -104,13 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 midi.addEvent(bytes, static_cast<int>(got), position);
         }
         processAndCheck(p, midi, blockSize);
-        checkVoice(p, reserved);
+        checkVoice(p);
     }
 
     midi.clear();
     midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
     processAndCheck(p, midi, blockSize);
-    checkVoice(p, reserved);
+    checkVoice(p);
     znt::fuzz::check(p.getHeldNotes().empty() && !p.isGateOpen(),
                      "all-notes-off left a note or the gate open");
     return 0;
