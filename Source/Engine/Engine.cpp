@@ -9,7 +9,6 @@ namespace znt
 {
 namespace
 {
-constexpr float kDbToGain = 0.115129255f; // ln(10) / 20: exp(dB * this) = 10^(dB / 20)
 constexpr float kDegreesPerCycle = 360.0f;
 constexpr float kRateModOctaves = 3.0f; // a full "LFO n Rate" offset moves the rate 3 octaves
 constexpr float kMiddleC = 60.0f;
@@ -18,11 +17,6 @@ constexpr float kMinFxTimeMs = 1.0f;
 constexpr float kMaxFxTimeMs = 4000.0f;
 constexpr float kVelocityFloor = 0.4f; // velocity scales the voice from 0.4 (softest) to 1
 constexpr float kVelocitySpan = 0.6f;
-
-float dbToGain(float db) noexcept
-{
-    return std::exp(db * kDbToGain);
-}
 
 // A non-finite sample becomes 0; a finite one is held to [-4, 4].
 float safeSample(float x) noexcept
@@ -100,20 +94,32 @@ void Engine::setRampLengths() noexcept
 
 void Engine::setSmoothersTo(const BlockValues& v) noexcept
 {
-    for (std::size_t s = 0; s < slots.size(); ++s)
-        slots[s].jumpTo(v.filter[s]);
-    inputGain.setCurrentAndTarget(dbToGain(v.inGainDb));
-    outputGain.setCurrentAndTarget(dbToGain(v.outGainDb));
-    masterMix.setCurrentAndTarget(v.mix);
-    oscLevel.setCurrentAndTarget(v.oscLevel);
-    oscTune.setCurrentAndTarget(v.oscTuneSemitones);
-    distDrive.setCurrentAndTarget(v.distDriveDb);
-    distMix.setCurrentAndTarget(v.distMix);
-    fxMix.setCurrentAndTarget(v.fxMix);
-    for (std::size_t k = 0; k < matrix.amount.size(); ++k)
-        matrix.amount[k].setCurrentAndTarget(v.modAmount[k]);
+    applySmoothed(v, true);
     // The raw time, whatever the sync switch says; a synced time ramps in from here.
     fxTimeMs.setCurrentAndTarget(v.fxTimeMs);
+}
+
+void Engine::applySmoothed(const BlockValues& v, bool jump) noexcept
+{
+    for (std::size_t s = 0; s < slots.size(); ++s)
+        jump ? slots[s].jumpTo(v.filter[s]) : slots[s].setTargets(v.filter[s]);
+    auto set = [jump](LinearSmoother& smoother, float value)
+    {
+        if (jump)
+            smoother.setCurrentAndTarget(value);
+        else
+            smoother.setTarget(value);
+    };
+    set(inputGain, dbToGain(v.inGainDb));
+    set(outputGain, dbToGain(v.outGainDb));
+    set(masterMix, v.mix);
+    set(oscLevel, v.oscLevel);
+    set(oscTune, v.oscTuneSemitones);
+    set(distDrive, v.distDriveDb);
+    set(distMix, v.distMix);
+    set(fxMix, v.fxMix);
+    for (std::size_t k = 0; k < matrix.amount.size(); ++k)
+        set(matrix.amount[k], v.modAmount[k]);
 }
 
 void Engine::setUpModulation(const BlockValues& v, const HostPosition& host) noexcept
@@ -160,18 +166,7 @@ void Engine::beginBlock(const BlockValues& v, const HostPosition& host, const Au
     fxType = v.fxType;
     seqSteps = v.seqSteps;
 
-    for (std::size_t s = 0; s < slots.size(); ++s)
-        slots[s].setTargets(v.filter[s]);
-    inputGain.setTarget(dbToGain(v.inGainDb));
-    outputGain.setTarget(dbToGain(v.outGainDb));
-    masterMix.setTarget(v.mix);
-    oscLevel.setTarget(v.oscLevel);
-    oscTune.setTarget(v.oscTuneSemitones);
-    distDrive.setTarget(v.distDriveDb);
-    distMix.setTarget(v.distMix);
-    fxMix.setTarget(v.fxMix);
-    for (std::size_t k = 0; k < matrix.amount.size(); ++k)
-        matrix.amount[k].setTarget(v.modAmount[k]);
+    applySmoothed(v, false);
 
     voice.setUpBlock(v.oscType, v.oscAttackSeconds, v.oscReleaseSeconds);
     setUpModulation(v, host);

@@ -233,6 +233,8 @@ private:
     static constexpr double kFxTimeSmoothingSeconds = 0.25;
 
     void setRampLengths() noexcept;
+    // Every linear smoother (slots, gains, mixes, matrix amounts) straight to `v`, or towards it.
+    void applySmoothed(const BlockValues& v, bool jump) noexcept;
     void beginBlock(const BlockValues& v, const HostPosition& host, const AudioIo& io) noexcept;
     void setUpModulation(const BlockValues& v, const HostPosition& host) noexcept;
     void render(const AudioIo& io, int begin, int end) noexcept;

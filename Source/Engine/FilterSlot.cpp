@@ -6,16 +6,6 @@
 
 namespace znt
 {
-namespace
-{
-constexpr float kDbToGain = 0.115129255f; // ln(10) / 20: exp(dB * this) = 10^(dB / 20)
-
-float dbToGain(float db) noexcept
-{
-    return std::exp(db * kDbToGain);
-}
-} // namespace
-
 void FilterSlot::prepare(double sampleRate)
 {
     for (auto& channel : channels)
@@ -29,30 +19,24 @@ void FilterSlot::setRampLength(double sampleRate, double seconds) noexcept
         s->setRampLength(sampleRate, seconds);
 }
 
-void FilterSlot::jumpTo(const FilterSlotSettings& s) noexcept
+void FilterSlot::apply(const FilterSlotSettings& s, bool jump) noexcept
 {
     type = s.type;
     pairKernel = hasPairKernel(type);
-    cutoffOctaves.setCurrentAndTarget(std::log2(s.cutoffHz));
-    resonance.setCurrentAndTarget(s.resonance);
-    driveDb.setCurrentAndTarget(s.driveDb);
-    mix.setCurrentAndTarget(s.mix);
-    levelGain.setCurrentAndTarget(dbToGain(s.levelDb));
-    pan.setCurrentAndTarget(s.pan);
-    fm.setCurrentAndTarget(s.fm);
-}
-
-void FilterSlot::setTargets(const FilterSlotSettings& s) noexcept
-{
-    type = s.type;
-    pairKernel = hasPairKernel(type);
-    cutoffOctaves.setTarget(std::log2(s.cutoffHz));
-    resonance.setTarget(s.resonance);
-    driveDb.setTarget(s.driveDb);
-    mix.setTarget(s.mix);
-    levelGain.setTarget(dbToGain(s.levelDb));
-    pan.setTarget(s.pan);
-    fm.setTarget(s.fm);
+    auto set = [jump](LinearSmoother& smoother, float value)
+    {
+        if (jump)
+            smoother.setCurrentAndTarget(value);
+        else
+            smoother.setTarget(value);
+    };
+    set(cutoffOctaves, std::log2(s.cutoffHz)); // smoothing is linear in octaves
+    set(resonance, s.resonance);
+    set(driveDb, s.driveDb);
+    set(mix, s.mix);
+    set(levelGain, dbToGain(s.levelDb));
+    set(pan, s.pan);
+    set(fm, s.fm);
 }
 
 void FilterSlot::filterBothChannels(const FilterSlotMod& modL, const FilterSlotMod& modR, float osc,

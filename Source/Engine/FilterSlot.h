@@ -14,6 +14,13 @@
 
 namespace znt
 {
+// 10^(dB / 20) as exp(dB · ln(10) / 20), the gain law of the engine's levels.
+inline float dbToGain(float db) noexcept
+{
+    constexpr float kDbToGain = 0.115129255f; // ln(10) / 20
+    return std::exp(db * kDbToGain);
+}
+
 // A slot's settings as the parameters hold them.
 struct FilterSlotSettings
 {
@@ -65,8 +72,8 @@ public:
     void prepare(double sampleRate);
     void setRampLength(double sampleRate, double seconds) noexcept;
     // Every smoother straight to the settings (no ramp), or ramping towards them.
-    void jumpTo(const FilterSlotSettings& s) noexcept;
-    void setTargets(const FilterSlotSettings& s) noexcept;
+    void jumpTo(const FilterSlotSettings& s) noexcept { apply(s, true); }
+    void setTargets(const FilterSlotSettings& s) noexcept { apply(s, false); }
 
     // Call at the start of each run of samples: smoothers at rest hold their targets
     // until the next block, so their values are set once here and not stepped.
@@ -105,6 +112,7 @@ public:
     static FilterSlotMod modFor(int slot, int lane, const ModOffsets& m) noexcept;
 
 private:
+    void apply(const FilterSlotSettings& s, bool jump) noexcept;
     // The channel's filter arguments: modulated cutoff (octaves to Hz), resonance and drive.
     FilterArgs argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
     // Both channels through one two-lane kernel (the same values as one by one), kept out of
