@@ -1,4 +1,4 @@
-// FilterChannel's preparation, state clearing and per-sample dispatch over the filter types,
+// FilterChannel's preparation, state clearing and one kernel per filter type (chosen by index),
 // with the Butterworth, band-pass, peak, notch, all-pass and Moog ladder types written out.
 #include "FilterChannel.h"
 
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace znt
 {
@@ -88,240 +90,307 @@ void FilterChannel::clearState()
     heldSample = 0.0f;
 }
 
-float FilterChannel::process(float input, int type, float cutoffHz, float resonance, float drive)
+template <int Type>
+[[gnu::always_inline]] inline float FilterChannel::typed(const Input& in) noexcept
 {
-    if (type == FilterType::Bypass)
-        return input;
-
-    const Input in = prepareInput(input, cutoffHz, resonance, drive);
     const float x = in.x;
     const float fc = in.fc;
     const float g = in.g;
+    const float r = in.r;
 
     float y = x;
-    if (type <= FilterType::Last)
+    switch (Type)
     {
-        const float r = in.r;
-
-        switch (type)
-        {
-        case FilterType::Lowpass6dB:
-            y = OnePole::lowpass(stage[0], x, g);
-            break;
-        case FilterType::Lowpass12dB:
-            y = svf[0].tick(x, g, kOrder2.at(r)).lp;
-            break;
-        case FilterType::Lowpass18dB:
-            y = svf[0].tick(OnePole::lowpass(stage[0], x, g), g, kOrder3.at(r)).lp;
-            break;
-        case FilterType::Lowpass24dB:
-            y = svf[0].tick(x, g, kOrder4Fixed).lp;
-            y = svf[1].tick(y, g, kOrder4.at(r)).lp;
-            break;
-        case FilterType::Lowpass36dB:
-            y = svf[0].tick(x, g, kOrder6Fixed[0]).lp;
-            y = svf[1].tick(y, g, kOrder6Fixed[1]).lp;
-            y = svf[2].tick(y, g, kOrder6.at(r)).lp;
-            break;
-        case FilterType::Lowpass48dB:
-            y = svf[0].tick(x, g, kOrder8Fixed[0]).lp;
-            y = svf[1].tick(y, g, kOrder8Fixed[1]).lp;
-            y = svf[2].tick(y, g, kOrder8Fixed[2]).lp;
-            y = svf[3].tick(y, g, kOrder8.at(r)).lp;
-            break;
-        case FilterType::Highpass6dB:
-            y = OnePole::highpass(stage[0], x, g);
-            break;
-        case FilterType::Highpass12dB:
-            y = svf[0].hp(x, g, kOrder2.at(r));
-            break;
-        case FilterType::Highpass18dB:
-            y = svf[0].hp(OnePole::highpass(stage[0], x, g), g, kOrder3.at(r));
-            break;
-        case FilterType::Highpass24dB:
-            y = svf[0].hp(x, g, kOrder4Fixed);
-            y = svf[1].hp(y, g, kOrder4.at(r));
-            break;
-        case FilterType::Highpass36dB:
-            y = svf[0].hp(x, g, kOrder6Fixed[0]);
-            y = svf[1].hp(y, g, kOrder6Fixed[1]);
-            y = svf[2].hp(y, g, kOrder6.at(r));
-            break;
-        case FilterType::Highpass48dB:
-            y = svf[0].hp(x, g, kOrder8Fixed[0]);
-            y = svf[1].hp(y, g, kOrder8Fixed[1]);
-            y = svf[2].hp(y, g, kOrder8Fixed[2]);
-            y = svf[3].hp(y, g, kOrder8.at(r));
-            break;
-        case FilterType::Bandpass6dB:
-        {
-            const float h = x - OnePole::lowpass(stage[0], x, g);
-            y = kBandpass6Gain * OnePole::lowpass(stage[1], h, g);
-            break;
-        }
-        case FilterType::Bandpass12dB:
-        {
-            const float k = kOrder2.at(r);
-            y = k * svf[0].tick(x, g, k).bp;
-            break;
-        }
-        case FilterType::Bandpass24dB:
-        {
-            const float k = kOrder2.at(r);
-            y = k * svf[0].tick(x, g, k).bp;
-            y = k * svf[1].tick(y, g, k).bp;
-            break;
-        }
-        case FilterType::Peak:
-        {
-            const float k = kPeakDamping.at(r);
-            const float bp = svf[0].tick(x, g, k).bp;
-            y = x + (kPeakBaseGain + kPeakResonanceGain * r) * k * bp;
-            break;
-        }
-        case FilterType::Notch12dB:
-            y = svf[0].notch(x, g, kNotch.at(r));
-            break;
-        case FilterType::Notch24dB:
-        {
-            const float k = kNotch.at(r);
-            y = svf[0].notch(x, g, k);
-            y = svf[1].notch(y, g, k);
-            break;
-        }
-        case FilterType::Allpass12dB:
-            y = svf[0].ap(x, g, kOrder2.at(r));
-            break;
-        case FilterType::Allpass24dB:
-        {
-            const float k = kOrder2.at(r);
-            y = svf[0].ap(x, g, k);
-            y = svf[1].ap(y, g, k);
-            break;
-        }
-        case FilterType::MoogLp24dB:
-        {
-            const LadderTaps t = ladderStep(x, g, r);
-            y = t.gain * t.y4;
-            break;
-        }
-        case FilterType::MoogLp12dB:
-        {
-            const LadderTaps t = ladderStep(x, g, r);
-            y = t.gain * t.y2;
-            break;
-        }
-        case FilterType::MoogBandpass:
-        {
-            const LadderTaps t = ladderStep(x, g, r);
-            y = t.gain * (kMoogBandpassGain * (t.y1 - t.y2));
-            break;
-        }
-        case FilterType::MoogHighpass:
-        {
-            // u·(1 − H)⁴ expanded with the binomial coefficients: the four-pole high-pass.
-            const LadderTaps t = ladderStep(x, g, r);
-            y = t.gain * (t.u - 4.0f * t.y1 + 6.0f * t.y2 - 4.0f * t.y3 + t.y4);
-            break;
-        }
-        case FilterType::DiodeLp18dB:
-            y = diode(x, g, r);
-            break;
-        case FilterType::DriveLp12dB:
-            y = driveLowpass(x, g, r);
-            break;
-        case FilterType::Resonator:
-            y = resonator(x, g, r);
-            break;
-        case FilterType::ResonatorDuo:
-            y = resonatorDuo(x, fc, g, r);
-            break;
-        case FilterType::FormantA:
-        case FilterType::FormantE:
-        case FilterType::FormantI:
-        case FilterType::FormantO:
-        case FilterType::FormantU:
-            y = formant(x, type - FilterType::FormantA, fc, r);
-            break;
-        case FilterType::VocalMorph:
-            y = vocalMorph(x, fc, r);
-            break;
-        case FilterType::MShape:
-            y = mShape(x, fc, r);
-            break;
-        case FilterType::WShape:
-            y = wShape(x, fc, r);
-            break;
-        case FilterType::OctavePeaks:
-            y = octavePeaks(x, fc, g, r);
-            break;
-        case FilterType::OctaveNotches:
-            y = octaveNotches(x, fc, g, r);
-            break;
-        case FilterType::Phaser4:
-            y = phaser(x, g, r, 4, 0);
-            break;
-        case FilterType::Phaser8:
-            y = phaser(x, g, r, 8, 1);
-            break;
-        case FilterType::Phaser12:
-            y = phaser(x, g, r, 12, 2);
-            break;
-        case FilterType::CombPlus:
-            y = combFilter(x, fc, r, 1.0f);
-            break;
-        case FilterType::CombMinus:
-            y = combFilter(x, fc, r, -1.0f);
-            break;
-        case FilterType::CombDamped:
-            y = combDamped(x, fc, r);
-            break;
-        case FilterType::EqPeak:
-            y = eqPeak(x, g, r);
-            break;
-        case FilterType::EqLowShelf:
-            y = eqLowShelf(x, g, r);
-            break;
-        case FilterType::EqHighShelf:
-            y = eqHighShelf(x, g, r);
-            break;
-        case FilterType::EqTilt:
-            y = eqTilt(x, g, r);
-            break;
-        case FilterType::FmLowpass:
-            y = fmFilter(x, fc, kOrder2.at(r), false);
-            break;
-        case FilterType::FmBandpass:
-            y = fmFilter(x, fc, kOrder2.at(r), true);
-            break;
-        case FilterType::RingMod:
-            y = ringMod(x, fc, r);
-            break;
-        case FilterType::AmLowpass:
-            y = amLowpass(x, fc, g, kOrder2.at(r));
-            break;
-        case FilterType::Resample:
-            y = resample(x, fc, r);
-            break;
-        case FilterType::ResampleLp:
-            y = resampleLowpass(x, fc, g, kOrder2.at(r));
-            break;
-        case FilterType::EllipticLp:
-            y = elliptic(x, g, r, false);
-            break;
-        case FilterType::EllipticHp:
-            y = elliptic(x, g, r, true);
-            break;
-        case FilterType::SaturatedBandpass:
-            y = saturatedBandpass(x, g, r);
-            break;
-        default:
-            // Negative indices, which the caller never passes, pass the driven input like
-            // indices above the list.
-            break;
-        }
+    case FilterType::Lowpass6dB:
+        y = OnePole::lowpass(stage[0], x, g);
+        break;
+    case FilterType::Lowpass12dB:
+        y = svf[0].tick(x, g, kOrder2.at(r)).lp;
+        break;
+    case FilterType::Lowpass18dB:
+        y = svf[0].tick(OnePole::lowpass(stage[0], x, g), g, kOrder3.at(r)).lp;
+        break;
+    case FilterType::Lowpass24dB:
+        y = svf[0].tick(x, g, kOrder4Fixed).lp;
+        y = svf[1].tick(y, g, kOrder4.at(r)).lp;
+        break;
+    case FilterType::Lowpass36dB:
+        y = svf[0].tick(x, g, kOrder6Fixed[0]).lp;
+        y = svf[1].tick(y, g, kOrder6Fixed[1]).lp;
+        y = svf[2].tick(y, g, kOrder6.at(r)).lp;
+        break;
+    case FilterType::Lowpass48dB:
+        y = svf[0].tick(x, g, kOrder8Fixed[0]).lp;
+        y = svf[1].tick(y, g, kOrder8Fixed[1]).lp;
+        y = svf[2].tick(y, g, kOrder8Fixed[2]).lp;
+        y = svf[3].tick(y, g, kOrder8.at(r)).lp;
+        break;
+    case FilterType::Highpass6dB:
+        y = OnePole::highpass(stage[0], x, g);
+        break;
+    case FilterType::Highpass12dB:
+        y = svf[0].hp(x, g, kOrder2.at(r));
+        break;
+    case FilterType::Highpass18dB:
+        y = svf[0].hp(OnePole::highpass(stage[0], x, g), g, kOrder3.at(r));
+        break;
+    case FilterType::Highpass24dB:
+        y = svf[0].hp(x, g, kOrder4Fixed);
+        y = svf[1].hp(y, g, kOrder4.at(r));
+        break;
+    case FilterType::Highpass36dB:
+        y = svf[0].hp(x, g, kOrder6Fixed[0]);
+        y = svf[1].hp(y, g, kOrder6Fixed[1]);
+        y = svf[2].hp(y, g, kOrder6.at(r));
+        break;
+    case FilterType::Highpass48dB:
+        y = svf[0].hp(x, g, kOrder8Fixed[0]);
+        y = svf[1].hp(y, g, kOrder8Fixed[1]);
+        y = svf[2].hp(y, g, kOrder8Fixed[2]);
+        y = svf[3].hp(y, g, kOrder8.at(r));
+        break;
+    case FilterType::Bandpass6dB:
+    {
+        const float h = x - OnePole::lowpass(stage[0], x, g);
+        y = kBandpass6Gain * OnePole::lowpass(stage[1], h, g);
+        break;
     }
+    case FilterType::Bandpass12dB:
+    {
+        const float k = kOrder2.at(r);
+        y = k * svf[0].tick(x, g, k).bp;
+        break;
+    }
+    case FilterType::Bandpass24dB:
+    {
+        const float k = kOrder2.at(r);
+        y = k * svf[0].tick(x, g, k).bp;
+        y = k * svf[1].tick(y, g, k).bp;
+        break;
+    }
+    case FilterType::Peak:
+    {
+        const float k = kPeakDamping.at(r);
+        const float bp = svf[0].tick(x, g, k).bp;
+        y = x + (kPeakBaseGain + kPeakResonanceGain * r) * k * bp;
+        break;
+    }
+    case FilterType::Notch12dB:
+        y = svf[0].notch(x, g, kNotch.at(r));
+        break;
+    case FilterType::Notch24dB:
+    {
+        const float k = kNotch.at(r);
+        y = svf[0].notch(x, g, k);
+        y = svf[1].notch(y, g, k);
+        break;
+    }
+    case FilterType::Allpass12dB:
+        y = svf[0].ap(x, g, kOrder2.at(r));
+        break;
+    case FilterType::Allpass24dB:
+    {
+        const float k = kOrder2.at(r);
+        y = svf[0].ap(x, g, k);
+        y = svf[1].ap(y, g, k);
+        break;
+    }
+    case FilterType::MoogLp24dB:
+    {
+        const LadderTaps t = ladderStep(x, g, r);
+        y = t.gain * t.y4;
+        break;
+    }
+    case FilterType::MoogLp12dB:
+    {
+        const LadderTaps t = ladderStep(x, g, r);
+        y = t.gain * t.y2;
+        break;
+    }
+    case FilterType::MoogBandpass:
+    {
+        const LadderTaps t = ladderStep(x, g, r);
+        y = t.gain * (kMoogBandpassGain * (t.y1 - t.y2));
+        break;
+    }
+    case FilterType::MoogHighpass:
+    {
+        // u·(1 − H)⁴ expanded with the binomial coefficients: the four-pole high-pass.
+        const LadderTaps t = ladderStep(x, g, r);
+        y = t.gain * (t.u - 4.0f * t.y1 + 6.0f * t.y2 - 4.0f * t.y3 + t.y4);
+        break;
+    }
+    case FilterType::DiodeLp18dB:
+        y = diode(x, g, r);
+        break;
+    case FilterType::DriveLp12dB:
+        y = driveLowpass(x, g, r);
+        break;
+    case FilterType::Resonator:
+        y = resonator(x, g, r);
+        break;
+    case FilterType::ResonatorDuo:
+        y = resonatorDuo(x, fc, g, r);
+        break;
+    case FilterType::FormantA:
+    case FilterType::FormantE:
+    case FilterType::FormantI:
+    case FilterType::FormantO:
+    case FilterType::FormantU:
+        y = formant(x, Type - FilterType::FormantA, fc, r);
+        break;
+    case FilterType::VocalMorph:
+        y = vocalMorph(x, fc, r);
+        break;
+    case FilterType::MShape:
+        y = mShape(x, fc, r);
+        break;
+    case FilterType::WShape:
+        y = wShape(x, fc, r);
+        break;
+    case FilterType::OctavePeaks:
+        y = octavePeaks(x, fc, g, r);
+        break;
+    case FilterType::OctaveNotches:
+        y = octaveNotches(x, fc, g, r);
+        break;
+    case FilterType::Phaser4:
+        y = phaser(x, g, r, 4, 0);
+        break;
+    case FilterType::Phaser8:
+        y = phaser(x, g, r, 8, 1);
+        break;
+    case FilterType::Phaser12:
+        y = phaser(x, g, r, 12, 2);
+        break;
+    case FilterType::CombPlus:
+        y = combFilter(x, fc, r, 1.0f);
+        break;
+    case FilterType::CombMinus:
+        y = combFilter(x, fc, r, -1.0f);
+        break;
+    case FilterType::CombDamped:
+        y = combDamped(x, fc, r);
+        break;
+    case FilterType::EqPeak:
+        y = eqPeak(x, g, r);
+        break;
+    case FilterType::EqLowShelf:
+        y = eqLowShelf(x, g, r);
+        break;
+    case FilterType::EqHighShelf:
+        y = eqHighShelf(x, g, r);
+        break;
+    case FilterType::EqTilt:
+        y = eqTilt(x, g, r);
+        break;
+    case FilterType::FmLowpass:
+        y = fmFilter(x, fc, kOrder2.at(r), false);
+        break;
+    case FilterType::FmBandpass:
+        y = fmFilter(x, fc, kOrder2.at(r), true);
+        break;
+    case FilterType::RingMod:
+        y = ringMod(x, fc, r);
+        break;
+    case FilterType::AmLowpass:
+        y = amLowpass(x, fc, g, kOrder2.at(r));
+        break;
+    case FilterType::Resample:
+        y = resample(x, fc, r);
+        break;
+    case FilterType::ResampleLp:
+        y = resampleLowpass(x, fc, g, kOrder2.at(r));
+        break;
+    case FilterType::EllipticLp:
+        y = elliptic(x, g, r, false);
+        break;
+    case FilterType::EllipticHp:
+        y = elliptic(x, g, r, true);
+        break;
+    case FilterType::SaturatedBandpass:
+        y = saturatedBandpass(x, g, r);
+        break;
+    default:
+        // Indices outside the list pass the driven input.
+        break;
+    }
+    return y;
+}
 
-    return guard(y);
+template <int Type>
+inline void FilterChannel::step(const Run& run, int i, float knownHz, float knownG) noexcept
+{
+    if constexpr (Type == FilterType::Bypass)
+    {
+        run.output[i] = run.input[i];
+        run.limitedHz[i] = std::numeric_limits<float>::quiet_NaN();
+        run.coefficient[i] = 0.0f;
+    }
+    else
+    {
+        const Input in =
+            prepareInput(run.input[i], run.cutoffHz[i], run.resonance[i], run.drive[i], knownHz, knownG);
+        run.limitedHz[i] = in.fc;
+        run.coefficient[i] = in.g;
+        run.output[i] = guard(typed<Type>(in));
+    }
+}
+
+template <int Type>
+void FilterChannel::runKernel(FilterChannel& channel, const Run& run) noexcept
+{
+    constexpr float kNoCutoff = std::numeric_limits<float>::quiet_NaN();
+    if (run.otherHz != nullptr)
+        for (int i = 0; i < run.numSamples; ++i)
+            channel.step<Type>(run, i, run.otherHz[i], run.otherCoefficient[i]);
+    else
+        for (int i = 0; i < run.numSamples; ++i)
+            channel.step<Type>(run, i, kNoCutoff, 0.0f);
+}
+
+template <int Type>
+void FilterChannel::runInterleaved(FilterChannel& left, FilterChannel& right, const Run& l,
+                                   const Run& r) noexcept
+{
+    constexpr float kNoCutoff = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < l.numSamples; ++i)
+    {
+        left.step<Type>(l, i, kNoCutoff, 0.0f);
+        right.step<Type>(r, i, l.limitedHz[i], l.coefficient[i]);
+    }
+}
+
+FilterChannel::Kernel FilterChannel::kernelFor(int type) noexcept
+{
+    static constexpr auto kKernels = []<int... Types>(std::integer_sequence<int, Types...>)
+    {
+        return std::array<Kernel, sizeof...(Types)>{&runKernel<Types>...};
+    }
+    (std::make_integer_sequence<int, FilterType::Count>{});
+    constexpr int kOutsideTheList = -1;
+    if (type < 0 || type >= FilterType::Count)
+        return &runKernel<kOutsideTheList>;
+    return kKernels[static_cast<std::size_t>(type)];
+}
+
+FilterChannel::PairKernel FilterChannel::interleavedKernelFor(int type) noexcept
+{
+    static constexpr auto kKernels = []<int... Types>(std::integer_sequence<int, Types...>)
+    {
+        return std::array<PairKernel, sizeof...(Types)>{&runInterleaved<Types>...};
+    }
+    (std::make_integer_sequence<int, FilterType::Count>{});
+    constexpr int kOutsideTheList = -1;
+    if (type < 0 || type >= FilterType::Count)
+        return &runInterleaved<kOutsideTheList>;
+    return kKernels[static_cast<std::size_t>(type)];
+}
+
+float FilterChannel::process(float input, int type, float cutoffHz, float resonance, float drive) noexcept
+{
+    float output = 0.0f, limitedHz = 0.0f, coefficient = 0.0f;
+    kernelFor(type)(*this, {&input, &cutoffHz, &resonance, &drive, &output, 1, &limitedHz, &coefficient});
+    return output;
 }
 } // namespace znt

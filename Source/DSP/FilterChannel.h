@@ -74,46 +74,75 @@ public:
     // Allocates the comb buffer for the sample rate and clears all state.
     void prepare(double newSampleRate);
 
+    // A run of samples through one type: per-sample input and arguments in, output out.
+    // Each sample's limited cutoff and coefficient are recorded in `limitedHz` and
+    // `coefficient` (NaN for Bypass). When `otherHz` and `otherCoefficient` hold another
+    // channel's record of the same samples at the same rate, a sample whose limited cutoff
+    // equals the other's takes its coefficient (the value the tangent would give) instead
+    // of computing it again.
+    struct Run
+    {
+        const float* input;
+        const float* cutoffHz;
+        const float* resonance;
+        const float* drive;
+        float* output;
+        int numSamples;
+        float* limitedHz;
+        float* coefficient;
+        const float* otherHz = nullptr;
+        const float* otherCoefficient = nullptr;
+    };
+
+    // One type's loop over a run. A slot picks its kernel when its type is set (once per
+    // block), so the per-sample path has no choice of type left in it.
+    using Kernel = void (*)(FilterChannel&, const Run&) noexcept;
+    // The kernel of filter type `type`; any index outside the list passes the driven input.
+    static Kernel kernelFor(int type) noexcept;
+
+    // Two channels' runs of the same samples through one type.
+    using PairKernel = void (*)(FilterChannel& left, FilterChannel& right, const Run& l,
+                                const Run& r) noexcept;
+    // The kernel of `type` on two channels, sample by sample in turns (left, then right,
+    // which shares the left's coefficient where their cutoffs agree; `r`'s `other` fields
+    // are not read). The two chains are independent, so the processor overlaps them: run
+    // one after the other, a type whose cost is one long serial chain per sample would wait
+    // on each step.
+    static PairKernel interleavedKernelFor(int type) noexcept;
+
     // Runs one sample of filter type `type` (a FilterType index) and returns it.
     // Cutoff is limited to [10 Hz, 0.45·sampleRate], resonance to [0, 1]; drive is a linear
     // input gain (≥ 1) into the soft clipper. No allocation, lock or system call.
-    // Equals prepareInput, the type's equations on its values, then guard.
-    float process(float input, int type, float cutoffHz, float resonance, float drive);
+    // Equals prepareInput, the type's equations on its values, then guard: a run of one
+    // sample through kernelFor(type).
+    float process(float input, int type, float cutoffHz, float resonance, float drive) noexcept;
 
     // What every type reads for one sample: the driven input x, the limited cutoff fc, its
     // coefficient g = tan(π·fc/sampleRate) (kept while fc holds) and the resonance r in [0, 1]
-    // (NaN counts as 0).
+    // (NaN counts as 0). `knownHz` and `knownG` are a limited cutoff and its coefficient at
+    // this rate computed elsewhere: when fc equals knownHz, g is taken from knownG instead
+    // of the tangent (a NaN knownHz never matches).
     struct Input
     {
         float x, fc, g, r;
     };
-    Input prepareInput(float input, float cutoffHz, float resonance, float drive) noexcept
+    [[gnu::always_inline]] Input prepareInput(float input, float cutoffHz, float resonance, float drive,
+                                              float knownHz = std::numeric_limits<float>::quiet_NaN(),
+                                              float knownG = 0.0f) noexcept
     {
         const float fc = limitFilterHz(cutoffHz, sampleRate);
         const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
         if (fc != lastCutoffHz)
         {
             lastCutoffHz = fc;
-            lastG = std::tan(kPi * fc / sampleRate);
+            lastG = fc == knownHz ? knownG : std::tan(kPi * fc / sampleRate);
         }
         const float r = resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
         return {x, fc, lastG, r};
     }
 
-    // Takes `other`'s remembered coefficient when it belongs to `cutoffHz` (once limited) at
-    // the same rate: the value the tangent would give, without computing it again. For the
-    // second channel of a slot whose lanes share a moving cutoff.
-    void adoptCoefficient(const FilterChannel& other, float cutoffHz) noexcept
-    {
-        if (other.sampleRate == sampleRate && other.lastCutoffHz == limitFilterHz(cutoffHz, sampleRate))
-        {
-            lastCutoffHz = other.lastCutoffHz;
-            lastG = other.lastG;
-        }
-    }
-
     // The runaway guard: an output beyond ±10000 or not finite clears every state and reads 0.
-    float guard(float y) noexcept
+    [[gnu::always_inline]] float guard(float y) noexcept
     {
         // The comparison is false for NaN and ±inf as well.
         if (!(std::fabs(y) <= kRunawayLimit))
@@ -143,6 +172,18 @@ public:
     static float highShelf(SVF& filter, float x, float g, float gainDb);
 
 private:
+    // The type's equations on one prepared sample, before the guard.
+    template <int Type>
+    float typed(const Input& in) noexcept;
+    template <int Type>
+    static void runKernel(FilterChannel& channel, const Run& run) noexcept;
+    template <int Type>
+    static void runInterleaved(FilterChannel& left, FilterChannel& right, const Run& l,
+                               const Run& r) noexcept;
+    // One sample of run `run` through type Type.
+    template <int Type>
+    [[gnu::always_inline]] void step(const Run& run, int i, float knownHz, float knownG) noexcept;
+
     // Every internal signal of one step of the four-pole ladder: the clipped loop input, the
     // four stage outputs and the √(1 + K) gain applied to the input and to the output.
     struct LadderTaps

@@ -10,28 +10,6 @@
 
 namespace znt
 {
-bool hasPairKernel(int type) noexcept
-{
-#if defined(__SSE2__)
-    // Only the phasers: their twelve-stage chains fill the processor's window, so a second
-    // chain in the same instructions overlaps where it could not before. The ladders measured
-    // slower this way (their chain is short, and moving the state in and out of the lanes
-    // lengthens it).
-    switch (type)
-    {
-    case FilterType::Phaser4:
-    case FilterType::Phaser8:
-    case FilterType::Phaser12:
-        return true;
-    default:
-        return false;
-    }
-#else
-    (void)type;
-    return false;
-#endif
-}
-
 #if defined(__SSE2__)
 namespace
 {
@@ -86,40 +64,76 @@ V phaserPair(FilterChannel& a, FilterChannel& b, V x, V g, V r, int stages, int 
     b.phaserFeedback = lane1(in);
     return _mm_mul_ps(splat(FilterChannel::kPhaserMix), _mm_add_ps(x, in));
 }
+
+// The phaser of `Stages` all-passes (spread row `Row`) on both channels' runs.
+template <int Stages, int Row>
+void phaserRun(FilterChannel& left, FilterChannel& right, const FilterChannel::Run& l,
+               const FilterChannel::Run& r) noexcept
+{
+    for (int i = 0; i < l.numSamples; ++i)
+    {
+        const auto inL = left.prepareInput(l.input[i], l.cutoffHz[i], l.resonance[i], l.drive[i]);
+        const auto inR =
+            right.prepareInput(r.input[i], r.cutoffHz[i], r.resonance[i], r.drive[i], inL.fc, inL.g);
+        l.limitedHz[i] = inL.fc;
+        l.coefficient[i] = inL.g;
+        r.limitedHz[i] = inR.fc;
+        r.coefficient[i] = inR.g;
+        const V y =
+            phaserPair(left, right, pair(inL.x, inR.x), pair(inL.g, inR.g), pair(inL.r, inR.r), Stages, Row);
+        l.output[i] = left.guard(lane0(y));
+        r.output[i] = right.guard(lane1(y));
+    }
+}
 } // namespace
 #endif
+
+namespace
+{
+PairKernel simdKernelFor(int type) noexcept
+{
+#if defined(__SSE2__)
+    // Only the phasers: their twelve-stage chains fill the processor's window, so a second
+    // chain in the same instructions overlaps where it could not before. The ladders measured
+    // slower this way (their chain is short, and moving the state in and out of the lanes
+    // lengthens it).
+    switch (type)
+    {
+    case FilterType::Phaser4:
+        return &phaserRun<4, 0>;
+    case FilterType::Phaser8:
+        return &phaserRun<8, 1>;
+    case FilterType::Phaser12:
+        return &phaserRun<12, 2>;
+    default:
+        return nullptr;
+    }
+#else
+    (void)type;
+    return nullptr;
+#endif
+}
+} // namespace
+
+bool hasPairKernel(int type) noexcept
+{
+    return simdKernelFor(type) != nullptr;
+}
+
+PairKernel pairKernelFor(int type) noexcept
+{
+    if (const auto kernel = simdKernelFor(type))
+        return kernel;
+    return FilterChannel::interleavedKernelFor(type);
+}
 
 void processFilterPair(FilterChannel& left, FilterChannel& right, int type, const FilterArgs& l,
                        const FilterArgs& r, float& outLeft, float& outRight) noexcept
 {
-#if defined(__SSE2__)
-    if (hasPairKernel(type))
-    {
-        const auto inL = left.prepareInput(l.input, l.cutoffHz, l.resonance, l.drive);
-        right.adoptCoefficient(left, r.cutoffHz);
-        const auto inR = right.prepareInput(r.input, r.cutoffHz, r.resonance, r.drive);
-        const V x = pair(inL.x, inR.x);
-        const V g = pair(inL.g, inR.g);
-        const V res = pair(inL.r, inR.r);
-        V y;
-        switch (type)
-        {
-        case FilterType::Phaser4:
-            y = phaserPair(left, right, x, g, res, 4, 0);
-            break;
-        case FilterType::Phaser8:
-            y = phaserPair(left, right, x, g, res, 8, 1);
-            break;
-        default: // Phaser 12
-            y = phaserPair(left, right, x, g, res, 12, 2);
-            break;
-        }
-        outLeft = left.guard(lane0(y));
-        outRight = right.guard(lane1(y));
-        return;
-    }
-#endif
-    outLeft = left.process(l.input, type, l.cutoffHz, l.resonance, l.drive);
-    outRight = right.process(r.input, type, r.cutoffHz, r.resonance, r.drive);
+    float hzL = 0.0f, gL = 0.0f, hzR = 0.0f, gR = 0.0f;
+    const FilterChannel::Run runL{&l.input, &l.cutoffHz, &l.resonance, &l.drive, &outLeft, 1, &hzL, &gL};
+    const FilterChannel::Run runR{&r.input, &r.cutoffHz, &r.resonance, &r.drive, &outRight,
+                                  1,        &hzR,        &gR,          &hzL,     &gL};
+    pairKernelFor(type)(left, right, runL, runR);
 }
 } // namespace znt

@@ -15,13 +15,21 @@ struct FilterArgs
     float drive;
 };
 
-// Whether `type` has a two-lane kernel.
+using PairKernel = FilterChannel::PairKernel;
+
+// Whether `type` has a two-lane SIMD kernel. Each lane does the scalar code's arithmetic in
+// the same order (IEEE single precision, lane by lane), so both outputs equal FilterChannel's
+// kernel bit for bit; two chains in one instruction stream let the processor overlap more
+// of them.
 bool hasPairKernel(int type) noexcept;
 
-// One sample of `type` on `left` and `right`. Each lane does the scalar code's arithmetic in
-// the same order (IEEE single precision, lane by lane), so both outputs equal
-// FilterChannel::process bit for bit; two chains in one instruction stream let the processor
-// overlap more of them. Types without a kernel run channel by channel.
+// The kernel for both channels of `type`: the two-lane one where the type has it, else the
+// channel kernels interleaved. The right channel takes the left's coefficient when their
+// limited cutoffs agree.
+PairKernel pairKernelFor(int type) noexcept;
+
+// One sample of `type` on `left` and `right`: the two-lane kernel where there is one, else
+// channel by channel, the right sharing the left's coefficient.
 void processFilterPair(FilterChannel& left, FilterChannel& right, int type, const FilterArgs& l,
                        const FilterArgs& r, float& outLeft, float& outRight) noexcept;
 } // namespace znt

@@ -3,6 +3,7 @@
 
 #include "SyncDivision.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace znt
@@ -129,6 +130,13 @@ void Engine::setUpModulation(const BlockValues& v, const HostPosition& host) noe
 
     // An LFO nobody reads still advances (its phase and random pair stay right) but is
     // only evaluated for the display at the block's first sample.
+    // A destination the matrix stops writing must read 0 again in every chunk entry.
+    for (int j = 0; j < matrix.numActiveSlots; ++j)
+    {
+        const auto k = static_cast<std::size_t>(matrix.activeSlots[static_cast<std::size_t>(j)]);
+        for (auto& m : chunk.mods)
+            m[static_cast<std::size_t>(matrix.destination[k])] = {};
+    }
     matrix.setUpBlock(v.modSource, v.modDestination);
     lfoRouted = {matrix.reads(modsrc::lfo1), matrix.reads(modsrc::lfo2)};
     firstSampleDue = true;
@@ -189,7 +197,7 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
     const bool postSaturation = distType != 0 && distPosition == DistortionPosition::PostFilter;
     const bool preSaturation = distType != 0 && !postSaturation;
     const bool synth = mode == Mode::Synth;
-    ModOffsets m{};
+    auto& c = chunk;
 
     // Smoothers at rest keep their targets until the next block: read once, not stepped.
     for (auto& slot : slots)
@@ -203,161 +211,197 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
           level = oscLevel.target, tune = oscTune.target, distDriveDb = distDrive.target,
           distMixValue = distMix.target, fxMixValue = fxMix.target, fxTime = fxTimeMs.target;
 
-    for (int i = begin; i < end; ++i)
+    for (int start = begin; start < end; start += kChunk)
     {
-        // 1. Smoothers.
-        for (auto& slot : slots)
-            slot.advance();
-        if (globalsRamping)
-        {
-            inGain = inputGain.next();
-            outGain = outputGain.next();
-            mMix = masterMix.next();
-            level = oscLevel.next();
-            tune = oscTune.next();
-            distDriveDb = distDrive.next();
-            distMixValue = distMix.next();
-            fxMixValue = fxMix.next();
-            fxTime = fxTimeMs.next();
-        }
+        const int n = std::min(kChunk, end - start);
 
-        // 2. Gained input.
-        const float inL = io.inLeft != nullptr ? io.inLeft[i] * inGain : 0.0f;
-        const float inR = io.inRight != nullptr ? io.inRight[i] * inGain : 0.0f;
-
-        // 3. Modulation sources, then the matrix.
-        for (std::size_t n = 0; n < lfos.size(); ++n)
+        // 1. Sample by sample: smoothers, gained input, modulation sources and matrix (the
+        //    LFO rates and the pitch take the matrix's offsets one sample late), the voice.
+        for (int i = 0; i < n; ++i)
         {
-            auto& lfo = lfos[n];
-            if (lfoRouted[n] || firstSampleDue)
+            const int at = start + i;
+            const auto k = static_cast<std::size_t>(i);
+            if (globalsRamping)
             {
-                const auto lanes = lfo.value();
-                sources[static_cast<std::size_t>(modsrc::lfo1) + n] = {lanes.left, lanes.right};
+                inGain = inputGain.next();
+                outGain = outputGain.next();
+                mMix = masterMix.next();
+                level = oscLevel.next();
+                tune = oscTune.next();
+                distDriveDb = distDrive.next();
+                distMixValue = distMix.next();
+                fxMixValue = fxMix.next();
+                fxTime = fxTimeMs.next();
             }
-            // A free LFO's rate follows last sample's "LFO n Rate" offset, 3 octaves per unit.
-            lfo.advance(kRateModOctaves * lfoRateMod[n]);
-        }
-        const float seq = sequencer.tick(seqSteps);
-        sources[modsrc::stepSeq] = {seq, seq};
-        const float env = follower.tick(inL, inR);
-        sources[modsrc::envFollower] = {env, env};
-        const float osc = voice.tickOscillator(tune, oscPitchMod);
-        sources[modsrc::oscillator] = {osc, osc};
-        const float note = (static_cast<float>(voice.currentNote) - kMiddleC) / kNoteRange;
-        sources[modsrc::modWheel] = {voice.modWheel, voice.modWheel};
-        sources[modsrc::velocity] = {voice.velocity, voice.velocity};
-        sources[modsrc::note] = {note, note};
-        matrix.process(sources, m);
-        lfoRateMod = {m[moddst::lfo1Rate].left, m[moddst::lfo2Rate].left};
-        oscPitchMod = m[moddst::oscPitch].left;
+            c.distDriveDb[k] = distDriveDb;
+            c.distMix[k] = distMixValue;
+            c.fxMix[k] = fxMixValue;
+            c.fxTimeMs[k] = fxTime;
+            c.masterMix[k] = mMix;
+            c.outputGain[k] = outGain;
 
-        // 4. Voice and slot input.
-        const float amp = voice.tickEnvelope();
-        float L, R;
-        if (synth)
-        {
-            const float v = level * osc * (kVelocityFloor + kVelocitySpan * voice.velocity) * amp;
-            L = v;
-            R = v;
-        }
-        else
-        {
-            const float v = level * osc;
-            L = inL + v;
-            R = inR + v;
+            const float inL = io.inLeft != nullptr ? io.inLeft[at] * inGain : 0.0f;
+            const float inR = io.inRight != nullptr ? io.inRight[at] * inGain : 0.0f;
+            c.inLeft[k] = inL;
+            c.inRight[k] = inR;
+
+            for (std::size_t l = 0; l < lfos.size(); ++l)
+            {
+                auto& lfo = lfos[l];
+                if (lfoRouted[l] || firstSampleDue)
+                {
+                    const auto lanes = lfo.value();
+                    sources[static_cast<std::size_t>(modsrc::lfo1) + l] = {lanes.left, lanes.right};
+                }
+                // A free LFO's rate follows last sample's "LFO n Rate" offset, 3 octaves per unit.
+                lfo.advance(kRateModOctaves * lfoRateMod[l]);
+            }
+            const float seq = sequencer.tick(seqSteps);
+            sources[modsrc::stepSeq] = {seq, seq};
+            const float env = follower.tick(inL, inR);
+            sources[modsrc::envFollower] = {env, env};
+            const float osc = voice.tickOscillator(tune, oscPitchMod);
+            sources[modsrc::oscillator] = {osc, osc};
+            const float note = (static_cast<float>(voice.currentNote) - kMiddleC) / kNoteRange;
+            sources[modsrc::modWheel] = {voice.modWheel, voice.modWheel};
+            sources[modsrc::velocity] = {voice.velocity, voice.velocity};
+            sources[modsrc::note] = {note, note};
+            auto& m = c.mods[k];
+            matrix.process(sources, m);
+            lfoRateMod = {m[moddst::lfo1Rate].left, m[moddst::lfo2Rate].left};
+            oscPitchMod = m[moddst::oscPitch].left;
+            c.osc[k] = osc;
+
+            const float amp = voice.tickEnvelope();
+            if (synth)
+            {
+                const float v = level * osc * (kVelocityFloor + kVelocitySpan * voice.velocity) * amp;
+                c.left[k] = v;
+                c.right[k] = v;
+            }
+            else
+            {
+                const float v = level * osc;
+                c.left[k] = inL + v;
+                c.right[k] = inR + v;
+            }
+
+            // The LFO values for the display, once per block.
+            if (firstSampleDue)
+            {
+                display.lfo1.store(sources[modsrc::lfo1].left, std::memory_order_relaxed);
+                display.lfo2.store(sources[modsrc::lfo2].left, std::memory_order_relaxed);
+                firstSampleDue = false;
+            }
         }
 
-        // 5. Saturation before the filters.
-        const float mixD = std::clamp(distMixValue + m[moddst::distMix].left, 0.0f, 1.0f);
-        const float driveD = std::clamp(distDriveDb + FilterSlot::kDriveModDb * m[moddst::distDrive].left,
-                                        0.0f, FilterSlot::kMaxDriveDb);
-        if (preSaturation && mixD > 0.0f)
-        {
-            L = L + mixD * (saturators[0].process(L, distType, driveD) - L);
-            R = R + mixD * (saturators[1].process(R, distType, driveD) - R);
-        }
+        // 2. Saturation before the filters.
+        if (preSaturation)
+            saturateChunk(n);
 
-        // 6. Filters by routing.
+        // 3. Filters by routing, each slot over the whole chunk.
+        const FilterSlot::Run run{c.mods.data(), c.osc.data(), c.left.data(), c.right.data(), n};
         switch (routing)
         {
         case Routing::Serial12:
-            slots[0].processPair(0, m, osc, L, R);
-            slots[1].processPair(1, m, osc, L, R);
+            slots[0].processPair(0, run);
+            slots[1].processPair(1, run);
             break;
         case Routing::Serial21:
-            slots[1].processPair(1, m, osc, L, R);
-            slots[0].processPair(0, m, osc, L, R);
+            slots[1].processPair(1, run);
+            slots[0].processPair(0, run);
             break;
         case Routing::Parallel: // no gain compensation
         {
-            float L2 = L, R2 = R;
-            slots[0].processPair(0, m, osc, L, R);
-            slots[1].processPair(1, m, osc, L2, R2);
-            L += L2;
-            R += R2;
+            std::copy_n(c.left.begin(), n, c.left2.begin());
+            std::copy_n(c.right.begin(), n, c.right2.begin());
+            slots[0].processPair(0, run);
+            slots[1].processPair(1, {c.mods.data(), c.osc.data(), c.left2.data(), c.right2.data(), n});
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                c.left[k] += c.left2[k];
+                c.right[k] += c.right2[k];
+            }
             break;
         }
         default: // Routing::SplitLR, and any other value
-        {
             // Filter 1 takes the left sample on its left channel, filter 2 the right sample
             // on its right channel, each with its own lane; pan does not apply.
-            const float y1 = slots[0].processChannel(0, FilterSlot::modFor(0, 0, m), osc, L);
-            L = y1 * slots[0].values.levelGain * std::max(m[moddst::f1Level].left + 1.0f, 0.0f);
-            const float y2 = slots[1].processChannel(1, FilterSlot::modFor(1, 1, m), osc, R);
-            R = y2 * slots[1].values.levelGain * std::max(m[moddst::f2Level].right + 1.0f, 0.0f);
+            slots[0].processSplit(0, 0, run);
+            slots[1].processSplit(1, 1, run);
             break;
         }
-        }
 
-        // 7. Saturation after the filters.
-        if (postSaturation && mixD > 0.0f)
-        {
-            L = L + mixD * (saturators[0].process(L, distType, driveD) - L);
-            R = R + mixD * (saturators[1].process(R, distType, driveD) - R);
-        }
+        // 4. Saturation after the filters.
+        if (postSaturation)
+            saturateChunk(n);
 
-        // 8. Effect unit. It runs even at mix 0 so its delay lines keep moving.
-        if (fxType != 0)
+        // 5. Effect unit, master mix and output gain, the safety clamp, the output and the
+        //    mono sum for the analyser.
+        for (int i = 0; i < n; ++i)
         {
-            const float t =
-                std::clamp(std::exp2(m[moddst::fxTime].left) * fxTime, kMinFxTimeMs, kMaxFxTimeMs);
-            const float mixF = std::clamp(fxMixValue + m[moddst::fxMix].left, 0.0f, 1.0f);
-            float wL = 0.0f, wR = 0.0f;
-            fxUnit.compute(L, R, t, wL, wR);
-            if (mixF > 0.0f)
+            const int at = start + i;
+            const auto k = static_cast<std::size_t>(i);
+            const auto& m = c.mods[k];
+            float L = c.left[k];
+            float R = c.right[k];
+
+            // The effect runs even at mix 0 so its delay lines keep moving.
+            if (fxType != 0)
             {
-                L = L + mixF * (wL - L);
-                R = R + mixF * (wR - R);
+                const float t =
+                    std::clamp(std::exp2(m[moddst::fxTime].left) * c.fxTimeMs[k], kMinFxTimeMs, kMaxFxTimeMs);
+                const float mixF = std::clamp(c.fxMix[k] + m[moddst::fxMix].left, 0.0f, 1.0f);
+                float wL = 0.0f, wR = 0.0f;
+                fxUnit.compute(L, R, t, wL, wR);
+                if (mixF > 0.0f)
+                {
+                    L = L + mixF * (wL - L);
+                    R = R + mixF * (wR - R);
+                }
             }
-        }
 
-        // 9. Master mix and output gain, then the safety clamp.
-        const float dryL = synth ? 0.0f : inL;
-        const float dryR = synth ? 0.0f : inR;
-        const float g = std::max(1.0f + m[moddst::output].left, 0.0f);
-        L = safeSample((dryL + mMix * (L - dryL)) * outGain * g);
-        R = safeSample((dryR + mMix * (R - dryR)) * outGain * g);
+            const float dryL = synth ? 0.0f : c.inLeft[k];
+            const float dryR = synth ? 0.0f : c.inRight[k];
+            const float g = std::max(1.0f + m[moddst::output].left, 0.0f);
+            const float mMixAt = c.masterMix[k];
+            const float outGainAt = c.outputGain[k];
+            L = safeSample((dryL + mMixAt * (L - dryL)) * outGainAt * g);
+            R = safeSample((dryR + mMixAt * (R - dryR)) * outGainAt * g);
 
-        // 10. Output, and the mono sum for the analyser.
-        const float mono = (L + R) * 0.5f;
-        if (io.outRight != nullptr)
-        {
-            io.outLeft[i] = L;
-            io.outRight[i] = R;
+            const float mono = (L + R) * 0.5f;
+            if (io.outRight != nullptr)
+            {
+                io.outLeft[at] = L;
+                io.outRight[at] = R;
+            }
+            else if (io.outLeft != nullptr)
+            {
+                io.outLeft[at] = mono;
+            }
+            display.analyser.push(mono);
         }
-        else if (io.outLeft != nullptr)
-        {
-            io.outLeft[i] = mono;
-        }
-        display.analyser.push(mono);
+    }
+}
 
-        // 11. LFO values for the display, once per block.
-        if (firstSampleDue)
-        {
-            display.lfo1.store(sources[modsrc::lfo1].left, std::memory_order_relaxed);
-            display.lfo2.store(sources[modsrc::lfo2].left, std::memory_order_relaxed);
-            firstSampleDue = false;
-        }
+void Engine::saturateChunk(int n) noexcept
+{
+    auto& c = chunk;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const auto& m = c.mods[k];
+        const float mixD = std::clamp(c.distMix[k] + m[moddst::distMix].left, 0.0f, 1.0f);
+        if (!(mixD > 0.0f))
+            continue;
+        const float driveD =
+            std::clamp(c.distDriveDb[k] + FilterSlot::kDriveModDb * m[moddst::distDrive].left, 0.0f,
+                       FilterSlot::kMaxDriveDb);
+        const float L = c.left[k];
+        const float R = c.right[k];
+        c.left[k] = L + mixD * (saturators[0].process(L, distType, driveD) - L);
+        c.right[k] = R + mixD * (saturators[1].process(R, distType, driveD) - R);
     }
 }
 

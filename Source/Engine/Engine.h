@@ -237,8 +237,26 @@ private:
     void applySmoothed(const BlockValues& v, bool jump) noexcept;
     void beginBlock(const BlockValues& v, const HostPosition& host, const AudioIo& io) noexcept;
     void setUpModulation(const BlockValues& v, const HostPosition& host) noexcept;
+    // Samples [begin, end) of the block, a chunk at a time, in stages: modulation and voice
+    // sample by sample, then saturation, each filter slot over the whole chunk, and the
+    // effect and master section. Nothing later feeds back into an earlier stage, so every
+    // sample equals what a sample-by-sample loop gives.
     void render(const AudioIo& io, int begin, int end) noexcept;
+    // The saturation stage over the chunk's first n samples.
+    void saturateChunk(int n) noexcept;
     void endBlock(const AudioIo& io) noexcept;
+
+    static constexpr int kChunk = FilterSlot::kMaxRun;
+    // What the stages hand on, per sample of the chunk: the matrix output, the gained input,
+    // the oscillator, the signal (a second pair for the parallel routing's slot 2) and the
+    // smoothed values the later stages read.
+    struct Chunk
+    {
+        std::array<ModOffsets, kChunk> mods{}; // only destinations the matrix writes are non-zero
+        std::array<float, kChunk> inLeft{}, inRight{}, osc{}, left{}, right{}, left2{}, right2{};
+        std::array<float, kChunk> distDriveDb{}, distMix{}, fxMix{}, fxTimeMs{}, masterMix{}, outputGain{};
+    };
+    Chunk chunk;
 
     // Global smoothers (levels and gains as linear gain).
     LinearSmoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;

@@ -22,7 +22,8 @@ void FilterSlot::setRampLength(double sampleRate, double seconds) noexcept
 void FilterSlot::apply(const FilterSlotSettings& s, bool jump) noexcept
 {
     type = s.type;
-    pairKernel = hasPairKernel(type);
+    pairKernel = pairKernelFor(type);
+    kernel = FilterChannel::kernelFor(type);
     auto set = [jump](LinearSmoother& smoother, float value)
     {
         if (jump)
@@ -39,14 +40,110 @@ void FilterSlot::apply(const FilterSlotSettings& s, bool jump) noexcept
     set(fm, s.fm);
 }
 
-void FilterSlot::filterBothChannels(const FilterSlotMod& modL, const FilterSlotMod& modR, float osc,
-                                    float& left, float& right) noexcept
+void FilterSlot::processPair(int slot, const Run& run) noexcept
 {
-    const auto a = argsFor(0, modL, osc, left);
-    const auto b = argsFor(1, modR, osc, right);
-    float yL = 0.0f, yR = 0.0f;
-    processFilterPair(channels[0], channels[1], type, a, b, yL, yR);
-    left = mixed(left, yL, modL);
-    right = mixed(right, yR, modR);
+    for (int done = 0; done < run.numSamples; done += kMaxRun)
+        pairPiece(slot, {run.mods + done, run.osc + done, run.left + done, run.right + done,
+                         std::min(kMaxRun, run.numSamples - done)});
+}
+
+void FilterSlot::processSplit(int slot, int channel, const Run& run) noexcept
+{
+    for (int done = 0; done < run.numSamples; done += kMaxRun)
+        splitPiece(slot, channel,
+                   {run.mods + done, run.osc + done, run.left + done, run.right + done,
+                    std::min(kMaxRun, run.numSamples - done)});
+}
+
+void FilterSlot::runKernel(int channel, const float* input, int numSamples) noexcept
+{
+    auto& sc = scratch[static_cast<std::size_t>(channel)];
+    kernel(channels[static_cast<std::size_t>(channel)],
+           {input, sc.cutoffHz.data(), sc.resonance.data(), sc.drive.data(), sc.output.data(), numSamples,
+            sc.limitedHz.data(), sc.coefficient.data()});
+}
+
+void FilterSlot::pairPiece(int slot, const Run& run) noexcept
+{
+    const int n = run.numSamples;
+    const auto base = static_cast<std::size_t>(moddst::slotStride * slot);
+    auto& l = scratch[0];
+    auto& r = scratch[1];
+
+    // 1. Settings and modulation, sample by sample: the filters' arguments, the wet share,
+    //    and the pan and level gains.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        advance();
+        const auto& m = run.mods[i];
+        const auto modL = modFor(slot, 0, m);
+        const auto modR = modFor(slot, 1, m);
+        // Bypass returns its input unchanged, so its cutoff and drive are never needed.
+        if (type != 0)
+        {
+            storeArgs(0, i, modL, run.osc[i]);
+            storeArgs(1, i, modR, run.osc[i]);
+        }
+        l.wet[at] = wetFor(modL);
+        r.wet[at] = wetFor(modR);
+        // Balance pan and level read the left lane.
+        const float p = std::clamp(values.pan + m[moddst::f1Pan + base].left, -1.0f, 1.0f);
+        l.firstGain[at] = std::min(1.0f - p, 1.0f);
+        r.firstGain[at] = std::min(1.0f + p, 1.0f);
+        l.secondGain[at] = std::max(m[moddst::f1Level + base].left + 1.0f, 0.0f) * values.levelGain;
+    }
+
+    // 2. Both channels through the filter over the whole piece.
+    if (type != 0)
+    {
+        pairKernel(channels[0], channels[1],
+                   {run.left, l.cutoffHz.data(), l.resonance.data(), l.drive.data(), l.output.data(), n,
+                    l.limitedHz.data(), l.coefficient.data()},
+                   {run.right, r.cutoffHz.data(), r.resonance.data(), r.drive.data(), r.output.data(), n,
+                    r.limitedHz.data(), r.coefficient.data()});
+    }
+
+    // 3. Mix, then pan and level.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        const float yL = type != 0 ? l.output[at] : run.left[i];
+        const float yR = type != 0 ? r.output[at] : run.right[i];
+        run.left[i] = mixed(run.left[i], yL, l.wet[at]) * l.firstGain[at] * l.secondGain[at];
+        run.right[i] = mixed(run.right[i], yR, r.wet[at]) * r.firstGain[at] * l.secondGain[at];
+    }
+}
+
+void FilterSlot::splitPiece(int slot, int channel, const Run& run) noexcept
+{
+    const int n = run.numSamples;
+    const auto base = static_cast<std::size_t>(moddst::slotStride * slot);
+    auto& sc = scratch[static_cast<std::size_t>(channel)];
+    float* audio = channel == 0 ? run.left : run.right;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        advance();
+        const auto& m = run.mods[i];
+        const auto mod = modFor(slot, channel, m);
+        if (type != 0)
+            storeArgs(channel, i, mod, run.osc[i]);
+        sc.wet[at] = wetFor(mod);
+        sc.firstGain[at] = values.levelGain;
+        const auto& level = m[moddst::f1Level + base];
+        sc.secondGain[at] = std::max((channel == 0 ? level.left : level.right) + 1.0f, 0.0f);
+    }
+
+    if (type != 0)
+        runKernel(channel, audio, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        const float y = type != 0 ? sc.output[at] : audio[i];
+        audio[i] = mixed(audio[i], y, sc.wet[at]) * sc.firstGain[at] * sc.secondGain[at];
+    }
 }
 } // namespace znt

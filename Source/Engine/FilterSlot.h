@@ -62,9 +62,25 @@ public:
         float cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
     };
 
+    // Samples per pass through the slot's scratch buffers; longer runs go in pieces.
+    static constexpr int kMaxRun = 64;
+
+    // A run of samples through the slot: each sample's modulation offsets and raw
+    // oscillator, and the audio, filtered in place.
+    struct Run
+    {
+        const ModOffsets* mods;
+        const float* osc;
+        float* left;
+        float* right;
+        int numSamples;
+    };
+
     std::array<FilterChannel, 2> channels; // left, right
     int type = 0;                          // fixed per block
-    bool pairKernel = false;               // the type runs both channels on two SIMD lanes
+    // The type's kernels, picked when the type is set (once per block): both channels, or one.
+    PairKernel pairKernel = pairKernelFor(0);
+    FilterChannel::Kernel kernel = FilterChannel::kernelFor(0);
     LinearSmoother cutoffOctaves, resonance, driveDb, mix, levelGain, pan, fm;
     Values values{};     // this sample's smoothed values
     bool ramping = true; // some smoother is on its way: step them all each sample
@@ -87,7 +103,7 @@ public:
                       levelGain.target,     pan.target,       fm.target};
     }
 
-    // Steps every smoother once; call once per sample before processing.
+    // Steps every smoother once; the runs call it once per sample.
     void advance() noexcept
     {
         if (!ramping)
@@ -96,17 +112,14 @@ public:
                   levelGain.next(),     pan.next(),       fm.next()};
     }
 
-    // One channel: the modulated cutoff (with FM from the raw oscillator), resonance and
-    // drive, the filter, then the dry/wet mix. Level and pan are the caller's.
-    [[gnu::always_inline]] float processChannel(int channel, const FilterSlotMod& mod, float osc,
-                                                float input) noexcept;
+    // Both channels (L, R) with their lanes of slot `slot`'s destinations, then level and
+    // balance pan: unity on both sides at the centre, the far side silent at full pan.
+    void processPair(int slot, const Run& run) noexcept;
 
-    // Both channels of the pair (L, R) with their lanes of the slot's destinations at
-    // `slot`'s stride, then level and balance pan: unity on both sides at the centre, the
-    // far side silent at full pan.
-    // Inlined into the engine's loop: as a call it measured 15 % slower on the default patch.
-    [[gnu::always_inline]] void processPair(int slot, const ModOffsets& m, float osc, float& left,
-                                            float& right) noexcept;
+    // Channel `channel` alone on its own lane of slot `slot`'s destinations (the split
+    // routing: filter 1 on the left, filter 2 on the right), then level; pan does not apply.
+    // The other side of `run` is left as it is.
+    void processSplit(int slot, int channel, const Run& run) noexcept;
 
     // The lane `lane` (0 left, 1 right) of the slot's destinations as one channel reads them.
     static FilterSlotMod modFor(int slot, int lane, const ModOffsets& m) noexcept;
@@ -115,12 +128,31 @@ private:
     void apply(const FilterSlotSettings& s, bool jump) noexcept;
     // The channel's filter arguments: modulated cutoff (octaves to Hz), resonance and drive.
     FilterArgs argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
-    // Both channels through one two-lane kernel (the same values as one by one), kept out of
-    // line so the common path stays small.
-    [[gnu::noinline]] void filterBothChannels(const FilterSlotMod& modL, const FilterSlotMod& modR, float osc,
-                                              float& left, float& right) noexcept;
     // The dry/wet mix of one channel.
-    float mixed(float input, float filtered, const FilterSlotMod& mod) const noexcept;
+    float mixed(float input, float filtered, float wet) const noexcept
+    {
+        return input + wet * (filtered - input);
+    }
+    float wetFor(const FilterSlotMod& mod) const noexcept
+    {
+        return std::clamp(values.mix + mod.mix, 0.0f, 1.0f);
+    }
+
+    // One piece of at most kMaxRun samples.
+    void pairPiece(int slot, const Run& run) noexcept;
+    void splitPiece(int slot, int channel, const Run& run) noexcept;
+    // Per-sample arguments for `channel`'s filter kernel over one piece.
+    [[gnu::always_inline]] void storeArgs(int channel, int i, const FilterSlotMod& mod, float osc) noexcept
+    {
+        const auto a = argsFor(channel, mod, osc, 0.0f);
+        auto& sc = scratch[static_cast<std::size_t>(channel)];
+        const auto at = static_cast<std::size_t>(i);
+        sc.cutoffHz[at] = a.cutoffHz;
+        sc.resonance[at] = a.resonance;
+        sc.drive[at] = a.drive;
+    }
+    // Runs `channel`'s kernel over the piece's stored arguments into its scratch output.
+    void runKernel(int channel, const float* input, int numSamples) noexcept;
 
     // Last cutoff and drive arguments per channel and what they gave, so the exponentials
     // run only when the argument changes. NaN never equals anything, so the first sample
@@ -133,7 +165,21 @@ private:
         float drive = 1.0f;
     };
     std::array<InputCache, 2> cache;
+
+    // One piece's per-sample values for one channel.
+    struct Scratch
+    {
+        std::array<float, kMaxRun> cutoffHz, resonance, drive;     // the kernel's arguments
+        std::array<float, kMaxRun> output, limitedHz, coefficient; // and what it gives
+        std::array<float, kMaxRun> wet;                            // dry/wet share
+        // The mixed sample is multiplied by firstGain, then by secondGain: pan then level
+        // on the pair (the level in the left channel's entry), level then its modulation
+        // on a split channel.
+        std::array<float, kMaxRun> firstGain, secondGain;
+    };
+    std::array<Scratch, 2> scratch{};
 };
+
 inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept
 {
     const auto& v = values;
@@ -163,28 +209,6 @@ inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, flo
     return {input, c.cutoffHz, r, c.drive};
 }
 
-inline float FilterSlot::mixed(float input, float filtered, const FilterSlotMod& mod) const noexcept
-{
-    const float wet = std::clamp(values.mix + mod.mix, 0.0f, 1.0f);
-    return input + wet * (filtered - input);
-}
-
-inline float FilterSlot::processChannel(int channel, const FilterSlotMod& mod, float osc,
-                                        float input) noexcept
-{
-    // Bypass returns its input unchanged, so its cutoff and drive are never needed.
-    float y = input;
-    if (type != 0)
-    {
-        const auto a = argsFor(channel, mod, osc, input);
-        if (channel == 1)
-            channels[1].adoptCoefficient(channels[0], a.cutoffHz);
-        y = channels[static_cast<std::size_t>(channel)].process(input, type, a.cutoffHz, a.resonance,
-                                                                a.drive);
-    }
-    return mixed(input, y, mod);
-}
-
 inline FilterSlotMod FilterSlot::modFor(int slot, int lane, const ModOffsets& m) noexcept
 {
     const int base = moddst::slotStride * slot; // F2 destinations sit one stride after F1's
@@ -198,28 +222,4 @@ inline FilterSlotMod FilterSlot::modFor(int slot, int lane, const ModOffsets& m)
             at(moddst::f1Drive), at(moddst::f1Fm), at(moddst::f1Mix)};
 }
 
-inline void FilterSlot::processPair(int slot, const ModOffsets& m, float osc, float& left,
-                                    float& right) noexcept
-{
-    const auto modL = modFor(slot, 0, m);
-    const auto modR = modFor(slot, 1, m);
-    if (pairKernel)
-    {
-        filterBothChannels(modL, modR, osc, left, right);
-    }
-    else
-    {
-        left = processChannel(0, modL, osc, left);
-        right = processChannel(1, modR, osc, right);
-    }
-
-    // Balance pan: unity on both sides at the centre, the far side silent at full pan.
-    const int base = moddst::slotStride * slot;
-    const float p =
-        std::clamp(values.pan + m[static_cast<std::size_t>(moddst::f1Pan + base)].left, -1.0f, 1.0f);
-    const float gain =
-        std::max(m[static_cast<std::size_t>(moddst::f1Level + base)].left + 1.0f, 0.0f) * values.levelGain;
-    left = left * std::min(1.0f - p, 1.0f) * gain;
-    right = right * std::min(1.0f + p, 1.0f) * gain;
-}
 } // namespace znt

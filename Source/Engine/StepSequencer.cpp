@@ -44,8 +44,14 @@ void StepSequencer::setUpBlock(int newLength, double stepBeats, double beatsPerS
 
 float StepSequencer::tick(const Steps& steps) noexcept
 {
-    const int step = stepAt(position, length);
-    value += (steps[static_cast<std::size_t>(step)] - value) * glideCoef;
+    // floor(position) = heldFrom exactly when heldFrom ≤ position < heldFrom + 1 (false for NaN).
+    if (length != heldLength || !(position >= heldFrom && position < heldFrom + 1.0))
+    {
+        heldFrom = std::floor(position);
+        heldLength = length;
+        heldStep = stepAt(position, length);
+    }
+    value += (steps[static_cast<std::size_t>(heldStep)] - value) * glideCoef;
     const float out = value;
 
     position += increment;

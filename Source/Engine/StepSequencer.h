@@ -18,6 +18,11 @@ public:
     double increment = 0.0; // steps per sample
     float glideCoef = 1.0f; // one-pole coefficient towards the step value; 1 jumps
     int length = kNumSteps;
+    // The step last looked up, for the whole step [heldFrom, heldFrom + 1) at heldLength: a
+    // position still inside it stands on the same step without the division.
+    double heldFrom = 0.0;
+    int heldLength = 0; // 0: nothing held yet
+    int heldStep = 0;
 
     void reset() noexcept
     {

@@ -42,8 +42,16 @@ const Signals& signals()
     return s;
 }
 
-// Every sample of a block through one channel of filter type state.range(0), the cutoff
-// from `cutoffAt(n)`, at moderate resonance and a little drive.
+// The pieces a filter slot hands its kernels: per-sample arguments for kPiece samples.
+constexpr int kPiece = 64;
+struct Piece
+{
+    std::array<float, kPiece> cutoffHz{}, resonance{}, drive{}, output{}, limitedHz{}, coefficient{};
+};
+
+// Every sample of a block through one channel of filter type state.range(0), piece by piece
+// through the type's kernel as a slot runs it, the cutoff from `cutoffAt(n)`, at moderate
+// resonance and a little drive.
 template <typename CutoffAt>
 void runType(benchmark::State& state, CutoffAt cutoffAt)
 {
@@ -51,12 +59,22 @@ void runType(benchmark::State& state, CutoffAt cutoffAt)
     const Signals& s = signals();
     znt::FilterChannel channel;
     channel.prepare(kSampleRate);
+    const auto kernel = znt::FilterChannel::kernelFor(type);
+    Piece p;
+    p.resonance.fill(0.5f);
+    p.drive.fill(2.0f);
 
     for (auto _ : state)
     {
         float sum = 0.0f;
-        for (std::size_t n = 0; n < kBlockSize; ++n)
-            sum += channel.process(s.input[n], type, cutoffAt(n), 0.5f, 2.0f);
+        for (std::size_t start = 0; start < kBlockSize; start += kPiece)
+        {
+            for (std::size_t i = 0; i < kPiece; ++i)
+                p.cutoffHz[i] = cutoffAt(start + i);
+            kernel(channel, {s.input.data() + start, p.cutoffHz.data(), p.resonance.data(), p.drive.data(),
+                             p.output.data(), kPiece, p.limitedHz.data(), p.coefficient.data()});
+            sum += p.output[kPiece - 1];
+        }
         benchmark::DoNotOptimize(sum);
     }
 
@@ -89,16 +107,31 @@ void FilterPairProcess(benchmark::State& state, bool held)
     znt::FilterChannel left, right;
     left.prepare(kSampleRate);
     right.prepare(kSampleRate);
+    const auto kernel = znt::pairKernelFor(type);
+    Piece l, r;
+    for (auto* p : {&l, &r})
+    {
+        p->resonance.fill(0.5f);
+        p->drive.fill(2.0f);
+    }
+    std::array<float, kPiece> inputRight{};
     for (auto _ : state)
     {
         float sum = 0.0f;
-        for (std::size_t n = 0; n < kBlockSize; ++n)
+        for (std::size_t start = 0; start < kBlockSize; start += kPiece)
         {
-            const float cutoffHz = held ? 1000.0f : s.cutoffHz[n];
-            float l = 0.0f, r = 0.0f;
-            znt::processFilterPair(left, right, type, {s.input[n], cutoffHz, 0.5f, 2.0f},
-                                   {-s.input[n], 1.1f * cutoffHz, 0.5f, 2.0f}, l, r);
-            sum += l + r;
+            for (std::size_t i = 0; i < kPiece; ++i)
+            {
+                l.cutoffHz[i] = held ? 1000.0f : s.cutoffHz[start + i];
+                r.cutoffHz[i] = 1.1f * l.cutoffHz[i];
+                inputRight[i] = -s.input[start + i];
+            }
+            kernel(left, right,
+                   {s.input.data() + start, l.cutoffHz.data(), l.resonance.data(), l.drive.data(),
+                    l.output.data(), kPiece, l.limitedHz.data(), l.coefficient.data()},
+                   {inputRight.data(), r.cutoffHz.data(), r.resonance.data(), r.drive.data(), r.output.data(),
+                    kPiece, r.limitedHz.data(), r.coefficient.data()});
+            sum += l.output[kPiece - 1] + r.output[kPiece - 1];
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace znt
 {
@@ -74,6 +76,65 @@ TEST(FilterPair, KernelsEqualTheChannelsOneByOneBitForBit)
                     << "type " << type << " right, sample " << i << ": " << pr << " vs " << sr;
                 ASSERT_TRUE(sameState(pairL, soloL) && sameState(pairR, soloR))
                     << "type " << type << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST(FilterPair, EveryTypesPairKernelOverRunsEqualsTwoChannelsSampleBySample)
+{
+    // What a slot does: pieces of varying length through the pair kernel, the right lane
+    // sharing the left's coefficient where the cutoffs agree. Every output and every
+    // recorded cutoff and coefficient must equal two channels run a sample at a time.
+    constexpr int kPiece = 64;
+    const int pieceLengths[] = {1, 64, 7, 33, 64, 2, 64};
+    std::vector<int> types;
+    for (int type = 0; type < FilterType::Count; ++type)
+        types.push_back(type);
+    types.push_back(-1); // outside the list: the driven input
+    types.push_back(FilterType::Count);
+    for (const int type : types)
+    {
+        FilterChannel pairL, pairR, soloL, soloR;
+        for (auto* c : {&pairL, &pairR, &soloL, &soloR})
+            c->prepare(48000.0);
+        const auto kernel = pairKernelFor(type);
+        int t = 0;
+        for (const int n : pieceLengths)
+        {
+            struct Lane
+            {
+                std::array<float, kPiece> input{}, cutoffHz{}, resonance{}, drive{}, output{}, hz{}, g{};
+            } l, r;
+            for (int i = 0; i < n; ++i, ++t)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                const float sweep =
+                    200.0f * std::pow(40.0f, 0.5f + 0.5f * std::sin(0.01f * static_cast<float>(t)));
+                l.input[k] = 0.6f * std::sin(0.07f * static_cast<float>(t));
+                r.input[k] = 0.4f * std::cos(0.05f * static_cast<float>(t));
+                l.cutoffHz[k] = sweep;
+                // Lanes together for a while, then apart.
+                r.cutoffHz[k] = (t / 50) % 2 == 0 ? sweep : 1.3f * sweep;
+                l.resonance[k] = r.resonance[k] = 0.7f;
+                l.drive[k] = 1.0f;
+                r.drive[k] = 3.0f;
+            }
+            kernel(pairL, pairR,
+                   {l.input.data(), l.cutoffHz.data(), l.resonance.data(), l.drive.data(), l.output.data(), n,
+                    l.hz.data(), l.g.data()},
+                   {r.input.data(), r.cutoffHz.data(), r.resonance.data(), r.drive.data(), r.output.data(), n,
+                    r.hz.data(), r.g.data()});
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                const float sl = soloL.process(l.input[k], type, l.cutoffHz[k], l.resonance[k], l.drive[k]);
+                const float sr = soloR.process(r.input[k], type, r.cutoffHz[k], r.resonance[k], r.drive[k]);
+                ASSERT_TRUE(sameBits(l.output[k], sl) && sameBits(r.output[k], sr))
+                    << "type " << type << " piece of " << n << ", sample " << i;
+                if (type > FilterType::Bypass && type < FilterType::Count)
+                    ASSERT_TRUE(sameBits(r.hz[k], soloR.lastCutoffHz) && sameBits(r.g[k], soloR.lastG))
+                        << "type " << type << " piece of " << n << ", sample " << i;
             }
         }
     }

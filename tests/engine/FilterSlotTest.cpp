@@ -33,6 +33,26 @@ FilterSlot slotAt(const FilterSlotSettings& s)
     return slot;
 }
 
+// One sample through `channel` alone (the split path) with `mod` on that channel's lane of
+// filter 1's destinations. At 0 dB and no level modulation the level is exactly unity.
+float splitSample(FilterSlot& slot, int channel, const FilterSlotMod& mod, float osc, float in)
+{
+    ModOffsets m{};
+    auto lane = [&](int dst) -> float&
+    {
+        auto& pair = m[static_cast<std::size_t>(dst)];
+        return channel == 0 ? pair.left : pair.right;
+    };
+    lane(moddst::f1Cutoff) = mod.cutoff;
+    lane(moddst::f1Resonance) = mod.resonance;
+    lane(moddst::f1Drive) = mod.drive;
+    lane(moddst::f1Fm) = mod.fm;
+    lane(moddst::f1Mix) = mod.mix;
+    float left = in, right = in;
+    slot.processSplit(0, channel, {&m, &osc, &left, &right, 1});
+    return channel == 0 ? left : right;
+}
+
 TEST(FilterSlot, CutoffDriveAndModulationReachTheChannelAsTheFormulaGives)
 {
     struct Case
@@ -113,7 +133,7 @@ TEST(FilterSlot, CutoffDriveAndModulationReachTheChannelAsTheFormulaGives)
         reference.prepare(kRate);
         for (const float in : x)
         {
-            const float got = slot.processChannel(0, c.mod, c.osc, in);
+            const float got = splitSample(slot, 0, c.mod, c.osc, in);
             const float want = reference.process(in, c.settings.type, c.expectedCutoffHz, c.expectedResonance,
                                                  c.expectedDrive);
             ASSERT_NEAR(got, want, 1e-5f * (1.0f + std::abs(want))) << c.name;
@@ -145,7 +165,7 @@ TEST(FilterSlot, MixBlendsDryAndWetAndBypassPassesTheInput)
         {
             const float wet =
                 c.type == FilterType::Bypass ? in : reference.process(in, c.type, 300.0f, 0.2f, 1.0f);
-            const float got = slot.processChannel(1, {0.0f, 0.0f, 0.0f, 0.0f, c.mixMod}, 0.0f, in);
+            const float got = splitSample(slot, 1, {0.0f, 0.0f, 0.0f, 0.0f, c.mixMod}, 0.0f, in);
             ASSERT_NEAR(got, in + c.wetShare * (wet - in), 1e-6f) << c.type << " mix " << c.mix;
         }
     }
@@ -176,8 +196,8 @@ TEST(FilterSlot, LevelAndBalancePanOnThePair)
         ModOffsets m{};
         m[moddst::f2Pan] = {c.panMod, 0.0f}; // pan and level read the left lane
         m[moddst::f2Level] = {c.levelMod, 0.0f};
-        float left = 1.0f, right = 1.0f;
-        slot.processPair(1, m, 0.0f, left, right);
+        float left = 1.0f, right = 1.0f, osc = 0.0f;
+        slot.processPair(1, {&m, &osc, &left, &right, 1});
         EXPECT_NEAR(left, c.left, 1e-5f) << c.levelDb << " " << c.pan;
         EXPECT_NEAR(right, c.right, 1e-5f) << c.levelDb << " " << c.pan;
     }
@@ -202,8 +222,8 @@ TEST(FilterSlot, BothChannelsEqualTwoPlainChannelsBitForBitWhetherTheLanesMoveTo
                 const float sweep = 0.3f * std::sin(0.02f * static_cast<float>(i));
                 ModOffsets m{};
                 m[moddst::f1Cutoff] = {sweep, together ? sweep : -sweep};
-                float left = x[i], right = 0.5f * x[i];
-                slot.processPair(0, m, 0.0f, left, right);
+                float left = x[i], right = 0.5f * x[i], osc = 0.0f;
+                slot.processPair(0, {&m, &osc, &left, &right, 1});
 
                 auto hz = [](float mod)
                 {

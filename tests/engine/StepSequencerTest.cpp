@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace znt
 {
@@ -102,6 +103,37 @@ TEST(StepSequencer, APlayingHostPlacesThePositionAndAStoppedOneDoesNot)
     EXPECT_NEAR(seq.position, 4000.0 - 256.0 * 15.0, 1.0e-9) << "kept below 64 patterns";
     seq.setUpBlock(4, kSixteenthBeats, kBeatsPerSample, 0.0f, kBpm, kSampleRate, false, 3.0);
     EXPECT_NEAR(seq.position, 160.0, 1.0e-9) << "stopped: runs on from where it was";
+}
+
+TEST(StepSequencer, TheStepFollowsANewLengthOrPositionWithinOneWholeStep)
+{
+    // The step is looked up again only when the position leaves its whole step or the length
+    // changes: each tick must still read floor(position) modulo the length.
+    struct Case
+    {
+        int length;
+        double position; // set before the tick; NaN keeps where the last tick left it
+        int step;
+    };
+    constexpr double kKeep = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {16, 5.25, 5},  {16, kKeep, 5}, {4, kKeep, 1},   // same whole step, new length
+        {4, 5.9, 1},    {4, 6.0, 2},    {4, -0.25, 3},   // the edge of the step, then pre-roll
+        {16, 13.5, 13}, {3, 13.75, 1},  {16, 13.75, 13}, // the length alone changes it back
+    };
+    StepSequencer seq;
+    seq.setUpBlock(16, kSixteenthBeats, kBeatsPerSample, 0.0f, kBpm, kSampleRate, false, 0.0);
+    seq.increment = 0.25;
+    StepSequencer::Steps steps{};
+    for (int i = 0; i < StepSequencer::kNumSteps; ++i)
+        steps[static_cast<std::size_t>(i)] = static_cast<float>(i);
+    for (const auto& c : cases)
+    {
+        seq.length = c.length;
+        if (!std::isnan(c.position))
+            seq.position = c.position;
+        EXPECT_EQ(seq.tick(steps), static_cast<float>(c.step)) << c.length << " at " << seq.position;
+    }
 }
 
 TEST(StepSequencer, TheFreeRunningWrapKeepsTheStepOrder)
