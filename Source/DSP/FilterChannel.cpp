@@ -90,6 +90,39 @@ void FilterChannel::clearState()
     heldSample = 0.0f;
 }
 
+// Zero-delay-feedback ladder: four trapezoidal one-poles H = G·(input − s) + s in series and a
+// feedback of K times the fourth output. With the states s1..s4 the fourth output is
+// y4 = G⁴·u + S, S = G³(1 − G)s1 + G²(1 − G)s2 + G(1 − G)s3 + (1 − G)s4, so the loop
+// u = c·x − K·y4 solves to u = (c·x − K·S)/(1 + K·G⁴) with c = √(1 + K). The linear solution is
+// then soft-clipped. The pass band of the loop is c/(1 + K); the output factor c makes it 1.
+// Inlined into the ladder kernels: its serial chain is most of their cost, and the kernel
+// can overlap the two channels' chains only when it sees both.
+inline FilterChannel::LadderTaps FilterChannel::ladderStep(float x, float g, float r) noexcept
+{
+    const float G = g / (1.0f + g);
+    const float K = kLadderFeedback * r;
+    const float c = std::sqrt(1.0f + K);
+    const float oneMinusG = 1.0f - G;
+    const float G2 = G * G;
+    const float G3 = G2 * G;
+    const float S = G3 * oneMinusG * ladder[0] + G2 * oneMinusG * ladder[1] + G * oneMinusG * ladder[2] +
+                    oneMinusG * ladder[3];
+    const float u = fastTanh((x * c - K * S) / (1.0f + K * (G2 * G2)));
+
+    float taps[kNumLadderStages];
+    float in = u;
+    for (int i = 0; i < kNumLadderStages; ++i)
+    {
+        float& s = ladder[static_cast<std::size_t>(i)];
+        const float e = (in - s) * G;
+        const float y = s + e;
+        s = y + e;
+        taps[i] = y;
+        in = y;
+    }
+    return {u, taps[0], taps[1], taps[2], taps[3], c};
+}
+
 template <int Type>
 [[gnu::always_inline]] inline float FilterChannel::typed(const Input& in) noexcept
 {

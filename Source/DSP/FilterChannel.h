@@ -199,7 +199,7 @@ private:
     void clearState();
 
     // Character types (FilterChannelCharacter.cpp).
-    LadderTaps ladderStep(float x, float g, float r);
+    LadderTaps ladderStep(float x, float g, float r) noexcept;
     float driveLowpass(float x, float g, float r);
     float resonator(float x, float g, float r);
     float resonatorDuo(float x, float fc, float g, float r);

@@ -315,8 +315,8 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
         {
             std::copy_n(c.left.begin(), n, c.left2.begin());
             std::copy_n(c.right.begin(), n, c.right2.begin());
-            slots[0].processPair(0, run);
-            slots[1].processPair(1, {c.mods.data(), c.osc.data(), c.left2.data(), c.right2.data(), n});
+            FilterSlot::processParallel(slots[0], slots[1], run,
+                                        {c.mods.data(), c.osc.data(), c.left2.data(), c.right2.data(), n});
             for (int i = 0; i < n; ++i)
             {
                 const auto k = static_cast<std::size_t>(i);

@@ -65,13 +65,41 @@ void FilterSlot::runKernel(int channel, const float* input, int numSamples) noex
 
 void FilterSlot::pairPiece(int slot, const Run& run) noexcept
 {
+    beginPair(slot, run);
+    filterPair(run, 0, run.numSamples);
+    endPair(run);
+}
+
+void FilterSlot::processParallel(FilterSlot& one, FilterSlot& two, const Run& runOne,
+                                 const Run& runTwo) noexcept
+{
+    for (int done = 0; done < runOne.numSamples; done += kMaxRun)
+    {
+        const int n = std::min(kMaxRun, runOne.numSamples - done);
+        const Run a{runOne.mods + done, runOne.osc + done, runOne.left + done, runOne.right + done, n};
+        const Run b{runTwo.mods + done, runTwo.osc + done, runTwo.left + done, runTwo.right + done, n};
+        one.beginPair(0, a);
+        two.beginPair(1, b);
+        for (int i = 0; i < n; i += kParallelTurn)
+        {
+            const int end = std::min(i + kParallelTurn, n);
+            one.filterPair(a, i, end);
+            two.filterPair(b, i, end);
+        }
+        one.endPair(a);
+        two.endPair(b);
+    }
+}
+
+void FilterSlot::beginPair(int slot, const Run& run) noexcept
+{
     const int n = run.numSamples;
     const auto base = static_cast<std::size_t>(moddst::slotStride * slot);
     auto& l = scratch[0];
     auto& r = scratch[1];
 
-    // 1. Settings and modulation, sample by sample: the filters' arguments, the wet share,
-    //    and the pan and level gains.
+    // Settings and modulation, sample by sample: the filters' arguments, the wet share, and
+    // the pan and level gains.
     for (int i = 0; i < n; ++i)
     {
         const auto at = static_cast<std::size_t>(i);
@@ -93,19 +121,28 @@ void FilterSlot::pairPiece(int slot, const Run& run) noexcept
         r.firstGain[at] = std::min(1.0f + p, 1.0f);
         l.secondGain[at] = std::max(m[moddst::f1Level + base].left + 1.0f, 0.0f) * values.levelGain;
     }
+}
 
-    // 2. Both channels through the filter over the whole piece.
-    if (type != 0)
-    {
-        pairKernel(channels[0], channels[1],
-                   {run.left, l.cutoffHz.data(), l.resonance.data(), l.drive.data(), l.output.data(), n,
-                    l.limitedHz.data(), l.coefficient.data()},
-                   {run.right, r.cutoffHz.data(), r.resonance.data(), r.drive.data(), r.output.data(), n,
-                    r.limitedHz.data(), r.coefficient.data()});
-    }
+void FilterSlot::filterPair(const Run& run, int begin, int end) noexcept
+{
+    if (type == 0)
+        return;
+    auto& l = scratch[0];
+    auto& r = scratch[1];
+    const auto at = static_cast<std::size_t>(begin);
+    pairKernel(channels[0], channels[1],
+               {run.left + begin, &l.cutoffHz[at], &l.resonance[at], &l.drive[at], &l.output[at], end - begin,
+                &l.limitedHz[at], &l.coefficient[at]},
+               {run.right + begin, &r.cutoffHz[at], &r.resonance[at], &r.drive[at], &r.output[at],
+                end - begin, &r.limitedHz[at], &r.coefficient[at]});
+}
 
-    // 3. Mix, then pan and level.
-    for (int i = 0; i < n; ++i)
+void FilterSlot::endPair(const Run& run) noexcept
+{
+    const auto& l = scratch[0];
+    const auto& r = scratch[1];
+    // Mix, then pan and level.
+    for (int i = 0; i < run.numSamples; ++i)
     {
         const auto at = static_cast<std::size_t>(i);
         const float yL = type != 0 ? l.output[at] : run.left[i];

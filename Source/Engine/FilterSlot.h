@@ -116,6 +116,14 @@ public:
     // balance pan: unity on both sides at the centre, the far side silent at full pan.
     void processPair(int slot, const Run& run) noexcept;
 
+    // The parallel routing: slot 1 (`one`) on `runOne` and slot 2 (`two`) on `runTwo`, the
+    // same as processPair on each. The two slots' filters take turns every kParallelTurn
+    // samples, so the processor overlaps their chains, as it cannot when one runs after
+    // the other.
+    static void processParallel(FilterSlot& one, FilterSlot& two, const Run& runOne,
+                                const Run& runTwo) noexcept;
+    static constexpr int kParallelTurn = 1;
+
     // Channel `channel` alone on its own lane of slot `slot`'s destinations (the split
     // routing: filter 1 on the left, filter 2 on the right), then level; pan does not apply.
     // The other side of `run` is left as it is.
@@ -140,6 +148,11 @@ private:
 
     // One piece of at most kMaxRun samples.
     void pairPiece(int slot, const Run& run) noexcept;
+    // A pair piece in three steps: arguments, wet share and gains; the filter over samples
+    // [begin, end); the mix, pan and level.
+    void beginPair(int slot, const Run& run) noexcept;
+    void filterPair(const Run& run, int begin, int end) noexcept;
+    void endPair(const Run& run) noexcept;
     void splitPiece(int slot, int channel, const Run& run) noexcept;
     // Per-sample arguments for `channel`'s filter kernel over one piece.
     [[gnu::always_inline]] void storeArgs(int channel, int i, const FilterSlotMod& mod, float osc) noexcept

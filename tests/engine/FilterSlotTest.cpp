@@ -240,6 +240,47 @@ TEST(FilterSlot, BothChannelsEqualTwoPlainChannelsBitForBitWhetherTheLanesMoveTo
         }
 }
 
+TEST(FilterSlot, TheParallelRoutingsTurnsEqualEachSlotOnItsOwnBitForBit)
+{
+    // Two slots taking turns sample by sample over runs longer than a piece must give what
+    // each gives on its own, with the modulation moving every sample.
+    const int typePairs[][2] = {{FilterType::Phaser12, FilterType::Phaser12},
+                                {FilterType::MoogLp24dB, FilterType::Bypass},
+                                {FilterType::FormantA, FilterType::Lowpass12dB}};
+    const int n = 3 * FilterSlot::kMaxRun + 5;
+    for (const auto& types : typePairs)
+    {
+        auto one = slotAt({types[0], 700.0f, 0.6f, 6.0f, 0.8f, -2.0f, 0.3f});
+        auto two = slotAt({types[1], 300.0f, 0.9f, 0.0f, 1.0f, 3.0f, -0.5f});
+        auto soloOne = one;
+        auto soloTwo = two;
+        std::vector<ModOffsets> mods(static_cast<std::size_t>(n));
+        std::vector<float> osc(mods.size()), l1(mods.size()), r1(mods.size());
+        for (std::size_t i = 0; i < mods.size(); ++i)
+        {
+            const float t = static_cast<float>(i);
+            mods[i][moddst::f1Cutoff] = {0.3f * std::sin(0.02f * t), 0.3f * std::cos(0.02f * t)};
+            mods[i][moddst::f2Cutoff] = {0.2f * std::sin(0.05f * t), 0.2f * std::sin(0.05f * t)};
+            mods[i][moddst::f2Pan] = {0.5f * std::sin(0.01f * t), 0.0f};
+            osc[i] = std::sin(0.3f * t);
+            l1[i] = 0.6f * std::sin(0.05f * t);
+            r1[i] = 0.5f * std::sin(0.07f * t);
+        }
+        auto l2 = l1, r2 = r1, soloL1 = l1, soloR1 = r1, soloL2 = l1, soloR2 = r1;
+        FilterSlot::processParallel(one, two, {mods.data(), osc.data(), l1.data(), r1.data(), n},
+                                    {mods.data(), osc.data(), l2.data(), r2.data(), n});
+        soloOne.processPair(0, {mods.data(), osc.data(), soloL1.data(), soloR1.data(), n});
+        soloTwo.processPair(1, {mods.data(), osc.data(), soloL2.data(), soloR2.data(), n});
+        for (std::size_t i = 0; i < mods.size(); ++i)
+        {
+            ASSERT_EQ(l1[i], soloL1[i]) << types[0] << " sample " << i;
+            ASSERT_EQ(r1[i], soloR1[i]) << types[0] << " sample " << i;
+            ASSERT_EQ(l2[i], soloL2[i]) << types[1] << " sample " << i;
+            ASSERT_EQ(r2[i], soloR2[i]) << types[1] << " sample " << i;
+        }
+    }
+}
+
 TEST(FilterSlot, EachLaneReadsItsSlotsDestinationsAndBothCutoffs)
 {
     ModOffsets m{};
