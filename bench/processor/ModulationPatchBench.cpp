@@ -1,18 +1,21 @@
 // processBlock for a synth patch with the whole modulation engine busy: both LFOs (one
 // free with a stereo offset, one tempo-synced smooth random), the sequencer with glide,
 // and all eight matrix slots, on top of the default filter.
+#include "Engine/Lfo.h"
+#include "Engine/ModMatrix.h"
+#include "Engine/SyncDivision.h"
 #include "PatchBench.h"
 
 namespace
 {
 void configureModulation(znt::RudoroVizazProcessor& p)
 {
-    znt::bench::set(p, "lfo1_shape", 0.0f); // Sine
+    znt::bench::set(p, "lfo1_shape", znt::LfoShape::Sine);
     znt::bench::set(p, "lfo1_rate", 3.0f);
     znt::bench::set(p, "lfo1_phase", 90.0f);
-    znt::bench::set(p, "lfo2_shape", 6.0f); // Smooth Random
+    znt::bench::set(p, "lfo2_shape", znt::LfoShape::SmoothRandom);
     znt::bench::set(p, "lfo2_sync", 1.0f);
-    znt::bench::set(p, "lfo2_div", 10.0f); // 1/8
+    znt::bench::set(p, "lfo2_div", znt::SyncDivision::Eighth);
     znt::bench::set(p, "seq_len", 12.0f);
     znt::bench::set(p, "seq_glide", 0.4f);
     for (int step = 0; step < 16; ++step)
@@ -24,14 +27,14 @@ void configureModulation(znt::RudoroVizazProcessor& p)
         float amount;
     };
     const Slot slots[] = {
-        {1, 1, 0.3f},   // LFO 1 -> F1 Cutoff
-        {2, 2, 0.2f},   // LFO 2 -> F1 Resonance
-        {3, 15, 0.25f}, // Step Seq -> Both Cutoffs
-        {4, 3, 0.5f},   // Env Follower -> F1 Drive
-        {5, 7, 0.1f},   // Oscillator -> F1 FM
-        {6, 20, 0.5f},  // Mod Wheel -> LFO 1 Rate
-        {7, 6, 0.3f},   // Velocity -> F1 Pan
-        {8, 22, 0.1f},  // Note (Key) -> Osc Pitch
+        {znt::modsrc::lfo1, znt::moddst::f1Cutoff, 0.3f},
+        {znt::modsrc::lfo2, znt::moddst::f1Resonance, 0.2f},
+        {znt::modsrc::stepSeq, znt::moddst::bothCutoffs, 0.25f},
+        {znt::modsrc::envFollower, znt::moddst::f1Drive, 0.5f},
+        {znt::modsrc::oscillator, znt::moddst::f1Fm, 0.1f},
+        {znt::modsrc::modWheel, znt::moddst::lfo1Rate, 0.5f},
+        {znt::modsrc::velocity, znt::moddst::f1Pan, 0.3f},
+        {znt::modsrc::note, znt::moddst::oscPitch, 0.1f},
     };
     for (int k = 0; k < 8; ++k)
     {

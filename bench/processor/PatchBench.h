@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace znt::bench
 {
@@ -20,6 +21,14 @@ inline void set(znt::RudoroVizazProcessor& processor, const char* id, float valu
 {
     auto* parameter = processor.apvts.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// A choice parameter by its index, named by a table's enumerator.
+template <typename Enum>
+requires std::is_enum_v<Enum>
+inline void set(znt::RudoroVizazProcessor& processor, const char* id, Enum index)
+{
+    set(processor, id, static_cast<float>(static_cast<int>(index)));
 }
 
 // state.range(0) is the block size. One note is held from the start, so the voice and

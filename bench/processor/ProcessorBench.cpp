@@ -1,4 +1,5 @@
 // processBlock for the default patch, and with both filter slots busy.
+#include "Engine/Engine.h"
 #include "PatchBench.h"
 
 namespace
@@ -13,8 +14,8 @@ void BM_ProcessBlockBothSlotsActive(benchmark::State& state)
     znt::bench::run(state,
                     [](znt::RudoroVizazProcessor& p)
                     {
-                        znt::bench::set(p, "f2_type", 10.0f); // Highpass 24dB beside the ladder
-                        znt::bench::set(p, "routing", 2.0f);  // Parallel
+                        znt::bench::set(p, "f2_type", znt::FilterType::Highpass24dB); // beside the ladder
+                        znt::bench::set(p, "routing", znt::Routing::Parallel);
                     });
 }
 } // namespace
