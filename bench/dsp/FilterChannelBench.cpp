@@ -1,5 +1,5 @@
 // One filter channel per type, in CPU ns per sample, with the cutoff moving every sample
-// and with it held; and the phasers' two-lane kernel per channel-sample.
+// and with it held; and each type's two-channel kernel (what a slot runs) per channel-sample.
 #include "DSP/FilterChannel.h"
 #include "DSP/FilterPair.h"
 
@@ -98,7 +98,9 @@ void FilterChannelProcessHeld(benchmark::State& state)
 {
     runType(state, [](std::size_t) { return 1000.0f; });
 }
-// Both channels of a slot through the two-lane kernel (types that have one), cutoff moving
+
+// Both channels of a slot through the type's pair kernel (two SIMD lanes for the phasers,
+// the channels interleaved for the rest), as a slot runs them, cutoff moving
 // every sample (a little apart on the two lanes) or held; CPU ns per channel-sample.
 void FilterPairProcess(benchmark::State& state, bool held)
 {
@@ -152,15 +154,9 @@ void FilterPairProcessHeld(benchmark::State& state)
     FilterPairProcess(state, true);
 }
 
-void pairKernelTypes(benchmark::internal::Benchmark* b)
-{
-    for (int type = 0; type <= znt::FilterType::Last; ++type)
-        if (znt::hasPairKernel(type))
-            b->Arg(type);
-}
 } // namespace
 
-BENCHMARK(FilterPairProcessSwept)->Apply(pairKernelTypes)->ArgName("type");
-BENCHMARK(FilterPairProcessHeld)->Apply(pairKernelTypes)->ArgName("type");
+BENCHMARK(FilterPairProcessSwept)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
+BENCHMARK(FilterPairProcessHeld)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
 BENCHMARK(FilterChannelProcess)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
 BENCHMARK(FilterChannelProcessHeld)->DenseRange(0, znt::FilterType::Last)->ArgName("type");
