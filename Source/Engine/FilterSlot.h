@@ -135,7 +135,11 @@ public:
 private:
     void apply(const FilterSlotSettings& s, bool jump) noexcept;
     // The channel's filter arguments: modulated cutoff (octaves to Hz), resonance and drive.
-    FilterArgs argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept;
+    struct ChannelArgs
+    {
+        float cutoffHz, resonance, drive;
+    };
+    ChannelArgs argsFor(int channel, const FilterSlotMod& mod, float osc) noexcept;
     // The dry/wet mix of one channel.
     float mixed(float input, float filtered, float wet) const noexcept
     {
@@ -157,7 +161,7 @@ private:
     // Per-sample arguments for `channel`'s filter kernel over one piece.
     [[gnu::always_inline]] void storeArgs(int channel, int i, const FilterSlotMod& mod, float osc) noexcept
     {
-        const auto a = argsFor(channel, mod, osc, 0.0f);
+        const auto a = argsFor(channel, mod, osc);
         auto& sc = scratch[static_cast<std::size_t>(channel)];
         const auto at = static_cast<std::size_t>(i);
         sc.cutoffHz[at] = a.cutoffHz;
@@ -193,7 +197,7 @@ private:
     std::array<Scratch, 2> scratch{};
 };
 
-inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, float osc, float input) noexcept
+inline FilterSlot::ChannelArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, float osc) noexcept
 {
     const auto& v = values;
     // Cutoff in octaves: smoothed cutoff, cutoff modulation, and FM from the raw oscillator.
@@ -219,7 +223,7 @@ inline FilterArgs FilterSlot::argsFor(int channel, const FilterSlotMod& mod, flo
         c.driveDb = d;
         c.drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
     }
-    return {input, c.cutoffHz, r, c.drive};
+    return {c.cutoffHz, r, c.drive};
 }
 
 inline FilterSlotMod FilterSlot::modFor(int slot, int lane, const ModOffsets& m) noexcept
