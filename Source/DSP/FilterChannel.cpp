@@ -360,6 +360,17 @@ inline void FilterChannel::step(const Run& run, int i, float knownHz, float know
         run.limitedHz[i] = std::numeric_limits<float>::quiet_NaN();
         run.coefficient[i] = 0.0f;
     }
+    else if constexpr (!readsCoefficient(Type))
+    {
+        // The type computes its own band coefficients (or none): the tangent of the cutoff
+        // would be thrown away, so it is skipped, and the record offers nothing to share.
+        const float fc = limitFilterHz(run.cutoffHz[i], sampleRate);
+        const float x = driven(run.input[i], run.drive[i]);
+        const float r = heldResonance(run.resonance[i]);
+        run.limitedHz[i] = std::numeric_limits<float>::quiet_NaN();
+        run.coefficient[i] = 0.0f;
+        run.output[i] = guard(typed<Type>({x, fc, 0.0f, r}));
+    }
     else
     {
         const Input in =

@@ -100,6 +100,35 @@ public:
     // The kernel of filter type `type`; any index outside the list passes the driven input.
     static Kernel kernelFor(int type) noexcept;
 
+    // Whether type `type`'s equations read the coefficient g of the cutoff. The others (the
+    // formants, shapes, combs, FM, ring and resample types) compute their own band
+    // coefficients or none, so their kernels skip the tangent; false outside the list.
+    static constexpr bool readsCoefficient(int type) noexcept
+    {
+        switch (type)
+        {
+        case FilterType::Bypass:
+        case FilterType::FormantA:
+        case FilterType::FormantE:
+        case FilterType::FormantI:
+        case FilterType::FormantO:
+        case FilterType::FormantU:
+        case FilterType::VocalMorph:
+        case FilterType::MShape:
+        case FilterType::WShape:
+        case FilterType::CombPlus:
+        case FilterType::CombMinus:
+        case FilterType::CombDamped:
+        case FilterType::FmLowpass:
+        case FilterType::FmBandpass:
+        case FilterType::RingMod:
+        case FilterType::Resample:
+            return false;
+        default:
+            return type >= 0 && type < FilterType::Count;
+        }
+    }
+
     // Two channels' runs of the same samples through one type.
     using PairKernel = void (*)(FilterChannel& left, FilterChannel& right, const Run& l,
                                 const Run& r) noexcept;
@@ -131,14 +160,23 @@ public:
                                               float knownG = 0.0f) noexcept
     {
         const float fc = limitFilterHz(cutoffHz, sampleRate);
-        const float x = drive > kDriveThreshold ? fastTanh(input * drive) : input;
+        const float x = driven(input, drive);
         if (fc != lastCutoffHz)
         {
             lastCutoffHz = fc;
             lastG = fc == knownHz ? knownG : std::tan(kPi * fc / sampleRate);
         }
-        const float r = resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
-        return {x, fc, lastG, r};
+        return {x, fc, lastG, heldResonance(resonance)};
+    }
+    // The input through the drive: soft-clipped only when the gain is meaningfully above 1.
+    static float driven(float input, float drive) noexcept
+    {
+        return drive > kDriveThreshold ? fastTanh(input * drive) : input;
+    }
+    // The resonance held to [0, 1], NaN counting as 0.
+    static float heldResonance(float resonance) noexcept
+    {
+        return resonance > 0.0f ? std::min(resonance, 1.0f) : 0.0f;
     }
 
     // The runaway guard: an output beyond ±10000 or not finite clears every state and reads 0.

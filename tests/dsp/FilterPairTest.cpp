@@ -132,9 +132,12 @@ TEST(FilterPair, EveryTypesPairKernelOverRunsEqualsTwoChannelsSampleBySample)
                 const float sr = soloR.process(r.input[k], type, r.cutoffHz[k], r.resonance[k], r.drive[k]);
                 ASSERT_TRUE(sameBits(l.output[k], sl) && sameBits(r.output[k], sr))
                     << "type " << type << " piece of " << n << ", sample " << i;
-                if (type > FilterType::Bypass && type < FilterType::Count)
+                // A type that never reads the coefficient offers none to share.
+                if (FilterChannel::readsCoefficient(type))
                     ASSERT_TRUE(sameBits(r.hz[k], soloR.lastCutoffHz) && sameBits(r.g[k], soloR.lastG))
                         << "type " << type << " piece of " << n << ", sample " << i;
+                else
+                    ASSERT_TRUE(std::isnan(l.hz[k]) && std::isnan(r.hz[k])) << "type " << type;
             }
         }
     }
