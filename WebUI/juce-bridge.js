@@ -13,6 +13,7 @@ const NATIVE_FUNCTIONS = [
     "loadPreset",
     "savePreset",
     "deletePreset",
+    "setFavourite",
     "openAccountPage",
 ];
 
@@ -130,6 +131,7 @@ export function createBridge() {
         loadPreset: (name) => natives.loadPreset(name),
         savePreset: (name) => natives.savePreset(name),
         deletePreset: (name) => natives.deletePreset(name),
+        setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
         openAccountPage: () => natives.openAccountPage(),
     };
 }
