@@ -263,6 +263,14 @@ juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& arg
     return presetInfoFor(presets);
 }
 
+juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& presets = context.processor.presetManager;
+    if (args.size() >= 2 && args.getReference(0).isString() && args.getReference(1).isString())
+        presets.rename(args.getReference(0).toString(), args.getReference(1).toString());
+    return presetInfoFor(presets);
+}
+
 juce::var setFavourite(NativeContext& context, const juce::Array<juce::var>& args)
 {
     // Name, factory, on: the two flags only as JSON booleans, so that a slip on the page
@@ -304,6 +312,7 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
         {"loadPreset", loadPreset},
         {"savePreset", savePreset},
         {"deletePreset", deletePreset},
+        {"renamePreset", renamePreset},
         {"setFavourite", setFavourite},
         {"openAccountPage",
          [](NativeContext& c, const juce::Array<juce::var>&)

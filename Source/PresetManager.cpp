@@ -263,6 +263,33 @@ std::vector<PresetEntry> PresetManager::listPresets()
     return entries;
 }
 
+bool PresetManager::rename(const juce::String& from, const juce::String& to)
+{
+    const auto legal = legalName(to);
+    if (findFactoryPreset(from) != nullptr || legal.isEmpty() || legal == from ||
+        findFactoryPreset(legal) != nullptr)
+        return false;
+    const auto source = fileForPreset(from);
+    const auto target = fileForPreset(legal);
+    if (source == juce::File() || target == juce::File() || !source.existsAsFile() || target.exists())
+        return false;
+    if (!source.moveFileTo(target))
+        return false;
+    if (currentName == from)
+        currentName = legal;
+
+    // The star stays where it was in the starring order.
+    auto keys = readFavourites();
+    for (auto& key : keys)
+        if (!key.factory && key.name == from)
+        {
+            key.name = legal;
+            writeFavourites(keys);
+            break;
+        }
+    return true;
+}
+
 juce::File PresetManager::getFavouritesFile()
 {
     return getUserFolder().getChildFile(kFavouritesFileName);

@@ -77,6 +77,11 @@ public:
     // Deletes the user preset file of that name; refuses factory names. Deleting the
     // current preset makes "Init" current. False when nothing was deleted.
     bool remove(const juce::String& name);
+    // Renames the user preset `from` to legalName(to), moving its file within the user
+    // folder and its star with it. Refuses factory names on either side, a `from` with no
+    // file, a new name that is empty, unchanged or already a user preset. Renaming the
+    // current preset makes the new name current. False, changing nothing, when refused.
+    bool rename(const juce::String& from, const juce::String& to);
 
     // The factory bank in bank order, then the user files sorted ignoring case.
     static std::vector<PresetEntry> listPresets();

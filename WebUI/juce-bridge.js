@@ -13,6 +13,7 @@ const NATIVE_FUNCTIONS = [
     "loadPreset",
     "savePreset",
     "deletePreset",
+    "renamePreset",
     "setFavourite",
     "openAccountPage",
 ];
@@ -131,6 +132,7 @@ export function createBridge() {
         loadPreset: (name) => natives.loadPreset(name),
         savePreset: (name) => natives.savePreset(name),
         deletePreset: (name) => natives.deletePreset(name),
+        renamePreset: (from, to) => natives.renamePreset(String(from), String(to)),
         setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
         openAccountPage: () => natives.openAccountPage(),
     };

@@ -2,7 +2,7 @@
 // settings dialog. Classes emitted here (styled in zantu-ui.css / style.css):
 //   header-controls, preset-bar (+ filtered), preset-step, preset-name, preset-field,
 //   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
-//   (+ current, highlight), preset-star (+ on), preset-delete, saving, open,
+//   (+ current, highlight), preset-star (+ on), preset-rename, preset-delete, saving, open,
 //   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
 //   settings-note, update-line, site-link
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
@@ -114,8 +114,8 @@ function loadPreset(name) {
 }
 
 /**
- * The preset browser: ‹, the name display, the name field used while saving, ›, "Save"
- * and the drop-down list with its search field. While the search holds text, ‹ › step
+ * The preset browser: ‹, the name display, the name field used while saving or renaming,
+ * ›, "Save" and the drop-down list with its search field. While the search holds text, ‹ › step
  * through the presets it matches.
  * @returns {HTMLElement}
  */
@@ -204,6 +204,14 @@ export function createPresetBar() {
             entry.tabIndex = -1;
             row.appendChild(entry);
             if (r.deletable) {
+                const edit = button("✎", "preset-rename", (e) => {
+                    e.stopPropagation();
+                    startEditing(r.name);
+                });
+                edit.tabIndex = -1;
+                edit.title = "rename preset";
+                edit.setAttribute("aria-label", "rename preset " + r.name);
+                row.appendChild(edit);
                 const del = button("×", "preset-delete", (e) => {
                     e.stopPropagation();
                     remove(r.name);
@@ -259,20 +267,30 @@ export function createPresetBar() {
     search.addEventListener("keyup", (e) => e.stopPropagation());
     search.addEventListener("keypress", (e) => e.stopPropagation());
 
-    function startSaving() {
+    // The name field serves Save (renaming === null) and renaming a user preset (the
+    // preset's name).
+    let renaming = null;
+
+    function startEditing(from) {
         setListOpen(false);
         saving = true;
+        renaming = from;
         root.classList.add("saving");
-        field.value = presetState.current === INIT_NAME ? "" : presetState.current;
+        field.value = from ?? (presetState.current === INIT_NAME ? "" : presetState.current);
         name.hidden = true;
         field.hidden = false;
         field.focus();
         field.select();
     }
 
+    function startSaving() {
+        startEditing(null);
+    }
+
     function stopSaving() {
         if (!saving) return;
         saving = false;
+        renaming = null;
         root.classList.remove("saving");
         field.hidden = true;
         name.hidden = false;
@@ -280,9 +298,12 @@ export function createPresetBar() {
 
     function commit() {
         const text = field.value.trim();
+        const from = renaming;
         stopSaving();
         const bridge = getBridge();
-        if (text !== "" && bridge) call(bridge.savePreset(text), applyPresetInfo);
+        if (text === "" || !bridge) return;
+        if (from === null) call(bridge.savePreset(text), applyPresetInfo);
+        else if (text !== from) call(bridge.renamePreset(from, text), applyPresetInfo);
     }
 
     field.addEventListener("keydown", (e) => {

@@ -9,7 +9,7 @@
 // page-slot-a.png and page-slot-b.png (1360 × 960).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { access, mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { access, mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -405,6 +405,65 @@ test("favourites: a star moves the preset to the favourites group on top, kept i
     await page.waitForFunction(() => document.querySelectorAll(".preset-star.on").length === 0, null,
                                { timeout: kWaitMs });
     await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("deletePreset")("Starred Mine"));
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("rename: the pencil renames a user preset in place; names with \"../\" stay inside the folder", async () => {
+    const { page, problems } = await openPage();
+    const typeName = async (text) => {
+        await page.keyboard.press("Control+A");
+        await page.keyboard.type(text);
+        await page.keyboard.press("Enter");
+    };
+    const pencil = async (n) => {
+        await page.click(".preset-name");
+        const row = page.locator(".preset-row", { has: page.locator(`.preset-entry[data-preset="${n}"]`) });
+        await row.hover();
+        await row.locator(".preset-rename").click();
+    };
+    // Every file below the temporary home, relative to it.
+    const filesInHome = async () => {
+        return (await readdir(home, { recursive: true })).filter((f) => !f.startsWith(".") && f.includes("zantupreset"))
+            .sort();
+    };
+    const inFolder = (n) => path.relative(home, path.join(presetFolder(), `${n}.zantupreset`));
+
+    await page.click(".preset-save");
+    await typeName("../Saved Out");
+    await waitForCurrent(page, "..Saved Out");
+    await page.click(".preset-save");
+    await typeName("Rename Me");
+    await waitForCurrent(page, "Rename Me");
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+
+    // The pencil opens the name field with the preset's name; Escape keeps it.
+    await pencil("Rename Me");
+    assert.equal(await page.inputValue(".preset-field"), "Rename Me");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isVisible(".preset-name"), true);
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+
+    // Enter renames: the file moves within the folder and the current name follows.
+    await pencil("Rename Me");
+    await typeName("../../Renamed");
+    await waitForCurrent(page, "....Renamed");
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
+    await page.click(".preset-name");
+    const listed = await listedNames(page);
+    assert.ok(listed.includes("....Renamed") && !listed.includes("Rename Me"), "the list shows the new name");
+    await page.keyboard.press("Escape");
+
+    // A new name that another user preset has is refused: both files stay.
+    await pencil("....Renamed");
+    await typeName("..Saved Out");
+    // Replies come in call order: once a later call is answered, the rename was handled.
+    await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("getSettings")());
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
+    assert.equal(await page.textContent(".preset-name"), "....Renamed");
+
+    for (const n of ["..Saved Out", "....Renamed"])
+        await page.evaluate(async (x) => (await import("./juce/index.js")).getNativeFunction("deletePreset")(x), n);
     assert.deepEqual(problems, []);
     await page.close();
 });

@@ -1,4 +1,4 @@
-// The eleven native functions as the page calls them: through a bridge built from the
+// The twelve native functions as the page calls them: through a bridge built from the
 // registered options, with an "__juce__invoke" envelope. Every test runs inside the
 // temporary HOME that TestMain sets up.
 #include "NativeFunctions.h"
@@ -108,9 +108,9 @@ protected:
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
-    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",    "setUIScale",
-                                     "abSetSlot",    "setUpdateCheck", "loadPreset",     "savePreset",
-                                     "deletePreset", "setFavourite",   "openAccountPage"};
+    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
+                                     "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
+                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -163,7 +163,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
         EXPECT_EQ(static_cast<int>(call("setUIScale", params)), 130);
         EXPECT_EQ(static_cast<int>(call("abSetSlot", params)["slot"]), 0);
         EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
-        for (const char* name : {"loadPreset", "savePreset", "deletePreset", "setFavourite"})
+        for (const char* name : {"loadPreset", "savePreset", "deletePreset", "renamePreset", "setFavourite"})
             EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
     }
 
@@ -370,6 +370,32 @@ TEST_F(NativeFunctions, SetFavouriteTakesANameAndTwoBooleansAndAnswersWithTheSta
         EXPECT_EQ(stars(result), c.expected) << juce::JSON::toString(juce::var(c.params), true);
         EXPECT_EQ(result["current"].toString(), "Mine");
     }
+}
+
+TEST_F(NativeFunctions, RenamePresetTakesTwoTextsAndAnswersWithTheList)
+{
+    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    const auto userNames = [](const juce::var& result)
+    {
+        juce::StringArray out;
+        if (const auto* list = result["presets"].getArray())
+            for (const auto& entry : *list)
+                if (!static_cast<bool>(entry["factory"]))
+                    out.add(entry["name"].toString());
+        return out;
+    };
+    // Arguments that are not two texts change nothing.
+    for (const auto& params : {juce::Array<juce::var>{"Mine"}, juce::Array<juce::var>{"Mine", 3},
+                               juce::Array<juce::var>{juce::var(), "Other"}})
+    {
+        const auto result = call("renamePreset", params);
+        EXPECT_EQ(userNames(result), juce::StringArray({"Mine"}));
+        EXPECT_EQ(result["current"].toString(), "Mine");
+    }
+    const auto result = call("renamePreset", {"Mine", " ../Renamed "});
+    EXPECT_EQ(userNames(result), juce::StringArray({"..Renamed"}));
+    EXPECT_EQ(result["current"].toString(), "..Renamed");
+    EXPECT_EQ(userFiles(), juce::StringArray({"..Renamed.zantupreset"}));
 }
 
 TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)

@@ -497,3 +497,71 @@ TEST_F(PresetFiles, FavouritesFilesThatCannotBeReadListNoStars)
         EXPECT_EQ(starredNames(), c.expected);
     }
 }
+
+TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
+{
+    const auto factoryName = znt::factoryPresets()[2].name;
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        const char* fileAfter; // the renamed file, or nullptr when refused
+    };
+    const Case cases[] = {
+        {"Old", "New", "New.zantupreset"},
+        {"Old", "  Padded\t", "Padded.zantupreset"},
+        {"Old", "old", "old.zantupreset"}, // letter case only
+        {"Old", "../../Escape", "....Escape.zantupreset"},
+        {"Old", "/etc/passwd", "etcpasswd.zantupreset"},
+        {"Old", "Sub/Name", "SubName.zantupreset"},
+        {"Old", "~", "~.zantupreset"},
+        {"Old", "Old", nullptr},   // unchanged
+        {"Old", " ?* ", nullptr},  // nothing legal left
+        {"Old", "Taken", nullptr}, // another user preset
+        {"Missing", "Anything", nullptr},
+        {"../Old", "Anything", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.from) + " -> " + c.to);
+        folder().deleteRecursively();
+        ASSERT_TRUE(p.presetManager.save("Old"));
+        ASSERT_TRUE(p.presetManager.save("Taken"));
+        ASSERT_TRUE(p.presetManager.load("Old"));
+        ASSERT_TRUE(PresetManager::setFavourite("Taken", false, true));
+        ASSERT_TRUE(PresetManager::setFavourite("Old", false, true));
+        const auto before = folder().findChildFiles(juce::File::findFilesAndDirectories, true).size();
+
+        EXPECT_EQ(p.presetManager.rename(c.from, c.to), c.fileAfter != nullptr);
+        // Whatever the name, nothing appears outside the folder or below it.
+        EXPECT_EQ(folder().findChildFiles(juce::File::findFilesAndDirectories, true).size(), before);
+        if (c.fileAfter == nullptr)
+        {
+            EXPECT_TRUE(PresetManager::fileForPreset("Old").existsAsFile());
+            EXPECT_EQ(p.presetManager.currentName, "Old");
+            EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", "Old"}));
+            continue;
+        }
+        // Joined as text: getChildFile would read "~..." as the home folder.
+        const juce::File moved(folder().getFullPathName() + "/" + c.fileAfter);
+        EXPECT_TRUE(moved.existsAsFile());
+        EXPECT_EQ(moved.getParentDirectory(), folder());
+        const auto newName = moved.getFileNameWithoutExtension();
+        EXPECT_EQ(p.presetManager.currentName, newName) << "the current preset follows its file";
+        EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", newName}))
+            << "the star moves, in place";
+        if (juce::String(c.to).trim() != "old")
+            EXPECT_FALSE(PresetManager::fileForPreset("Old").exists());
+    }
+
+    // Factory presets are neither renamed nor taken as a new name.
+    folder().deleteRecursively();
+    ASSERT_TRUE(p.presetManager.save("Mine"));
+    EXPECT_FALSE(p.presetManager.rename(factoryName, "Other"));
+    EXPECT_FALSE(p.presetManager.rename("Mine", factoryName));
+    EXPECT_TRUE(PresetManager::fileForPreset("Mine").existsAsFile());
+    // Renaming a preset that is not current leaves the current name alone.
+    ASSERT_TRUE(p.presetManager.load(factoryName));
+    EXPECT_TRUE(p.presetManager.rename("Mine", "Yours"));
+    EXPECT_EQ(p.presetManager.currentName, factoryName);
+}
