@@ -79,10 +79,20 @@ juce::var presetInfoFor(const znt::PresetManager& presets)
     for (const auto& entry : znt::PresetManager::listPresets())
         list.add(presetEntryRecord(entry));
 
+    juce::Array<juce::var> favourites;
+    for (const auto& key : znt::PresetManager::readFavourites())
+    {
+        auto* star = new juce::DynamicObject();
+        star->setProperty("name", key.name);
+        star->setProperty("factory", key.factory);
+        favourites.add(juce::var(star));
+    }
+
     auto* record = new juce::DynamicObject();
     record->setProperty("current", presets.currentName);
     record->setProperty("presets", list);
     record->setProperty("folder", znt::PresetManager::getUserFolder().getFullPathName());
+    record->setProperty("favourites", favourites);
     return juce::var(record);
 }
 
@@ -253,6 +263,26 @@ juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& arg
     return presetInfoFor(presets);
 }
 
+juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& presets = context.processor.presetManager;
+    if (args.size() >= 2 && args.getReference(0).isString() && args.getReference(1).isString())
+        presets.rename(args.getReference(0).toString(), args.getReference(1).toString());
+    return presetInfoFor(presets);
+}
+
+juce::var setFavourite(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    // Name, factory, on: the two flags only as JSON booleans, so that a slip on the page
+    // cannot star the wrong one of two presets that share a name.
+    if (args.size() >= 3 && args.getReference(0).isString() && args.getReference(1).isBool() &&
+        args.getReference(2).isBool())
+        znt::PresetManager::setFavourite(args.getReference(0).toString(),
+                                         static_cast<bool>(args.getReference(1)),
+                                         static_cast<bool>(args.getReference(2)));
+    return presetInfoFor(context.processor.presetManager);
+}
+
 juce::var openAccountPage(NativeContext& context)
 {
     const auto& origin = context.processor.updateOrigin;
@@ -282,6 +312,8 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
         {"loadPreset", loadPreset},
         {"savePreset", savePreset},
         {"deletePreset", deletePreset},
+        {"renamePreset", renamePreset},
+        {"setFavourite", setFavourite},
         {"openAccountPage",
          [](NativeContext& c, const juce::Array<juce::var>&)
          {

@@ -1,4 +1,4 @@
-// The ten functions the page calls on the native side, and the records they return.
+// The twelve functions the page calls on the native side, and the records they return.
 // Each one is a plain function on the processor (and, for the window size, on a callback
 // into the editor), so that it can be tested without an editor or a web view;
 // addNativeFunctions registers them under their page names.
@@ -35,8 +35,9 @@ juce::var arrayOf(const Container& values)
 
 // {"name", "factory", "category"}.
 juce::var presetEntryRecord(const znt::PresetEntry& entry);
-// {"current", "presets", "folder"}: the current name, the whole list read from disk now,
-// and the user preset folder's full path.
+// {"current", "presets", "folder", "favourites"}: the current name, the whole list read
+// from disk now, the user preset folder's full path and the starred presets as
+// [{"name", "factory"}, ...] in the order they were starred.
 juce::var presetInfoFor(const znt::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
@@ -81,11 +82,17 @@ juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& a
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args);
+// (from, to): renames a user preset (PresetManager::rename); anything but two texts
+// changes nothing.
+juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& args);
+// (name, factory, on): stars or unstars that preset; anything but a text and two booleans
+// changes nothing.
+juce::var setFavourite(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var openAccountPage(NativeContext& context);
 
-// Registers the ten functions in the order "getFrame", "reportView", "getSettings",
+// Registers the twelve functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-// "openAccountPage". The context is shared
+// "renamePreset", "setFavourite", "openAccountPage". The context is shared
 // by all of them and lives as long as the options do.
 znt::web::Options addNativeFunctions(const znt::web::Options& options,
                                      std::shared_ptr<NativeContext> context);

@@ -1,11 +1,12 @@
 // The preset manager: reading stored XML safely, atomic preset file writes, and loading,
-// saving, deleting and listing presets.
+// saving, deleting and listing presets and keeping the favourites file.
 #include "PresetManager.h"
 
 #include "TextGuards.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace znt
@@ -15,6 +16,9 @@ namespace
 constexpr int kUtf8BomBytes = 3;
 const juce::Identifier kIdProperty{"id"};
 const juce::Identifier kValueProperty{"value"};
+
+// Far more than any list of stars; a bigger favourites file is not ours.
+constexpr juce::int64 kFavouritesFileLimit = 1 << 20;
 
 // Settings of the processor that travel in the host's state but not in a preset.
 const juce::Identifier kHostOnlyProperties[] = {"uiScale", "updateCheck", "presetName"};
@@ -35,10 +39,10 @@ bool hasRepeatedAttribute(const juce::XmlElement& element)
     return false;
 }
 
-// A preset file is written next to its final place under a name the preset list never
-// matches, then renamed over it: rename() replaces the old file in one step, so a crash
-// leaves either the old preset or the new one, never a partial file.
-bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
+// A file is written next to its final place under a name the preset list never matches,
+// then renamed over it: rename() replaces the old file in one step, so a crash leaves
+// either the old content or the new one, never a partial file.
+bool writeAtomically(const juce::File& target, const std::function<void(juce::OutputStream&)>& write)
 {
     auto& random = juce::Random::getSystemRandom();
     juce::File temp;
@@ -51,7 +55,7 @@ bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
         juce::FileOutputStream out(temp);
         if (!out.openedOk())
             return false;
-        xml.writeTo(out, juce::XmlElement::TextFormat());
+        write(out);
         out.flush();
         if (out.getStatus().failed())
         {
@@ -65,6 +69,29 @@ bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
         return false;
     }
     return true;
+}
+
+bool writeAtomically(const juce::XmlElement& xml, const juce::File& target)
+{
+    return writeAtomically(target, [&xml](juce::OutputStream& out)
+                           { xml.writeTo(out, juce::XmlElement::TextFormat()); });
+}
+
+bool writeFavourites(const std::vector<FavouriteKey>& keys)
+{
+    juce::Array<juce::var> list;
+    for (const auto& key : keys)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("name", key.name);
+        record->setProperty("factory", key.factory);
+        list.add(juce::var(record));
+    }
+    const auto text = juce::JSON::toString(juce::var(list)) + "\n";
+    const auto file = PresetManager::getFavouritesFile();
+    return file.getParentDirectory().createDirectory().wasOk() &&
+           writeAtomically(file,
+                           [&text](juce::OutputStream& out) { out.writeText(text, false, false, nullptr); });
 }
 } // namespace
 
@@ -200,6 +227,8 @@ bool PresetManager::remove(const juce::String& name)
         return false;
     if (currentName == name)
         currentName = kInitName;
+    // A later preset of the same name starts without the old one's star.
+    setFavourite(name, false, false);
     return true;
 }
 
@@ -232,6 +261,94 @@ std::vector<PresetEntry> PresetManager::listPresets()
     for (const auto& name : names)
         entries.push_back({name, false, {}});
     return entries;
+}
+
+bool PresetManager::rename(const juce::String& from, const juce::String& to)
+{
+    const auto legal = legalName(to);
+    if (findFactoryPreset(from) != nullptr || legal.isEmpty() || legal == from ||
+        findFactoryPreset(legal) != nullptr)
+        return false;
+    const auto source = fileForPreset(from);
+    const auto target = fileForPreset(legal);
+    if (source == juce::File() || target == juce::File() || !source.existsAsFile() || target.exists())
+        return false;
+    if (!source.moveFileTo(target))
+        return false;
+    if (currentName == from)
+        currentName = legal;
+
+    // The star stays where it was in the starring order.
+    auto keys = readFavourites();
+    for (auto& key : keys)
+        if (!key.factory && key.name == from)
+        {
+            key.name = legal;
+            writeFavourites(keys);
+            break;
+        }
+    return true;
+}
+
+juce::File PresetManager::getFavouritesFile()
+{
+    return getUserFolder().getChildFile(kFavouritesFileName);
+}
+
+std::vector<FavouriteKey> PresetManager::readFavourites()
+{
+    std::vector<FavouriteKey> keys;
+    const auto file = getFavouritesFile();
+    if (!file.existsAsFile() || file.getSize() > kFavouritesFileLimit)
+        return keys;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.isEmpty() ||
+        !znt::isWellFormedUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize()))
+        return keys;
+    const auto parsed = juce::JSON::parse(bytes.toString());
+    if (const auto* list = parsed.getArray())
+        for (const auto& record : *list)
+        {
+            const auto& name = record["name"];
+            const auto& factory = record["factory"];
+            if (!name.isString() || !factory.isBool() || name.toString().isEmpty())
+                continue;
+            FavouriteKey key{name.toString(), static_cast<bool>(factory)};
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+        }
+    return keys;
+}
+
+bool PresetManager::setFavourite(const juce::String& name, bool factory, bool on)
+{
+    auto keys = readFavourites();
+    const FavouriteKey key{name, factory};
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    if (on)
+    {
+        const bool exists = factory ? findFactoryPreset(name) != nullptr : fileForPreset(name).existsAsFile();
+        if (found != keys.end() || !exists)
+            return false;
+        keys.push_back(key);
+    }
+    else
+    {
+        if (found == keys.end())
+            return false;
+        keys.erase(found);
+    }
+    return writeFavourites(keys);
+}
+
+std::vector<PresetEntry> PresetManager::favouritePresets()
+{
+    const auto keys = readFavourites();
+    std::vector<PresetEntry> starred;
+    for (const auto& entry : listPresets())
+        if (std::find(keys.begin(), keys.end(), FavouriteKey{entry.name, entry.factory}) != keys.end())
+            starred.push_back(entry);
+    return starred;
 }
 
 void PresetManager::resetToDefaults()

@@ -1,5 +1,5 @@
 // Finds the preset folder, names preset files, and loads, saves, deletes and lists
-// presets: the factory bank first, then the user's XML files.
+// presets: the factory bank first, then the user's XML files; keeps the starred ones.
 #pragma once
 
 #include "FactoryPresets.h"
@@ -27,6 +27,19 @@ struct PresetEntry
     juce::String name;
     bool factory = false;
     juce::String category; // empty for user presets
+};
+
+// A starred preset. A factory and a user preset may share a name (the user's in another
+// letter case, or a file put there by hand), so the key says which one is meant.
+struct FavouriteKey
+{
+    juce::String name;
+    bool factory = false;
+
+    bool operator==(const FavouriteKey& other) const
+    {
+        return factory == other.factory && name == other.name;
+    }
 };
 
 class PresetManager
@@ -64,9 +77,28 @@ public:
     // Deletes the user preset file of that name; refuses factory names. Deleting the
     // current preset makes "Init" current. False when nothing was deleted.
     bool remove(const juce::String& name);
+    // Renames the user preset `from` to legalName(to), moving its file within the user
+    // folder and its star with it. Refuses factory names on either side, a `from` with no
+    // file, a new name that is empty, unchanged or already a user preset. Renaming the
+    // current preset makes the new name current. False, changing nothing, when refused.
+    bool rename(const juce::String& from, const juce::String& to);
 
     // The factory bank in bank order, then the user files sorted ignoring case.
     static std::vector<PresetEntry> listPresets();
+
+    // The user folder's "favourites.json": a JSON array of {"name", "factory"} records,
+    // in the order they were starred.
+    static constexpr const char* kFavouritesFileName = "favourites.json";
+    static juce::File getFavouritesFile();
+    // The stored keys, each once. A missing, oversized or unreadable file holds none, and
+    // records that are not {"name": text, "factory": true/false} are skipped.
+    static std::vector<FavouriteKey> readFavourites();
+    // Stars (on) or unstars a preset and rewrites the file. Only an existing preset can be
+    // starred: a factory preset of exactly that name, or a readable user preset file.
+    // False when nothing changed or the file could not be written.
+    static bool setFavourite(const juce::String& name, bool factory, bool on);
+    // The entries of listPresets() that are starred, in list order.
+    static std::vector<PresetEntry> favouritePresets();
 
     // Every ranged parameter to its default, in parameter order, notifying the host.
     void resetToDefaults();

@@ -13,6 +13,8 @@ const NATIVE_FUNCTIONS = [
     "loadPreset",
     "savePreset",
     "deletePreset",
+    "renamePreset",
+    "setFavourite",
     "openAccountPage",
 ];
 
@@ -130,6 +132,8 @@ export function createBridge() {
         loadPreset: (name) => natives.loadPreset(name),
         savePreset: (name) => natives.savePreset(name),
         deletePreset: (name) => natives.deletePreset(name),
+        renamePreset: (from, to) => natives.renamePreset(String(from), String(to)),
+        setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
         openAccountPage: () => natives.openAccountPage(),
     };
 }

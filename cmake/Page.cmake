@@ -26,6 +26,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/model.js
     page/panels.js
     page/polling.js
+    page/presetList.js
     page/sequencer.js
     page/stage.js
     page/toast.js)

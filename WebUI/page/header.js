@@ -1,16 +1,24 @@
 // The header row (preset browser, A/B compare, routing, mode, meters, gear) and the
 // settings dialog. Classes emitted here (styled in zantu-ui.css / style.css):
-//   header-controls, preset-bar, preset-step, preset-name, preset-field, preset-list,
-//   preset-group, preset-row, preset-entry (+ current), preset-delete, saving, open,
+//   header-controls, preset-bar (+ filtered), preset-step, preset-name, preset-field,
+//   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
+//   (+ current, highlight), preset-star (+ on), preset-rename, preset-delete, saving, open,
 //   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
 //   settings-note, update-line, site-link
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
 import { createCombo, createSelect, labelledControl } from "./controls.js";
 import { createMeters, requestRedraw } from "./display.js";
 import { siteLink } from "./toast.js";
+import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 
-/** The current preset name and the preset entries, as the plug-in last reported them. */
-export const presetState = { current: "Init", presets: [] };
+// The list's pure parts stay importable from here, where the page's tests have found them.
+export { presetListRows, presetStepIndex };
+
+/**
+ * The current preset name, the preset entries and the starred presets ({name, factory}),
+ * as the plug-in last reported them.
+ */
+export const presetState = { current: "Init", presets: [], favourites: [] };
 
 /** The active A/B slot: 0 for A, 1 for B. */
 export const abState = { slot: 0 };
@@ -28,44 +36,6 @@ const INIT_NAME = "Init";
 
 // ---------------------------------------------------------------------------------------
 // Pure helpers (tested without a document)
-
-/**
- * The index of the preset `direction` steps from the current one, wrapping at both ends;
- * -1 when the list is empty. With no entry of the current name the step counts from -1
- * (so "›" goes to the first entry).
- * @param {{name: string}[]} presets
- * @param {string} current
- * @param {number} direction +1 or -1
- * @returns {number}
- */
-export function presetStepIndex(presets, current, direction) {
-    const n = Array.isArray(presets) ? presets.length : 0;
-    if (n === 0) return -1;
-    const i = presets.findIndex((p) => p?.name === current);
-    return (((i + direction + n) % n) + n) % n;
-}
-
-/**
- * The rows of the preset list in drawing order: a divider whenever the group changes
- * (a factory preset's category, "your presets" for user presets), then the entry.
- * @param {{name: string, factory?: boolean, category?: string}[]} presets
- * @param {string} current
- * @returns {({divider: string} | {name: string, current: boolean, deletable: boolean})[]}
- */
-export function presetListRows(presets, current) {
-    if (!Array.isArray(presets) || presets.length === 0) return [{ divider: "no presets found" }];
-    const rows = [];
-    let group = null;
-    for (const p of presets) {
-        const g = p?.factory ? String(p?.category ?? "") : "your presets";
-        if (g !== group) {
-            rows.push({ divider: g.toLowerCase() });
-            group = g;
-        }
-        rows.push({ name: String(p?.name ?? ""), current: p?.name === current, deletable: !p?.factory });
-    }
-    return rows;
-}
 
 /**
  * The A/B buttons' tooltips for the active slot.
@@ -113,7 +83,23 @@ export function applyPresetInfo(info) {
     if (info === null || info === undefined || typeof info !== "object") return;
     presetState.current = typeof info.current === "string" ? info.current : "";
     presetState.presets = Array.isArray(info.presets) ? info.presets : [];
+    presetState.favourites = Array.isArray(info.favourites) ? info.favourites : [];
     presetBar?.redraw();
+}
+
+// The entries as the list shows them: each with its star.
+const listedPresets = () => withFavourites(presetState.presets, presetState.favourites);
+
+function setFavourite(name, factory, on) {
+    const bridge = getBridge();
+    if (bridge) {
+        call(bridge.setFavourite(name, factory, on), applyPresetInfo);
+    } else {
+        // Development view: the stars last as long as the page.
+        const others = presetState.favourites.filter((f) => f.name !== name || f.factory !== factory);
+        presetState.favourites = on ? [...others, { name, factory }] : others;
+        presetBar?.redraw();
+    }
 }
 
 function loadPreset(name) {
@@ -128,8 +114,9 @@ function loadPreset(name) {
 }
 
 /**
- * The preset browser: ‹, the name display, the name field used while saving, ›, "Save"
- * and the drop-down list.
+ * The preset browser: ‹, the name display, the name field used while saving or renaming,
+ * ›, "Save" and the drop-down list with its search field. While the search holds text, ‹ › step
+ * through the presets it matches.
  * @returns {HTMLElement}
  */
 export function createPresetBar() {
@@ -147,19 +134,36 @@ export function createPresetBar() {
     const save = button("Save", "action preset-save", () => startSaving());
     const list = el("div", "preset-list");
     list.hidden = true;
+    const search = el("input", "preset-search");
+    search.type = "text";
+    search.spellcheck = false;
+    search.placeholder = "search";
+    search.setAttribute("aria-label", "search presets");
+    const rowsBox = el("div", "preset-rows");
+    list.append(search, rowsBox);
     root.append(prev, name, field, next, save, list);
 
     let saving = false;
+    // The entry the arrow keys have reached in the shown list, or -1.
+    let highlight = -1;
+
+    const shownOrder = () => presetOrder(listedPresets(), search.value);
 
     function step(direction) {
-        const i = presetStepIndex(presetState.presets, presetState.current, direction);
-        if (i >= 0) loadPreset(presetState.presets[i].name);
+        const order = shownOrder();
+        const i = presetStepIndex(order, presetState.current, direction);
+        if (i >= 0) loadPreset(order[i].name);
     }
 
     function setListOpen(open) {
         list.hidden = !open;
         root.classList.toggle("open", open);
-        if (open) drawList();
+        if (open) {
+            highlight = shownOrder().findIndex((p) => p?.name === presetState.current);
+            drawList();
+            search.focus();
+            search.select();
+        }
     }
 
     function toggleList() {
@@ -177,16 +181,37 @@ export function createPresetBar() {
     }
 
     function drawList() {
-        list.replaceChildren();
-        for (const r of presetListRows(presetState.presets, presetState.current)) {
+        rowsBox.replaceChildren();
+        let index = 0;
+        for (const r of presetListRows(listedPresets(), presetState.current, search.value)) {
             if ("divider" in r) {
-                list.appendChild(el("div", "preset-group", r.divider));
+                rowsBox.appendChild(el("div", "preset-group", r.divider));
                 continue;
             }
             const row = el("div", "preset-row");
-            const entry = button(r.name, "preset-entry" + (r.current ? " current" : ""), () => choose(r.name));
+            const star = button(r.favourite ? "★" : "☆", "preset-star" + (r.favourite ? " on" : ""), (e) => {
+                e.stopPropagation();
+                setFavourite(r.name, r.factory, !r.favourite);
+            });
+            star.tabIndex = -1;
+            star.title = r.favourite ? "remove from favourites" : "add to favourites";
+            star.setAttribute("aria-pressed", String(r.favourite));
+            star.setAttribute("aria-label", "favourite " + r.name);
+            row.appendChild(star);
+            const classes = "preset-entry" + (r.current ? " current" : "") + (index === highlight ? " highlight" : "");
+            const entry = button(r.label, classes, () => choose(r.name));
+            entry.dataset.preset = r.name;
+            entry.tabIndex = -1;
             row.appendChild(entry);
             if (r.deletable) {
+                const edit = button("✎", "preset-rename", (e) => {
+                    e.stopPropagation();
+                    startEditing(r.name);
+                });
+                edit.tabIndex = -1;
+                edit.title = "rename preset";
+                edit.setAttribute("aria-label", "rename preset " + r.name);
+                row.appendChild(edit);
                 const del = button("×", "preset-delete", (e) => {
                     e.stopPropagation();
                     remove(r.name);
@@ -195,30 +220,77 @@ export function createPresetBar() {
                 del.setAttribute("aria-label", "delete preset " + r.name);
                 row.appendChild(del);
             }
-            list.appendChild(row);
+            rowsBox.appendChild(row);
+            if (index === highlight) entry.scrollIntoView({ block: "nearest" });
+            index += 1;
         }
     }
 
     function redraw() {
         name.textContent = presetState.current || INIT_NAME;
         name.title = presetState.current || INIT_NAME;
+        const filtered = search.value.trim() !== "";
+        root.classList.toggle("filtered", filtered);
+        prev.title = filtered ? "previous match" : "previous preset";
+        next.title = filtered ? "next match" : "next preset";
         if (!list.hidden) drawList();
     }
 
-    function startSaving() {
+    function moveHighlight(direction) {
+        const n = shownOrder().length;
+        if (n === 0) return;
+        highlight = highlight < 0 ? (direction > 0 ? 0 : n - 1) : Math.min(n - 1, Math.max(0, highlight + direction));
+        drawList();
+    }
+
+    search.addEventListener("input", () => {
+        highlight = shownOrder().length > 0 ? 0 : -1;
+        redraw();
+    });
+    search.addEventListener("keydown", (e) => {
+        e.stopPropagation();
+        if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+            e.preventDefault();
+            moveHighlight(e.key === "ArrowDown" ? 1 : -1);
+        } else if (e.key === "Enter") {
+            e.preventDefault();
+            const order = shownOrder();
+            // Nothing reached yet (or the list shrank under it): the nearest match.
+            const chosen = order[Math.min(Math.max(highlight, 0), order.length - 1)];
+            if (chosen) choose(chosen.name);
+        } else if (e.key === "Escape") {
+            e.preventDefault();
+            setListOpen(false);
+            name.focus();
+        }
+    });
+    search.addEventListener("keyup", (e) => e.stopPropagation());
+    search.addEventListener("keypress", (e) => e.stopPropagation());
+
+    // The name field serves Save (renaming === null) and renaming a user preset (the
+    // preset's name).
+    let renaming = null;
+
+    function startEditing(from) {
         setListOpen(false);
         saving = true;
+        renaming = from;
         root.classList.add("saving");
-        field.value = presetState.current === INIT_NAME ? "" : presetState.current;
+        field.value = from ?? (presetState.current === INIT_NAME ? "" : presetState.current);
         name.hidden = true;
         field.hidden = false;
         field.focus();
         field.select();
     }
 
+    function startSaving() {
+        startEditing(null);
+    }
+
     function stopSaving() {
         if (!saving) return;
         saving = false;
+        renaming = null;
         root.classList.remove("saving");
         field.hidden = true;
         name.hidden = false;
@@ -226,9 +298,12 @@ export function createPresetBar() {
 
     function commit() {
         const text = field.value.trim();
+        const from = renaming;
         stopSaving();
         const bridge = getBridge();
-        if (text !== "" && bridge) call(bridge.savePreset(text), applyPresetInfo);
+        if (text === "" || !bridge) return;
+        if (from === null) call(bridge.savePreset(text), applyPresetInfo);
+        else if (text !== from) call(bridge.renamePreset(from, text), applyPresetInfo);
     }
 
     field.addEventListener("keydown", (e) => {

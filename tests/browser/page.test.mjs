@@ -9,7 +9,7 @@
 // page-slot-a.png and page-slot-b.png (1360 × 960).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { access, mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { access, mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -273,6 +273,197 @@ test("presets: ‹ › wrap, choosing loads, saving writes a file, deleting remo
     // A pointer-down outside the bar closes the list.
     await page.mouse.click(700, 900);
     assert.equal(await page.isHidden(".preset-list"), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+// The names the list shows, in order, and its dividers.
+const listedNames = (page) => page.$$eval(".preset-entry", (els) => els.map((e) => e.dataset.preset));
+const dividers = (page) => page.$$eval(".preset-group", (els) => els.map((e) => e.textContent));
+const waitForCurrent = (page, n) =>
+    page.waitForFunction((want) => document.querySelector(".preset-name").textContent === want, n, { timeout: kWaitMs });
+
+test("preset list: each category once; search narrows and clears; arrows, Enter, Escape and ‹ › over the matches",
+     async () => {
+    const { page, problems } = await openPage();
+    const factory = settings.presets.presets.filter((p) => p.factory);
+    await page.click(".preset-name");
+    assert.equal(await page.evaluate(() => document.activeElement?.className), "preset-search",
+                 "opening the list puts the cursor in the search field");
+
+    // One divider per category, in the order the categories first appear in the bank, and
+    // every preset listed once.
+    const categories = [...new Set(factory.map((p) => p.category.toLowerCase()))];
+    const shownDividers = await dividers(page);
+    assert.deepEqual(shownDividers.slice(0, categories.length), categories);
+    assert.equal(new Set(shownDividers).size, shownDividers.length, "no divider twice");
+    const all = await listedNames(page);
+    assert.deepEqual([...all].sort(), settings.presets.presets.map((p) => p.name).sort());
+
+    // The category with the most presets, typed in capitals with an accent on its first
+    // vowel: its presets, and the presets whose names hold the word, remain.
+    const counts = new Map();
+    for (const p of factory) counts.set(p.category, (counts.get(p.category) ?? 0) + 1);
+    const category = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+    const word = category.toLowerCase();
+    const typed = word.toUpperCase().replace(/[AEIOU]/, (v) => v + "\u0301");
+    const expected = all.filter((n) => {
+        const p = settings.presets.presets.find((q) => q.name === n);
+        return p.category.toLowerCase().includes(word) || p.name.toLowerCase().includes(word);
+    });
+    assert.ok(expected.length >= 3, `${category} has presets to step through`);
+    await page.keyboard.type(typed);
+    await page.waitForFunction((n) => document.querySelectorAll(".preset-entry").length === n, expected.length,
+                               { timeout: kWaitMs });
+    assert.deepEqual(await listedNames(page), expected);
+
+    // The first match is highlighted; ↓ ↓ ↑ reaches the second, Enter loads it and closes.
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await page.$eval(".preset-entry.highlight", (e) => e.dataset.preset), expected[1]);
+    await page.keyboard.press("Enter");
+    await waitForCurrent(page, expected[1]);
+    assert.equal(await page.isHidden(".preset-list"), true, "Enter closes the list");
+
+    // The search stays while the list is closed: ‹ › walk the matches only, wrapping.
+    await page.click(".preset-step.next");
+    await waitForCurrent(page, expected[2]);
+    await page.click(".preset-step.prev");
+    await waitForCurrent(page, expected[1]);
+    await page.click(".preset-step.prev");
+    await waitForCurrent(page, expected[0]);
+    await page.click(".preset-step.prev");
+    await waitForCurrent(page, expected.at(-1));
+
+    // Escape closes the list; emptying the search brings every preset back.
+    await page.click(".preset-name");
+    assert.equal(await page.inputValue(".preset-search"), typed, "the search is kept");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isHidden(".preset-list"), true, "Escape closes the list");
+    await page.click(".preset-name");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction((n) => document.querySelectorAll(".preset-entry").length === n, all.length,
+                               { timeout: kWaitMs });
+    assert.deepEqual(await listedNames(page), all);
+    // Without a search ‹ › go through the whole list in the order it shows.
+    await page.keyboard.press("Escape");
+    const at = all.indexOf(await page.textContent(".preset-name"));
+    await page.click(".preset-step.next");
+    await waitForCurrent(page, all[(at + 1) % all.length]);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("favourites: a star moves the preset to the favourites group on top, kept in a file and across reloads",
+     async () => {
+    const { page, problems } = await openPage();
+    const factory = settings.presets.presets.filter((p) => p.factory);
+    // A preset from the middle of the bank and one of the user's.
+    const picked = factory[Math.floor(factory.length / 2)].name;
+    await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("savePreset")("Starred Mine"));
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll(".knob").length > 0, null, { timeout: kWaitMs });
+    await page.click(".preset-name");
+    assert.notEqual((await dividers(page))[0], "favourites");
+    const star = (n) => page.locator(".preset-row", { has: page.locator(`.preset-entry[data-preset="${n}"]`) })
+        .locator(".preset-star");
+    for (const n of ["Starred Mine", picked]) {
+        await star(n).click();
+        await page.waitForFunction((want) => document.querySelector(`.preset-entry[data-preset="${want}"]`)
+            ?.closest(".preset-row")?.querySelector(".preset-star.on"), n, { timeout: kWaitMs });
+    }
+    const favouritesFirst = async () => {
+        const rows = await page.$$eval(".preset-rows > *", (els) => els.map((e) =>
+            e.classList.contains("preset-group") ? `# ${e.textContent}` : e.querySelector(".preset-entry").dataset.preset));
+        return rows.slice(0, 3);
+    };
+    // Favourites list in bank order, factory first; each preset is listed once.
+    assert.deepEqual(await favouritesFirst(), ["# favourites", picked, "Starred Mine"]);
+    const names = await listedNames(page);
+    assert.equal(names.filter((n) => n === picked).length, 1);
+    const stored = JSON.parse(await readFile(path.join(presetFolder(), "favourites.json"), "utf8"));
+    assert.deepEqual(stored, [{ name: "Starred Mine", factory: false }, { name: picked, factory: true }]);
+
+    // A reloaded page shows the same favourites; unstarring puts the preset back.
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll(".knob").length > 0, null, { timeout: kWaitMs });
+    await page.click(".preset-name");
+    await page.waitForFunction(() => document.querySelector(".preset-group")?.textContent === "favourites", null,
+                               { timeout: kWaitMs });
+    assert.deepEqual(await favouritesFirst(), ["# favourites", picked, "Starred Mine"]);
+    await star(picked).click();
+    await page.waitForFunction((n) => document.querySelectorAll(".preset-star.on").length === 1, null,
+                               { timeout: kWaitMs });
+    const after = await favouritesFirst();
+    assert.deepEqual(after.slice(0, 2), ["# favourites", "Starred Mine"]);
+    assert.ok(after[2].startsWith("# "), `the favourites group holds one preset: ${after}`);
+    assert.equal((await listedNames(page)).filter((n) => n === picked).length, 1, "back in its category");
+    // Clean up for the tests that follow.
+    await star("Starred Mine").click();
+    await page.waitForFunction(() => document.querySelectorAll(".preset-star.on").length === 0, null,
+                               { timeout: kWaitMs });
+    await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("deletePreset")("Starred Mine"));
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("rename: the pencil renames a user preset in place; names with \"../\" stay inside the folder", async () => {
+    const { page, problems } = await openPage();
+    const typeName = async (text) => {
+        await page.keyboard.press("Control+A");
+        await page.keyboard.type(text);
+        await page.keyboard.press("Enter");
+    };
+    const pencil = async (n) => {
+        await page.click(".preset-name");
+        const row = page.locator(".preset-row", { has: page.locator(`.preset-entry[data-preset="${n}"]`) });
+        await row.hover();
+        await row.locator(".preset-rename").click();
+    };
+    // Every file below the temporary home, relative to it.
+    const filesInHome = async () => {
+        return (await readdir(home, { recursive: true })).filter((f) => !f.startsWith(".") && f.includes("zantupreset"))
+            .sort();
+    };
+    const inFolder = (n) => path.relative(home, path.join(presetFolder(), `${n}.zantupreset`));
+
+    await page.click(".preset-save");
+    await typeName("../Saved Out");
+    await waitForCurrent(page, "..Saved Out");
+    await page.click(".preset-save");
+    await typeName("Rename Me");
+    await waitForCurrent(page, "Rename Me");
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+
+    // The pencil opens the name field with the preset's name; Escape keeps it.
+    await pencil("Rename Me");
+    assert.equal(await page.inputValue(".preset-field"), "Rename Me");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isVisible(".preset-name"), true);
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+
+    // Enter renames: the file moves within the folder and the current name follows.
+    await pencil("Rename Me");
+    await typeName("../../Renamed");
+    await waitForCurrent(page, "....Renamed");
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
+    await page.click(".preset-name");
+    const listed = await listedNames(page);
+    assert.ok(listed.includes("....Renamed") && !listed.includes("Rename Me"), "the list shows the new name");
+    await page.keyboard.press("Escape");
+
+    // A new name that another user preset has is refused: both files stay.
+    await pencil("....Renamed");
+    await typeName("..Saved Out");
+    // Replies come in call order: once a later call is answered, the rename was handled.
+    await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("getSettings")());
+    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
+    assert.equal(await page.textContent(".preset-name"), "....Renamed");
+
+    for (const n of ["..Saved Out", "....Renamed"])
+        await page.evaluate(async (x) => (await import("./juce/index.js")).getNativeFunction("deletePreset")(x), n);
     assert.deepEqual(problems, []);
     await page.close();
 });

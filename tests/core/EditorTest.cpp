@@ -186,7 +186,7 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
         names.add(function.name);
     EXPECT_EQ(names, juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
                                         "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-                                        "openAccountPage"}));
+                                        "renamePreset", "setFavourite", "openAccountPage"}));
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());

@@ -1,4 +1,4 @@
-// The ten native functions as the page calls them: through a bridge built from the
+// The twelve native functions as the page calls them: through a bridge built from the
 // registered options, with an "__juce__invoke" envelope. Every test runs inside the
 // temporary HOME that TestMain sets up.
 #include "NativeFunctions.h"
@@ -108,9 +108,9 @@ protected:
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
-    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings", "setUIScale",
-                                     "abSetSlot",    "setUpdateCheck", "loadPreset",  "savePreset",
-                                     "deletePreset", "openAccountPage"};
+    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
+                                     "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
+                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -163,7 +163,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
         EXPECT_EQ(static_cast<int>(call("setUIScale", params)), 130);
         EXPECT_EQ(static_cast<int>(call("abSetSlot", params)["slot"]), 0);
         EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
-        for (const char* name : {"loadPreset", "savePreset", "deletePreset"})
+        for (const char* name : {"loadPreset", "savePreset", "deletePreset", "renamePreset", "setFavourite"})
             EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
     }
 
@@ -189,7 +189,8 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
         EXPECT_EQ(keysOf(result), juce::StringArray({"slot", "presets"}));
         EXPECT_EQ(static_cast<int>(result["slot"]), c.slot) << c.argument;
         EXPECT_EQ(processor.abSlot, c.slot) << c.argument;
-        EXPECT_EQ(keysOf(result["presets"]), juce::StringArray({"current", "presets", "folder"}));
+        EXPECT_EQ(keysOf(result["presets"]),
+                  juce::StringArray({"current", "presets", "folder", "favourites"}));
     }
 }
 
@@ -332,6 +333,71 @@ TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt
     EXPECT_TRUE(userFiles().isEmpty());
 }
 
+TEST_F(NativeFunctions, SetFavouriteTakesANameAndTwoBooleansAndAnswersWithTheStars)
+{
+    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    const auto factoryName = znt::factoryPresets()[3].name;
+    const auto stars = [](const juce::var& result)
+    {
+        juce::StringArray out;
+        if (const auto* list = result["favourites"].getArray())
+            for (const auto& star : *list)
+                out.add(star["name"].toString() + (static_cast<bool>(star["factory"]) ? " (factory)" : ""));
+        return out;
+    };
+    struct Case
+    {
+        juce::Array<juce::var> params;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        {{factoryName, true, true}, {factoryName + " (factory)"}},
+        {{"Mine", false, true}, {factoryName + " (factory)", "Mine"}},
+        // No such user preset, and no factory preset called "Mine".
+        {{factoryName, false, true}, {factoryName + " (factory)", "Mine"}},
+        {{"Mine", true, true}, {factoryName + " (factory)", "Mine"}},
+        // Flags that are not booleans, a name that is not text, too few arguments.
+        {{"Mine", 0, false}, {factoryName + " (factory)", "Mine"}},
+        {{"Mine", false, "false"}, {factoryName + " (factory)", "Mine"}},
+        {{1, false, false}, {factoryName + " (factory)", "Mine"}},
+        {{"Mine", false}, {factoryName + " (factory)", "Mine"}},
+        {{factoryName, true, false}, {"Mine"}},
+        {{"Mine", false, false}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = call("setFavourite", c.params);
+        EXPECT_EQ(stars(result), c.expected) << juce::JSON::toString(juce::var(c.params), true);
+        EXPECT_EQ(result["current"].toString(), "Mine");
+    }
+}
+
+TEST_F(NativeFunctions, RenamePresetTakesTwoTextsAndAnswersWithTheList)
+{
+    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    const auto userNames = [](const juce::var& result)
+    {
+        juce::StringArray out;
+        if (const auto* list = result["presets"].getArray())
+            for (const auto& entry : *list)
+                if (!static_cast<bool>(entry["factory"]))
+                    out.add(entry["name"].toString());
+        return out;
+    };
+    // Arguments that are not two texts change nothing.
+    for (const auto& params : {juce::Array<juce::var>{"Mine"}, juce::Array<juce::var>{"Mine", 3},
+                               juce::Array<juce::var>{juce::var(), "Other"}})
+    {
+        const auto result = call("renamePreset", params);
+        EXPECT_EQ(userNames(result), juce::StringArray({"Mine"}));
+        EXPECT_EQ(result["current"].toString(), "Mine");
+    }
+    const auto result = call("renamePreset", {"Mine", " ../Renamed "});
+    EXPECT_EQ(userNames(result), juce::StringArray({"..Renamed"}));
+    EXPECT_EQ(result["current"].toString(), "..Renamed");
+    EXPECT_EQ(userFiles(), juce::StringArray({"..Renamed.zantupreset"}));
+}
+
 TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)
 {
     const auto& factory = znt::factoryPresets()[7];
@@ -454,7 +520,7 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     EXPECT_FALSE(static_cast<bool>(settings["updateCheck"]));
     EXPECT_EQ(settings["version"].toString(), RUDOROVIZ_VERSION_STRING);
     EXPECT_EQ(settings["update"].toString(), "0.9.0");
-    EXPECT_EQ(keysOf(settings["presets"]), juce::StringArray({"current", "presets", "folder"}));
+    EXPECT_EQ(keysOf(settings["presets"]), juce::StringArray({"current", "presets", "folder", "favourites"}));
     EXPECT_EQ(settings["presets"]["current"].toString(), processor.presetManager.currentName);
 }
 

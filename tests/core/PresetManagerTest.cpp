@@ -407,3 +407,161 @@ TEST_F(PresetFiles, SavingFailsWithoutChangeWhenTheFolderCannotBeMade)
     EXPECT_TRUE(userNames().empty());
 }
 } // namespace
+
+namespace
+{
+std::vector<juce::String> starredNames()
+{
+    std::vector<juce::String> names;
+    for (const auto& key : PresetManager::readFavourites())
+        names.push_back(key.name + (key.factory ? " (factory)" : ""));
+    return names;
+}
+} // namespace
+
+TEST_F(PresetFiles, FavouritesAreKeptInAJsonFileBesideTheUserPresets)
+{
+    const auto& bank = znt::factoryPresets();
+    const auto factoryName = bank[4].name;
+    // A user preset that differs from the factory one only in letter case.
+    const auto lookalike = factoryName.toLowerCase();
+    ASSERT_NE(lookalike, factoryName);
+    ASSERT_TRUE(p.presetManager.save(lookalike));
+    ASSERT_TRUE(p.presetManager.save("Zed"));
+    EXPECT_TRUE(starredNames().empty());
+    EXPECT_FALSE(PresetManager::getFavouritesFile().exists()) << "nothing is written before a star";
+
+    EXPECT_TRUE(PresetManager::setFavourite("Zed", false, true));
+    EXPECT_TRUE(PresetManager::setFavourite(factoryName, true, true));
+    EXPECT_FALSE(PresetManager::setFavourite(factoryName, true, true)) << "already starred";
+    EXPECT_FALSE(PresetManager::setFavourite("Nobody", false, true)) << "no such user preset";
+    EXPECT_FALSE(PresetManager::setFavourite("Zed", true, true)) << "no such factory preset";
+    EXPECT_FALSE(PresetManager::setFavourite(lookalike, false, false)) << "not starred";
+    EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Zed", factoryName + " (factory)"}));
+
+    // The file: beside the presets, a JSON array of {name, factory} in starring order.
+    EXPECT_EQ(PresetManager::getFavouritesFile(), folder().getChildFile("favourites.json"));
+    const auto stored = juce::JSON::parse(PresetManager::getFavouritesFile().loadFileAsString());
+    ASSERT_TRUE(stored.isArray());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0]["name"].toString(), "Zed");
+    EXPECT_FALSE(static_cast<bool>(stored[0]["factory"]));
+    EXPECT_EQ(stored[1]["name"].toString(), factoryName);
+    EXPECT_TRUE(static_cast<bool>(stored[1]["factory"]));
+
+    // The factory preset's star is not the look-alike user preset's, and the other way round.
+    const auto starred = PresetManager::favouritePresets();
+    ASSERT_EQ(starred.size(), 2u);
+    EXPECT_TRUE(starred[0].factory) << "list order: the bank first";
+    EXPECT_EQ(starred[0].name, factoryName);
+    EXPECT_EQ(starred[1].name, "Zed");
+    EXPECT_TRUE(PresetManager::setFavourite(lookalike, false, true));
+    EXPECT_TRUE(PresetManager::setFavourite(factoryName, true, false));
+    EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Zed", lookalike}));
+
+    // Deleting a user preset takes its star with it; a new one of that name starts unstarred.
+    ASSERT_TRUE(p.presetManager.remove("Zed"));
+    EXPECT_EQ(starredNames(), (std::vector<juce::String>{lookalike}));
+    ASSERT_TRUE(p.presetManager.save("Zed"));
+    EXPECT_EQ(PresetManager::favouritePresets().size(), 1u);
+    // The favourites file is not a preset, and the list never shows it.
+    for (const auto& entry : PresetManager::listPresets())
+        EXPECT_NE(entry.name, "favourites");
+}
+
+TEST_F(PresetFiles, FavouritesFilesThatCannotBeReadListNoStars)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<juce::String> expected;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"not JSON", "favourite: Acid", {}},
+        {"an object", R"({"name": "A", "factory": false})", {}},
+        {"invalid UTF-8", "[{\"name\": \"\xff\", \"factory\": false}]", {}},
+        {"records of the wrong kinds",
+         R"([{"name": "A", "factory": "false"}, {"name": 3, "factory": false}, {"factory": true}, {"name": "",
+            "factory": false}, "B", {"name": "C", "factory": false}])",
+         {"C"}},
+        {"repeated", R"([{"name": "C", "factory": false}, {"name": "C", "factory": false}])", {"C"}},
+        {"too big", "[" + std::string(2 << 20, ' ') + "]", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder().createDirectory();
+        ASSERT_TRUE(PresetManager::getFavouritesFile().replaceWithData(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(starredNames(), c.expected);
+    }
+}
+
+TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
+{
+    const auto factoryName = znt::factoryPresets()[2].name;
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        const char* fileAfter; // the renamed file, or nullptr when refused
+    };
+    const Case cases[] = {
+        {"Old", "New", "New.zantupreset"},
+        {"Old", "  Padded\t", "Padded.zantupreset"},
+        {"Old", "old", "old.zantupreset"}, // letter case only
+        {"Old", "../../Escape", "....Escape.zantupreset"},
+        {"Old", "/etc/passwd", "etcpasswd.zantupreset"},
+        {"Old", "Sub/Name", "SubName.zantupreset"},
+        {"Old", "~", "~.zantupreset"},
+        {"Old", "Old", nullptr},   // unchanged
+        {"Old", " ?* ", nullptr},  // nothing legal left
+        {"Old", "Taken", nullptr}, // another user preset
+        {"Missing", "Anything", nullptr},
+        {"../Old", "Anything", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.from) + " -> " + c.to);
+        folder().deleteRecursively();
+        ASSERT_TRUE(p.presetManager.save("Old"));
+        ASSERT_TRUE(p.presetManager.save("Taken"));
+        ASSERT_TRUE(p.presetManager.load("Old"));
+        ASSERT_TRUE(PresetManager::setFavourite("Taken", false, true));
+        ASSERT_TRUE(PresetManager::setFavourite("Old", false, true));
+        const auto before = folder().findChildFiles(juce::File::findFilesAndDirectories, true).size();
+
+        EXPECT_EQ(p.presetManager.rename(c.from, c.to), c.fileAfter != nullptr);
+        // Whatever the name, nothing appears outside the folder or below it.
+        EXPECT_EQ(folder().findChildFiles(juce::File::findFilesAndDirectories, true).size(), before);
+        if (c.fileAfter == nullptr)
+        {
+            EXPECT_TRUE(PresetManager::fileForPreset("Old").existsAsFile());
+            EXPECT_EQ(p.presetManager.currentName, "Old");
+            EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", "Old"}));
+            continue;
+        }
+        // Joined as text: getChildFile would read "~..." as the home folder.
+        const juce::File moved(folder().getFullPathName() + "/" + c.fileAfter);
+        EXPECT_TRUE(moved.existsAsFile());
+        EXPECT_EQ(moved.getParentDirectory(), folder());
+        const auto newName = moved.getFileNameWithoutExtension();
+        EXPECT_EQ(p.presetManager.currentName, newName) << "the current preset follows its file";
+        EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", newName}))
+            << "the star moves, in place";
+        if (juce::String(c.to).trim() != "old")
+            EXPECT_FALSE(PresetManager::fileForPreset("Old").exists());
+    }
+
+    // Factory presets are neither renamed nor taken as a new name.
+    folder().deleteRecursively();
+    ASSERT_TRUE(p.presetManager.save("Mine"));
+    EXPECT_FALSE(p.presetManager.rename(factoryName, "Other"));
+    EXPECT_FALSE(p.presetManager.rename("Mine", factoryName));
+    EXPECT_TRUE(PresetManager::fileForPreset("Mine").existsAsFile());
+    // Renaming a preset that is not current leaves the current name alone.
+    ASSERT_TRUE(p.presetManager.load(factoryName));
+    EXPECT_TRUE(p.presetManager.rename("Mine", "Yours"));
+    EXPECT_EQ(p.presetManager.currentName, factoryName);
+}

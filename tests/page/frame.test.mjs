@@ -67,20 +67,22 @@ test("preset stepping wraps at both ends and counts from -1 when the name is unk
     assert.equal(presetStepIndex([PRESETS[0]], "Init", -1), 0);
 });
 
-test("the preset list opens a divider at each group change and only user presets can be deleted", () => {
+test("the preset list shows each group once and only user presets can be deleted", () => {
     const rows = presetListRows(PRESETS, "Acid Squelch");
     assert.deepEqual(rows, [
         { divider: "basics" },
-        { name: "Init", current: false, deletable: false },
-        { name: "Warm Ladder", current: false, deletable: false },
+        { name: "Init", label: "Init", factory: true, current: false, deletable: false, favourite: false },
+        { name: "Warm Ladder", label: "Warm Ladder", factory: true, current: false, deletable: false, favourite: false },
         { divider: "movement" },
-        { name: "Acid Squelch", current: true, deletable: false },
+        { name: "Acid Squelch", label: "Acid Squelch", factory: true, current: true, deletable: false, favourite: false },
         { divider: "your presets" },
-        { name: "mine", current: false, deletable: true },
+        { name: "mine", label: "mine", factory: false, current: false, deletable: true, favourite: false },
     ]);
-    // A group coming back after another one gets a divider again: order is as received.
-    const back = presetListRows([PRESETS[0], PRESETS[2], PRESETS[1]], "x").filter((r) => "divider" in r);
-    assert.deepEqual(back.map((r) => r.divider), ["basics", "movement", "basics"]);
+    // A category coming back after another one joins its first group: one divider each,
+    // groups in the order they first appear, entries in the order received.
+    const back = presetListRows([PRESETS[0], PRESETS[2], PRESETS[1]], "x");
+    assert.deepEqual(back.filter((r) => "divider" in r).map((r) => r.divider), ["basics", "movement"]);
+    assert.deepEqual(back.filter((r) => "name" in r).map((r) => r.name), ["Init", "Warm Ladder", "Acid Squelch"]);
     assert.deepEqual(presetListRows([], "Init"), [{ divider: "no presets found" }]);
     assert.deepEqual(presetListRows(undefined, "Init"), [{ divider: "no presets found" }]);
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The preset commands of rudoroviz as a user runs them, in a temporary HOME: listing,
-# saving and deleting user presets, rendering from a preset or a preset file, and every
-# error path (one line on stderr, exit status 2, nothing written).
+# searching and listing favourites (against the page's own search), saving and deleting
+# user presets, rendering from a preset or a preset file, and every error path (one line
+# on stderr, exit status 2, nothing written).
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -81,6 +82,58 @@ fi
 summary="$("$TOOL" presets | summarise_list | tail -n +2 | tr '\n' ';')"
 if [ "$summary" = "Copy|;" ]; then pass "presets: deleted preset no longer listed"; else fail "presets after delete: $summary"; fi
 
+# -- presets --search / --favourites ----------------------------------------------------
+# The page's own search (WebUI/page/presetList.js) over the whole list is what --search
+# must print; the stars are written as the editor writes them.
+PAGE_LIST="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../WebUI/page" && pwd)/presetList.js"
+"$TOOL" save-preset "Crème Brûlée" >/dev/null 2>"$WORK/err" || fail "save-preset Crème Brûlée: $(cat "$WORK/err")"
+"$TOOL" save-preset "Ångström Lead" >/dev/null 2>"$WORK/err" || fail "save-preset Ångström Lead: $(cat "$WORK/err")"
+"$TOOL" presets >"$WORK/all.json"
+# page_search QUERY [STARS_FILE]: the names the page keeps for QUERY (among the starred
+# ones when a favourites file is given), in list order, one per line.
+page_search() {
+    node --input-type=module -e '
+import { readFileSync } from "node:fs";
+const { presetMatches } = await import(process.argv[1]);
+const list = JSON.parse(readFileSync(process.argv[2], "utf8"));
+const stars = process.argv[4] ? JSON.parse(readFileSync(process.argv[4], "utf8")) : null;
+const starred = (e) => !stars || stars.some((s) => s.name === e.name && s.factory === e.factory);
+for (const e of list) if (starred(e) && presetMatches(e, process.argv[3])) console.log(e.name);
+' "$PAGE_LIST" "$WORK/all.json" "$@"
+}
+names_of() { node -e 'for (const e of JSON.parse(require("fs").readFileSync(0, "utf8"))) console.log(e.name)'; }
+for query in "movement" "MOVÉMENT" "acid synth" "creme" "BRULEE" "angstrom" "e" "copy" "zzz nothing" "   "; do
+    expected="$(page_search "$query")"
+    if actual="$("$TOOL" presets --search "$query" 2>"$WORK/err" | names_of)" && [ "$actual" = "$expected" ]; then
+        pass "presets --search '$query': $(echo "$expected" | grep -c .) as on the page"
+    else
+        fail "presets --search '$query': got [$actual], the page keeps [$expected] $(cat "$WORK/err")"
+    fi
+done
+
+second_factory="$(node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8"))[1].name)' <"$WORK/all.json")"
+if [ "$("$TOOL" presets --favourites | names_of)" = "" ]; then pass "presets --favourites: none starred"; else fail "presets --favourites lists presets before any star"; fi
+cat >"$PRESETS/favourites.json" <<JSON
+[{"name": "Copy", "factory": false}, {"name": "Gone", "factory": false},
+ {"name": "Crème Brûlée", "factory": true}, {"name": "$second_factory", "factory": true}]
+JSON
+for query in "" "copy" "creme"; do
+    expected="$(page_search "$query" "$PRESETS/favourites.json")"
+    if actual="$("$TOOL" presets --favourites --search "$query" 2>"$WORK/err" | names_of)" && [ "$actual" = "$expected" ]; then
+        pass "presets --favourites --search '$query': $(echo "$expected" | tr '\n' ';')"
+    else
+        fail "presets --favourites --search '$query': got [$actual], expected [$expected] $(cat "$WORK/err")"
+    fi
+done
+if [ "$("$TOOL" presets --favourites | names_of | tr '\n' ';')" = "$second_factory;Copy;" ]; then
+    pass "presets --favourites: the starred presets in list order, factory and user told apart"
+else
+    fail "presets --favourites: $("$TOOL" presets --favourites)"
+fi
+rm -f "$PRESETS/favourites.json"
+"$TOOL" delete-preset "Crème Brûlée" >/dev/null
+"$TOOL" delete-preset "Ångström Lead" >/dev/null
+
 # -- errors ---------------------------------------------------------------------------
 snapshot() { (cd "$PRESETS" && ls -A | sort | tr '\n' ' '); }
 expect_error() {
@@ -123,6 +176,7 @@ expect_error "delete-preset missing" "$TOOL" delete-preset "Nobody"
 expect_error "delete-preset without a name" "$TOOL" delete-preset
 expect_error "delete-preset extra argument" "$TOOL" delete-preset "Copy" "More"
 expect_error "presets with an option" "$TOOL" presets --all
+expect_error "presets --search without text" "$TOOL" presets --search
 expect_error "name that is not UTF-8" "$TOOL" save-preset $'Basse \xe9'
 
 finish

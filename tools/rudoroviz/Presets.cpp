@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "PluginProcessor.h"
 #include "PresetManager.h"
+#include "PresetSearch.h"
 #include "Sound.h"
 
 #include <iostream>
@@ -23,12 +24,27 @@ juce::String requireName(const juce::String& command, const juce::StringArray& a
 
 int runPresets(const juce::StringArray& args)
 {
-    if (!args.isEmpty())
-        throw Failure(("presets: unknown option '" + args[0] + "'").toStdString());
+    bool favouritesOnly = false;
+    juce::String search;
+    ArgReader reader(args, 0);
+    while (!reader.done())
+    {
+        const auto option = reader.next();
+        if (option == "--favourites")
+            favouritesOnly = true;
+        else if (option == "--search")
+            search = reader.valueFor(option);
+        else
+            throw Failure(("presets: unknown option '" + option + "'").toStdString());
+    }
 
     juce::Array<juce::var> list;
-    for (const auto& entry : znt::PresetManager::listPresets())
+    const auto entries =
+        favouritesOnly ? znt::PresetManager::favouritePresets() : znt::PresetManager::listPresets();
+    for (const auto& entry : entries)
     {
+        if (!znt::matchesSearch(entry, search))
+            continue;
         auto* object = new juce::DynamicObject();
         object->setProperty("name", entry.name);
         object->setProperty("factory", entry.factory);

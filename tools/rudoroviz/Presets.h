@@ -5,8 +5,10 @@
 
 namespace znt::cli
 {
-// `rudoroviz presets`: the factory bank in bank order, then the user presets, as a JSON
-// array of {"name", "factory", "category"} on stdout.
+// `rudoroviz presets [--search TEXT] [--favourites]`: the factory bank in bank order, then
+// the user presets, as a JSON array of {"name", "factory", "category"} on stdout. --search
+// keeps the presets the editor's search field keeps for TEXT; --favourites keeps the
+// starred ones.
 int runPresets(const juce::StringArray& args);
 
 // `rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...`:

@@ -4,7 +4,8 @@
 //                                               (--input FILE.wav: through the effect)
 //   rudoroviz params                            parameter descriptions as JSON
 //   rudoroviz settings                          the editor page's settings record as JSON
-//   rudoroviz presets                           factory and user presets as JSON
+//   rudoroviz presets [--search TEXT] [--favourites]
+//                                               factory and user presets as JSON
 //   rudoroviz save-preset NAME [options]        write a user preset file
 //   rudoroviz delete-preset NAME                delete a user preset file
 //   rudoroviz curve --slot 1|2 [options]        a filter slot's response curve as JSON
@@ -34,7 +35,7 @@ const char* const kUsage =
     "                        [--input FILE.wav]\n"
     "       rudoroviz params\n"
     "       rudoroviz settings\n"
-    "       rudoroviz presets\n"
+    "       rudoroviz presets [--search TEXT] [--favourites]\n"
     "       rudoroviz save-preset NAME [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
     "       rudoroviz delete-preset NAME\n"
     "       rudoroviz curve --slot 1|2 [--rate SR] [--preset NAME | --preset-file FILE]\n"
