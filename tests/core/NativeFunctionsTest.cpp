@@ -360,7 +360,7 @@ TEST_F(NativeFunctions, SetFavouriteTakesANameAndTwoBooleansAndAnswersWithTheSta
         {{"Mine", 0, false}, {factoryName + " (factory)", "Mine"}},
         {{"Mine", false, "false"}, {factoryName + " (factory)", "Mine"}},
         {{1, false, false}, {factoryName + " (factory)", "Mine"}},
-        {{"Mine", false}, {factoryName + " (factory)", "Mine"}},
+        {{juce::var("Mine"), juce::var(false)}, {factoryName + " (factory)", "Mine"}},
         {{factoryName, true, false}, {"Mine"}},
         {{"Mine", false, false}, {}},
     };
