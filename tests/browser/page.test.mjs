@@ -616,6 +616,8 @@ test("pictures of both slots with a moving sound", { skip: !kScreenshotDir && "R
     };
     await dressUp();
     await page.screenshot({ path: path.join(kScreenshotDir, "page-slot-a.png") });
+    // The README's picture: the same view as a JPEG, small enough to keep in git.
+    await page.screenshot({ path: path.join(kScreenshotDir, "page-slot-a.jpg"), type: "jpeg", quality: 80 });
     await page.click('.ab-button >> text="B"');
     await page.waitForFunction(() => document.documentElement.classList.contains("slot-b"));
     await dressUp();
