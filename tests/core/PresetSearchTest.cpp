@@ -2,12 +2,12 @@
 // as the page's search field (WebUI/page/presetList.js, run by node at test time) for
 // every accented Latin letter.
 #include "PresetSearch.h"
+#include "PageModuleRunner.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int kNodeExitWaitMs = 60000;
 
 // Folds each string of the input file with the page's foldText and writes the results, or
 // the error, as JSON.
@@ -29,25 +29,8 @@ juce::var foldOnThePage(const juce::StringArray& texts)
     juce::Array<juce::var> list;
     for (const auto& t : texts)
         list.add(t);
-    const juce::TemporaryFile script(".mjs");
-    const juce::TemporaryFile inputFile(".json");
-    const juce::TemporaryFile outputFile(".json");
-    if (!script.getFile().replaceWithText(kPageScript) ||
-        !inputFile.getFile().replaceWithText(juce::JSON::toString(juce::var(list), true)))
-        return {};
-    const auto module = juce::File(RUDOROVIZ_WEBUI_DIR).getChildFile("page/presetList.js");
-    juce::ChildProcess node;
-    if (!node.start(juce::StringArray{RUDOROVIZ_NODE, script.getFile().getFullPathName(),
-                                      module.getFullPathName(), inputFile.getFile().getFullPathName(),
-                                      outputFile.getFile().getFullPathName()},
-                    0))
-        return {};
-    if (!node.waitForProcessToFinish(kNodeExitWaitMs))
-    {
-        node.kill();
-        return {};
-    }
-    return juce::JSON::parse(outputFile.getFile().loadFileAsString());
+    return znt::test::runPageModule(kPageScript, "page/presetList.js",
+                                    juce::JSON::toString(juce::var(list), true));
 }
 
 juce::String utf8(const char* text)

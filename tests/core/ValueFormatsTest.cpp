@@ -2,6 +2,7 @@
 // (WebUI/page/format.js, run by node at test time) for every format and every slider.
 #include "ValueFormats.h"
 #include "LayoutProcessor.h"
+#include "PageModuleRunner.h"
 #include "ParamDescriptions.h"
 #include "Params.h"
 
@@ -35,7 +36,6 @@ constexpr float kEdgeValues[] = {
     9999.5f, 9999.96f, 10000.0f, 12345.0f, 20000.0f};
 
 constexpr int kStepsPerRange = 64;
-constexpr int kNodeExitWaitMs = 60000;
 constexpr int kReportedDifferences = 25;
 
 // Reads each sample's (unit, value) with the page's formatValue and writes the texts, and
@@ -72,25 +72,7 @@ juce::var runPageFormatter(const std::vector<Sample>& samples)
               << "]";
     input << "]";
 
-    const juce::TemporaryFile script(".mjs");
-    const juce::TemporaryFile inputFile(".json");
-    const juce::TemporaryFile outputFile(".json");
-    if (!script.getFile().replaceWithText(kPageScript) || !inputFile.getFile().replaceWithText(input))
-        return {};
-
-    const auto formatJs = juce::File(RUDOROVIZ_WEBUI_DIR).getChildFile("page/format.js");
-    juce::ChildProcess node;
-    if (!node.start(juce::StringArray{RUDOROVIZ_NODE, script.getFile().getFullPathName(),
-                                      formatJs.getFullPathName(), inputFile.getFile().getFullPathName(),
-                                      outputFile.getFile().getFullPathName()},
-                    0))
-        return {};
-    if (!node.waitForProcessToFinish(kNodeExitWaitMs))
-    {
-        node.kill();
-        return {};
-    }
-    return juce::JSON::parse(outputFile.getFile().loadFileAsString());
+    return znt::test::runPageModule(kPageScript, "page/format.js", input);
 }
 
 std::string formatName(const znt::ValueFormat& format)
