@@ -126,14 +126,4 @@ PairKernel pairKernelFor(int type) noexcept
         return kernel;
     return FilterChannel::interleavedKernelFor(type);
 }
-
-void processFilterPair(FilterChannel& left, FilterChannel& right, int type, const FilterArgs& l,
-                       const FilterArgs& r, float& outLeft, float& outRight) noexcept
-{
-    float hzL = 0.0f, gL = 0.0f, hzR = 0.0f, gR = 0.0f;
-    const FilterChannel::Run runL{&l.input, &l.cutoffHz, &l.resonance, &l.drive, &outLeft, 1, &hzL, &gL};
-    const FilterChannel::Run runR{&r.input, &r.cutoffHz, &r.resonance, &r.drive, &outRight,
-                                  1,        &hzR,        &gR,          &hzL,     &gL};
-    pairKernelFor(type)(left, right, runL, runR);
-}
 } // namespace znt

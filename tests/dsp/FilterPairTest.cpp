@@ -16,6 +16,24 @@ namespace znt
 {
 namespace
 {
+// One channel's arguments for one sample.
+struct FilterArgs
+{
+    float input;
+    float cutoffHz;
+    float resonance;
+    float drive;
+};
+
+// One sample of `type` on both channels through the kernel a slot runs for it, as a run of one.
+void processFilterPair(FilterChannel& left, FilterChannel& right, int type, const FilterArgs& l,
+                       const FilterArgs& r, float& outLeft, float& outRight)
+{
+    float hzL = 0.0f, gL = 0.0f, hzR = 0.0f, gR = 0.0f;
+    pairKernelFor(type)(left, right, {&l.input, &l.cutoffHz, &l.resonance, &l.drive, &outLeft, 1, &hzL, &gL},
+                        {&r.input, &r.cutoffHz, &r.resonance, &r.drive, &outRight, 1, &hzR, &gR});
+}
+
 bool sameBits(float a, float b)
 {
     std::uint32_t x = 0, y = 0;
