@@ -93,6 +93,36 @@ bool writeFavourites(const std::vector<FavouriteKey>& keys)
            writeAtomically(file,
                            [&text](juce::OutputStream& out) { out.writeText(text, false, false, nullptr); });
 }
+// Removes `from` and the folders above it while they are empty, up to (not including)
+// `top`. A folder that still holds anything stays: rmdir refuses it.
+void removeEmptyFolders(juce::File from, const juce::File& top)
+{
+    for (; from != top && from.isAChildOf(top) && from.isDirectory(); from = from.getParentDirectory())
+        if (!from.deleteFile())
+            break;
+}
+
+// The names of the preset files in `folder` and, down to `depthLeft` more levels, its
+// sub-folders, each as "Sub/Folder/Name". The depth bound also ends a walk that a link
+// back up the tree would make endless.
+void collectUserNames(const juce::File& folder, const juce::String& prefix, int depthLeft,
+                      std::vector<juce::String>& names)
+{
+    const juce::String extension(PresetManager::kFileExtension);
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
+    {
+        const auto fileName = file.getFileName();
+        const auto name = fileName.dropLastCharacters(extension.length());
+        // A file called just ".zantupreset" has no name to show or load by.
+        if (fileName.endsWith(extension) && name.isNotEmpty())
+            names.push_back(prefix + name);
+    }
+    if (depthLeft > 0)
+        for (const auto& sub : folder.findChildFiles(juce::File::findDirectories, false))
+            collectUserNames(
+                sub, prefix + sub.getFileName() + juce::String::charToString(PresetManager::kFolderSeparator),
+                depthLeft - 1, names);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
@@ -137,18 +167,34 @@ juce::File PresetManager::getUserFolder()
 
 juce::String PresetManager::legalName(const juce::String& name)
 {
-    return juce::File::createLegalFileName(name.trim()).trim();
+    juce::StringArray parts;
+    parts.addTokens(name, juce::String::charToString(kFolderSeparator), {});
+    juce::StringArray kept;
+    for (const auto& part : parts)
+    {
+        const auto legal = juce::File::createLegalFileName(part.trim()).trim();
+        if (legal.isNotEmpty() && legal != "." && legal != "..")
+            kept.add(legal);
+    }
+    if (kept.size() > kMaxFolderDepth + 1)
+        return {};
+    return kept.joinIntoString(juce::String::charToString(kFolderSeparator));
 }
 
 juce::File PresetManager::fileForPreset(const juce::String& name)
 {
+    const auto legal = legalName(name);
+    if (legal.isEmpty())
+        return {};
     const auto folder = getUserFolder();
-    const auto leaf = legalName(name) + kFileExtension;
     // Joined as text rather than with getChildFile, which would read a leading "~" as a
-    // home folder. The legal name holds no separator; the check below makes sure the
-    // result is a direct child of the user folder all the same.
-    const juce::File file(folder.getFullPathName() + juce::File::getSeparatorString() + leaf);
-    if (file.getParentDirectory() != folder || file.getFileName() != leaf)
+    // home folder. No part of a legal name is "." or ".." or holds a separator but the
+    // folder one; the check below makes sure the path is the one asked for all the same.
+    const auto path = folder.getFullPathName() + juce::File::getSeparatorString() +
+                      legal.replaceCharacter(kFolderSeparator, juce::File::getSeparatorChar()) +
+                      kFileExtension;
+    const juce::File file(path);
+    if (file.getFullPathName() != path || !file.isAChildOf(folder))
         return {};
     return file;
 }
@@ -209,8 +255,14 @@ bool PresetManager::save(const juce::String& name)
     for (const auto& property : kHostOnlyProperties)
         state.removeProperty(property, nullptr);
     const auto xml = state.createXml();
-    if (xml == nullptr || getUserFolder().createDirectory().failed() || !writeAtomically(*xml, file))
+    const auto parent = file.getParentDirectory();
+    if (xml == nullptr || parent.createDirectory().failed())
         return false;
+    if (!writeAtomically(*xml, file))
+    {
+        removeEmptyFolders(parent, getUserFolder());
+        return false;
+    }
 
     currentName = legal;
     return true;
@@ -225,10 +277,14 @@ bool PresetManager::remove(const juce::String& name)
     // empty folder of that name: only an existing file counts.
     if (file == juce::File() || !file.existsAsFile() || !file.deleteFile())
         return false;
-    if (currentName == name)
+    removeEmptyFolders(file.getParentDirectory(), getUserFolder());
+    // The name as the list gives it, which is how the current name and the star hold it
+    // (a name given as " Lead " or "../Lead" deletes the file "Lead").
+    const auto listed = legalName(name);
+    if (currentName == name || currentName == listed)
         currentName = kInitName;
     // A later preset of the same name starts without the old one's star.
-    setFavourite(name, false, false);
+    setFavourite(listed, false, false);
     return true;
 }
 
@@ -238,18 +294,10 @@ std::vector<PresetEntry> PresetManager::listPresets()
     for (const auto& preset : factoryPresets())
         entries.push_back({preset.name, true, preset.category});
 
-    const juce::String extension(kFileExtension);
     std::vector<juce::String> names;
     const auto folder = getUserFolder();
     if (folder.isDirectory())
-        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
-        {
-            const auto fileName = file.getFileName();
-            const auto name = fileName.dropLastCharacters(extension.length());
-            // A file called just ".zantupreset" has no name to show or load by.
-            if (fileName.endsWith(extension) && name.isNotEmpty())
-                names.push_back(name);
-        }
+        collectUserNames(folder, {}, kMaxFolderDepth, names);
 
     // Ignoring case; names equal but for case keep a fixed order.
     std::sort(names.begin(), names.end(),
@@ -266,15 +314,24 @@ std::vector<PresetEntry> PresetManager::listPresets()
 bool PresetManager::rename(const juce::String& from, const juce::String& to)
 {
     const auto legal = legalName(to);
-    if (findFactoryPreset(from) != nullptr || legal.isEmpty() || legal == from ||
+    // `from` must be a name as the list gives it: another spelling of the same file
+    // ("../Old" for "Old") would move the file but leave its star and current name behind.
+    if (findFactoryPreset(from) != nullptr || legalName(from) != from || legal.isEmpty() || legal == from ||
         findFactoryPreset(legal) != nullptr)
         return false;
     const auto source = fileForPreset(from);
     const auto target = fileForPreset(legal);
     if (source == juce::File() || target == juce::File() || !source.existsAsFile() || target.exists())
         return false;
-    if (!source.moveFileTo(target))
+    const auto targetFolder = target.getParentDirectory();
+    if (targetFolder.createDirectory().failed())
         return false;
+    if (!source.moveFileTo(target))
+    {
+        removeEmptyFolders(targetFolder, getUserFolder());
+        return false;
+    }
+    removeEmptyFolders(source.getParentDirectory(), getUserFolder());
     if (currentName == from)
         currentName = legal;
 

@@ -54,11 +54,20 @@ public:
     static juce::File getRootFolder();
     // The root's "Presets" child, where user preset files live.
     static juce::File getUserFolder();
-    // The name a preset is saved under: trimmed, stripped of characters that are not
-    // legal in file names, trimmed again. Empty when nothing usable is left.
+    // A user preset's name may hold folders: "Bass/My Bass" is the file "My Bass" in the
+    // user folder's sub-folder "Bass". At most this many folders deep.
+    static constexpr int kMaxFolderDepth = 8;
+    static constexpr juce::juce_wchar kFolderSeparator = '/';
+
+    // The name a preset is saved under. Split at "/", each part trimmed, stripped of
+    // characters that are not legal in file names and trimmed again; parts left empty
+    // and the parts "." and ".." are dropped, so no name climbs out of the user folder.
+    // The parts are joined with "/". Empty when nothing usable is left or the name is
+    // more than kMaxFolderDepth folders deep.
     static juce::String legalName(const juce::String& name);
-    // The user folder's child legalName(name) + ".zantupreset". Never anything outside
-    // the user folder: a name that could lead elsewhere gives an empty File.
+    // The user folder's file legalName(name) + ".zantupreset", in the sub-folders the
+    // name gives. Never anything outside the user folder: an empty File for a name with
+    // nothing legal in it, or one that could lead elsewhere.
     static juce::File fileForPreset(const juce::String& name);
 
     // The factory preset of that name (exact case), else the user file fileForPreset(name).
@@ -74,16 +83,19 @@ public:
     // a file of that name. Refuses an empty name and factory names (exact case). On
     // success `currentName` becomes the saved name; on failure nothing changes.
     bool save(const juce::String& name);
-    // Deletes the user preset file of that name; refuses factory names. Deleting the
-    // current preset makes "Init" current. False when nothing was deleted.
+    // Deletes the user preset file of that name, and the folders that held only it;
+    // refuses factory names. Deleting the current preset makes "Init" current. False
+    // when nothing was deleted.
     bool remove(const juce::String& name);
     // Renames the user preset `from` to legalName(to), moving its file within the user
-    // folder and its star with it. Refuses factory names on either side, a `from` with no
-    // file, a new name that is empty, unchanged or already a user preset. Renaming the
-    // current preset makes the new name current. False, changing nothing, when refused.
+    // folder (into another sub-folder when the new name says so) and its star with it.
+    // `from` is a name as listPresets() gives it. Refuses factory names
+    // on either side, a `from` with no file, a new name that is empty, unchanged or already a user preset.
+    // Renaming the current preset makes the new name current. False, changing nothing, when refused.
     bool rename(const juce::String& from, const juce::String& to);
 
-    // The factory bank in bank order, then the user files sorted ignoring case.
+    // The factory bank in bank order, then the user files, those in sub-folders named
+    // "Folder/Name", sorted ignoring case.
     static std::vector<PresetEntry> listPresets();
 
     // The user folder's "favourites.json": a JSON array of {"name", "factory"} records,

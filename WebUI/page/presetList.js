@@ -92,7 +92,11 @@ export function presetGroups(presets, query = "") {
         byTitle.get(title).push(p);
     }
     const groups = [...byTitle].map(([title, entries]) => ({ title, entries }));
-    const rank = (g) => (g.title === FAVOURITES_GROUP ? 0 : g.entries[0]?.factory ? 1 : 2);
+    const rank = (g) => {
+        if (g.title === FAVOURITES_GROUP) return 0;
+        if (g.entries[0]?.factory) return 1;
+        return g.title === USER_GROUP ? 2 : 3;
+    };
     // A stable sort: within a rank, first appearance decides.
     return groups.sort((a, b) => rank(a) - rank(b));
 }

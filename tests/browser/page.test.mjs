@@ -409,7 +409,8 @@ test("favourites: a star moves the preset to the favourites group on top, kept i
     await page.close();
 });
 
-test("rename: the pencil renames a user preset in place; names with \"../\" stay inside the folder", async () => {
+test("rename and sub-folders: the pencil renames a user preset, \"Folder/Name\" saves into a folder shown as a group, \"../\" stays inside",
+     async () => {
     const { page, problems } = await openPage();
     const typeName = async (text) => {
         await page.keyboard.press("Control+A");
@@ -429,41 +430,53 @@ test("rename: the pencil renames a user preset in place; names with \"../\" stay
     };
     const inFolder = (n) => path.relative(home, path.join(presetFolder(), `${n}.zantupreset`));
 
+    // "../" leads nowhere: the name keeps what is left inside the presets folder.
     await page.click(".preset-save");
     await typeName("../Saved Out");
-    await waitForCurrent(page, "..Saved Out");
+    await waitForCurrent(page, "Saved Out");
     await page.click(".preset-save");
     await typeName("Rename Me");
     await waitForCurrent(page, "Rename Me");
-    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+    assert.deepEqual(await filesInHome(), [inFolder("Saved Out"), inFolder("Rename Me")].sort());
 
     // The pencil opens the name field with the preset's name; Escape keeps it.
     await pencil("Rename Me");
     assert.equal(await page.inputValue(".preset-field"), "Rename Me");
     await page.keyboard.press("Escape");
     assert.equal(await page.isVisible(".preset-name"), true);
-    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("Rename Me")].sort());
+    assert.deepEqual(await filesInHome(), [inFolder("Saved Out"), inFolder("Rename Me")].sort());
 
-    // Enter renames: the file moves within the folder and the current name follows.
+    // Enter renames; a name with a folder moves the file into that sub-folder, and the
+    // list shows the folder as a group of its own.
     await pencil("Rename Me");
-    await typeName("../../Renamed");
-    await waitForCurrent(page, "....Renamed");
-    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
+    await typeName("../Bass/../My Bass");
+    await waitForCurrent(page, "Bass/My Bass");
+    assert.deepEqual(await filesInHome(), [inFolder("Saved Out"), inFolder("Bass/My Bass")].sort());
     await page.click(".preset-name");
     const listed = await listedNames(page);
-    assert.ok(listed.includes("....Renamed") && !listed.includes("Rename Me"), "the list shows the new name");
+    assert.ok(listed.includes("Bass/My Bass") && !listed.includes("Rename Me"), "the list shows the new name");
+    const groups = await dividers(page);
+    assert.deepEqual(groups.slice(-2), ["your presets", "your presets / bass"], `groups: ${groups}`);
     await page.keyboard.press("Escape");
 
+    // Saving straight into a folder works as well.
+    await page.click(".preset-save");
+    await typeName("Leads/Sharp");
+    await waitForCurrent(page, "Leads/Sharp");
+    assert.ok((await filesInHome()).includes(inFolder("Leads/Sharp")));
+
     // A new name that another user preset has is refused: both files stay.
-    await pencil("....Renamed");
-    await typeName("..Saved Out");
+    await pencil("Bass/My Bass");
+    await typeName("Saved Out");
     // Replies come in call order: once a later call is answered, the rename was handled.
     await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("getSettings")());
-    assert.deepEqual(await filesInHome(), [inFolder("..Saved Out"), inFolder("....Renamed")].sort());
-    assert.equal(await page.textContent(".preset-name"), "....Renamed");
+    assert.deepEqual(await filesInHome(),
+                     [inFolder("Saved Out"), inFolder("Bass/My Bass"), inFolder("Leads/Sharp")].sort());
+    assert.equal(await page.textContent(".preset-name"), "Leads/Sharp");
 
-    for (const n of ["..Saved Out", "....Renamed"])
+    for (const n of ["Saved Out", "Bass/My Bass", "Leads/Sharp"])
         await page.evaluate(async (x) => (await import("./juce/index.js")).getNativeFunction("deletePreset")(x), n);
+    assert.deepEqual(await filesInHome(), [], "deleting leaves no preset behind");
     assert.deepEqual(problems, []);
     await page.close();
 });

@@ -392,10 +392,15 @@ TEST_F(NativeFunctions, RenamePresetTakesTwoTextsAndAnswersWithTheList)
         EXPECT_EQ(userNames(result), juce::StringArray({"Mine"}));
         EXPECT_EQ(result["current"].toString(), "Mine");
     }
-    const auto result = call("renamePreset", {"Mine", " ../Renamed "});
-    EXPECT_EQ(userNames(result), juce::StringArray({"..Renamed"}));
-    EXPECT_EQ(result["current"].toString(), "..Renamed");
-    EXPECT_EQ(userFiles(), juce::StringArray({"..Renamed.zantupreset"}));
+    auto result = call("renamePreset", {"Mine", " ../Renamed "});
+    EXPECT_EQ(userNames(result), juce::StringArray({"Renamed"}));
+    EXPECT_EQ(result["current"].toString(), "Renamed");
+    EXPECT_EQ(userFiles(), juce::StringArray({"Renamed.zantupreset"}));
+    // Into a sub-folder: the list and the current name give the folder.
+    result = call("renamePreset", {"Renamed", "Pads/Renamed"});
+    EXPECT_EQ(userNames(result), juce::StringArray({"Pads/Renamed"}));
+    EXPECT_EQ(result["current"].toString(), "Pads/Renamed");
+    EXPECT_TRUE(PresetManager::getUserFolder().getChildFile("Pads/Renamed.zantupreset").existsAsFile());
 }
 
 TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)

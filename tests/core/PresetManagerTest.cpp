@@ -125,29 +125,49 @@ TEST_F(PresetFiles, RootAndFileNamesStayInsideTheUserFolder)
     struct Case
     {
         const char* name;
-        const char* fileName;
+        const char* path; // below the user folder, or nullptr: no file
     };
     const Case cases[] = {
         {"My Bass", "My Bass.zantupreset"},
         {"  Warm Pad \t", "Warm Pad.zantupreset"},
         {"Bass: 2", "Bass 2.zantupreset"},
-        {"a/b\\c", "abc.zantupreset"},
-        {"../../.bashrc", ".....bashrc.zantupreset"},
-        {"/etc/passwd", "etcpasswd.zantupreset"},
+        {"Bass/My Bass", "Bass/My Bass.zantupreset"},
+        {" Bass / Deep /  Sub ", "Bass/Deep/Sub.zantupreset"},
+        {"a/b\\c", "a/bc.zantupreset"},
+        {"a//b/", "a/b.zantupreset"},
+        {"../../.bashrc", ".bashrc.zantupreset"},
+        {"Bass/../../Out", "Bass/Out.zantupreset"},
+        {"./x/./y", "x/y.zantupreset"},
+        {"/etc/passwd", "etc/passwd.zantupreset"},
         {"~root", "~root.zantupreset"},
+        {"~/x", "~/x.zantupreset"},
         {"~", "~.zantupreset"},
-        {".", "..zantupreset"},
-        {"..", "...zantupreset"},
-        {" ?* ", ".zantupreset"},
-        {"", ".zantupreset"},
+        {"...", "....zantupreset"},
+        {"..Saved", "..Saved.zantupreset"},
         {"Lead.v2", "Lead.v2.zantupreset"},
+        {"1/2/3/4/5/6/7/8/Deepest", "1/2/3/4/5/6/7/8/Deepest.zantupreset"},
+        {"1/2/3/4/5/6/7/8/9/Too deep", nullptr},
+        {".", nullptr},
+        {"..", nullptr},
+        {"../..", nullptr},
+        {" ?* ", nullptr},
+        {"/", nullptr},
+        {"", nullptr},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto file = PresetManager::fileForPreset(c.name);
-        EXPECT_EQ(file.getParentDirectory(), folder());
-        EXPECT_EQ(file.getFileName(), juce::String(c.fileName));
+        if (c.path == nullptr)
+        {
+            EXPECT_EQ(file, juce::File());
+            EXPECT_TRUE(PresetManager::legalName(c.name).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(file.isAChildOf(folder()));
+        EXPECT_EQ(file.getRelativePathFrom(folder()), juce::String(c.path));
+        // The legal name is the path without the extension: what the list shows.
+        EXPECT_EQ(PresetManager::legalName(c.name) + PresetManager::kFileExtension, juce::String(c.path));
     }
 }
 
@@ -355,15 +375,19 @@ TEST_F(PresetFiles, DeletingTheCurrentPresetLeavesInitAndTheSound)
 
 TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
 {
-    for (const char* name : {"beta", "Alpha", "gamma", "alpha 2", "Zulu"})
+    for (const char* name : {"beta", "Alpha", "gamma", "alpha 2", "Zulu", "Bass/Deep", "bass/acid"})
         ASSERT_TRUE(p.presetManager.save(name));
     writeUserFile("notes.txt", "not a preset");
     writeUserFile("Sub/Inner.zantupreset", "<RUDOROVIZAZ/>");
+    writeUserFile("Sub/notes.txt", "not a preset");
+    writeUserFile("Empty/Nothing/readme.txt", "no presets below");
     writeUserFile(".zantupreset", "<RUDOROVIZAZ/>");
+    writeUserFile("1/2/3/4/5/6/7/8/Deepest.zantupreset", "<RUDOROVIZAZ/>");
+    writeUserFile("1/2/3/4/5/6/7/8/9/Too deep.zantupreset", "<RUDOROVIZAZ/>");
 
     const auto list = PresetManager::listPresets();
     const auto& bank = znt::factoryPresets();
-    ASSERT_EQ(list.size(), bank.size() + 5);
+    ASSERT_EQ(list.size(), bank.size() + 9);
     for (size_t i = 0; i < bank.size(); ++i)
     {
         EXPECT_EQ(list[i].name, bank[i].name);
@@ -375,7 +399,9 @@ TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
         EXPECT_FALSE(list[i].factory);
         EXPECT_TRUE(list[i].category.isEmpty());
     }
-    EXPECT_EQ(userNames(), (std::vector<juce::String>{"Alpha", "alpha 2", "beta", "gamma", "Zulu"}));
+    EXPECT_EQ(userNames(),
+              (std::vector<juce::String>{"1/2/3/4/5/6/7/8/Deepest", "Alpha", "alpha 2", "bass/acid",
+                                         "Bass/Deep", "beta", "gamma", "Sub/Inner", "Zulu"}));
 }
 
 TEST_F(PresetFiles, WritesAreAtomicAndLeaveNoTemporaryFile)
@@ -511,9 +537,10 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
         {"Old", "New", "New.zantupreset"},
         {"Old", "  Padded\t", "Padded.zantupreset"},
         {"Old", "old", "old.zantupreset"}, // letter case only
-        {"Old", "../../Escape", "....Escape.zantupreset"},
-        {"Old", "/etc/passwd", "etcpasswd.zantupreset"},
-        {"Old", "Sub/Name", "SubName.zantupreset"},
+        {"Old", "../../Escape", "Escape.zantupreset"},
+        {"Old", "/etc/passwd", "etc/passwd.zantupreset"},
+        {"Old", "Sub/Name", "Sub/Name.zantupreset"},
+        {"Old", "Sub/../../Name", "Sub/Name.zantupreset"},
         {"Old", "~", "~.zantupreset"},
         {"Old", "Old", nullptr},   // unchanged
         {"Old", " ?* ", nullptr},  // nothing legal left
@@ -530,11 +557,13 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
         ASSERT_TRUE(p.presetManager.load("Old"));
         ASSERT_TRUE(PresetManager::setFavourite("Taken", false, true));
         ASSERT_TRUE(PresetManager::setFavourite("Old", false, true));
-        const auto before = folder().findChildFiles(juce::File::findFilesAndDirectories, true).size();
+        const auto before = folder().findChildFiles(juce::File::findFiles, true).size();
 
         EXPECT_EQ(p.presetManager.rename(c.from, c.to), c.fileAfter != nullptr);
-        // Whatever the name, nothing appears outside the folder or below it.
-        EXPECT_EQ(folder().findChildFiles(juce::File::findFilesAndDirectories, true).size(), before);
+        // Whatever the name, no file appears outside the folder or goes missing.
+        EXPECT_EQ(folder().findChildFiles(juce::File::findFiles, true).size(), before);
+        EXPECT_EQ(folder().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false),
+                  juce::Array<juce::File>{folder()});
         if (c.fileAfter == nullptr)
         {
             EXPECT_TRUE(PresetManager::fileForPreset("Old").existsAsFile());
@@ -545,8 +574,9 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
         // Joined as text: getChildFile would read "~..." as the home folder.
         const juce::File moved(folder().getFullPathName() + "/" + c.fileAfter);
         EXPECT_TRUE(moved.existsAsFile());
-        EXPECT_EQ(moved.getParentDirectory(), folder());
-        const auto newName = moved.getFileNameWithoutExtension();
+        EXPECT_TRUE(moved.isAChildOf(folder()));
+        const auto newName =
+            juce::String(c.fileAfter).dropLastCharacters(juce::String(".zantupreset").length());
         EXPECT_EQ(p.presetManager.currentName, newName) << "the current preset follows its file";
         EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", newName}))
             << "the star moves, in place";
@@ -564,4 +594,49 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
     ASSERT_TRUE(p.presetManager.load(factoryName));
     EXPECT_TRUE(p.presetManager.rename("Mine", "Yours"));
     EXPECT_EQ(p.presetManager.currentName, factoryName);
+}
+
+TEST_F(PresetFiles, PresetsInSubFoldersSaveLoadRenameAndDeleteThere)
+{
+    set("f1_cutoff", 777.0f);
+    ASSERT_TRUE(p.presetManager.save(" Bass / My Bass "));
+    EXPECT_EQ(p.presetManager.currentName, "Bass/My Bass");
+    EXPECT_TRUE(folder().getChildFile("Bass/My Bass.zantupreset").existsAsFile());
+
+    set("f1_cutoff", 100.0f);
+    ASSERT_TRUE(p.presetManager.load("Bass/My Bass"));
+    EXPECT_NEAR(real("f1_cutoff"), 777.0f, 0.01f);
+
+    // A star follows the preset into another folder; the emptied folder goes.
+    ASSERT_TRUE(PresetManager::setFavourite("Bass/My Bass", false, true));
+    ASSERT_TRUE(p.presetManager.rename("Bass/My Bass", "Leads/Sharp/My Lead"));
+    EXPECT_EQ(p.presetManager.currentName, "Leads/Sharp/My Lead");
+    EXPECT_TRUE(folder().getChildFile("Leads/Sharp/My Lead.zantupreset").existsAsFile());
+    EXPECT_FALSE(folder().getChildFile("Bass").exists()) << "an emptied folder is removed";
+    EXPECT_EQ(starredNames(), std::vector<juce::String>{"Leads/Sharp/My Lead"});
+
+    // Deleting removes the folders it empties, and only those.
+    ASSERT_TRUE(p.presetManager.save("Leads/Other"));
+    ASSERT_TRUE(p.presetManager.remove("Leads/Sharp/My Lead"));
+    EXPECT_FALSE(folder().getChildFile("Leads/Sharp").exists());
+    EXPECT_TRUE(folder().getChildFile("Leads/Other.zantupreset").existsAsFile());
+    EXPECT_TRUE(starredNames().empty());
+    ASSERT_TRUE(p.presetManager.remove("Leads/Other"));
+    EXPECT_FALSE(folder().getChildFile("Leads").exists());
+    EXPECT_TRUE(folder().isDirectory()) << "the user folder itself stays";
+
+    // Another spelling of a listed name deletes that preset, with its star and current name.
+    ASSERT_TRUE(p.presetManager.save("Pads/Soft"));
+    ASSERT_TRUE(PresetManager::setFavourite("Pads/Soft", false, true));
+    ASSERT_TRUE(p.presetManager.remove(" Pads /../ Soft "));
+    EXPECT_EQ(p.presetManager.currentName, PresetManager::kInitName);
+    EXPECT_TRUE(starredNames().empty());
+    EXPECT_FALSE(folder().getChildFile("Pads").exists());
+
+    // A file where a folder should be: refused, nothing left behind.
+    writeUserFile("Blocked", "a file, not a folder");
+    p.presetManager.currentName = "Before";
+    EXPECT_FALSE(p.presetManager.save("Blocked/Inside"));
+    EXPECT_EQ(p.presetManager.currentName, "Before");
+    EXPECT_TRUE(userNames().empty());
 }

@@ -19,7 +19,8 @@ const BANK = [
     factory("Glass Pad", "Pads"),
     factory("Crème Brûlée", "Movement"),
 ];
-const USERS = [user("Alpha"), user("Bass/Deep One"), user("Bass/Low"), user("beta"), user("Keys/Soft")];
+// "Acid/Wet" sorts before every preset at the top of the folder, as the plug-in lists them.
+const USERS = [user("Acid/Wet"), user("Alpha"), user("Bass/Deep One"), user("Bass/Low"), user("beta"), user("Keys/Soft")];
 
 test("each category is one group, in first-appearance order, entries in bank order; user groups follow", () => {
     const groups = presetGroups([...BANK, ...USERS]);
@@ -29,6 +30,7 @@ test("each category is one group, in first-appearance order, entries in bank ord
         ["Pads", ["Warm Pad", "Glass Pad"]],
         ["Synth", ["Acid Line"]],
         ["your presets", ["Alpha", "beta"]],
+        ["your presets / Acid", ["Acid/Wet"]],
         ["your presets / Bass", ["Bass/Deep One", "Bass/Low"]],
         ["your presets / Keys", ["Keys/Soft"]],
     ]);
@@ -47,7 +49,8 @@ test("favourites come first as their own group and leave the group they were in"
     const groups = presetGroups(presets);
     assert.deepEqual(groups[0], { title: "favourites", entries: presets.filter((p) => p.favourite) });
     assert.deepEqual(groups.map((g) => g.title), ["favourites", "Movement", "Pads", "Synth", "your presets",
-                                                  "your presets / Bass", "your presets / Keys"]);
+                                                  "your presets / Acid", "your presets / Bass",
+                                                  "your presets / Keys"]);
     const order = presetOrder(presets).map((p) => p.name);
     assert.equal(order.length, presets.length, "every preset once");
     assert.deepEqual(order.slice(0, 3), ["Init", "Wobble", "Bass/Low"]);

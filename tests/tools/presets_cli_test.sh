@@ -82,6 +82,21 @@ fi
 summary="$("$TOOL" presets | summarise_list | tail -n +2 | tr '\n' ';')"
 if [ "$summary" = "Copy|;" ]; then pass "presets: deleted preset no longer listed"; else fail "presets after delete: $summary"; fi
 
+# -- sub-folders ----------------------------------------------------------------------
+if out="$("$TOOL" save-preset "Bass/../../Deep One" 2>"$WORK/err")" && [ "$out" = "$PRESETS/Bass/Deep One.zantupreset" ] &&
+    [ -f "$out" ]; then
+    pass "save-preset: a name with folders saves into a sub-folder, never above it"
+else
+    fail "save-preset into a folder: '$out' $(cat "$WORK/err")"
+fi
+summary="$("$TOOL" presets | summarise_list | tail -n +2 | tr '\n' ';')"
+if [ "$summary" = "Bass/Deep One|;Copy|;" ]; then pass "presets: a sub-folder's preset is listed as Folder/Name"; else fail "presets with a folder: $summary"; fi
+if "$TOOL" delete-preset "Bass/Deep One" >/dev/null 2>"$WORK/err" && [ ! -e "$PRESETS/Bass" ]; then
+    pass "delete-preset: the preset and its emptied folder are gone"
+else
+    fail "delete-preset in a folder: $(cat "$WORK/err")"
+fi
+
 # -- presets --search / --favourites ----------------------------------------------------
 # The page's own search (WebUI/page/presetList.js) over the whole list is what --search
 # must print; the stars are written as the editor writes them.

@@ -69,7 +69,9 @@ int runSavePreset(const juce::StringArray& args)
 
     const auto legal = znt::PresetManager::legalName(name);
     if (legal.isEmpty())
-        throw Failure(("save-preset: '" + name + "' leaves no usable file name").toStdString());
+        throw Failure(("save-preset: '" + name + "' leaves no usable file name, or has more than " +
+                       juce::String(znt::PresetManager::kMaxFolderDepth) + " folders")
+                          .toStdString());
     if (znt::findFactoryPreset(legal) != nullptr)
         throw Failure(("save-preset: '" + legal + "' is a factory preset name").toStdString());
 
