@@ -17,7 +17,7 @@
 //   field                   a dropdown (select); field-wide when it fills its panel
 //   action                  a plain action button
 //   dimmed                  set by the conditional states on a control's root
-import { PARAMS, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
 import { formatValue, parseTypedValue } from "./format.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -234,6 +234,7 @@ export function createKnob(id, options = {}) {
         dragPos = keeper.current();
         root.setPointerCapture?.(event.pointerId);
         root.classList.add("active");
+        beginGesture(id);
     });
     root.addEventListener("pointermove", (event) => {
         if (dragPointer !== event.pointerId) return;
@@ -247,6 +248,7 @@ export function createKnob(id, options = {}) {
         if (dragPointer !== event.pointerId) return;
         dragPointer = null;
         root.classList.remove("active");
+        endGesture(id);
     };
     root.addEventListener("pointerup", endDrag);
     root.addEventListener("pointercancel", endDrag);

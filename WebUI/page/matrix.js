@@ -10,7 +10,7 @@
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { PARAMS, register, setValue, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createSelect, panel } from "./controls.js";
 import { formatValue } from "./format.js";
 
@@ -101,6 +101,7 @@ export function createAmountBar(id) {
         dragValue = current();
         root.setPointerCapture?.(event.pointerId);
         root.classList.add("active");
+        beginGesture(id);
     });
     root.addEventListener("pointermove", (event) => {
         if (dragPointer !== event.pointerId) return;
@@ -116,6 +117,7 @@ export function createAmountBar(id) {
         if (dragPointer !== event.pointerId) return;
         dragPointer = null;
         root.classList.remove("active");
+        endGesture(id);
     };
     root.addEventListener("pointerup", endDrag);
     root.addEventListener("pointercancel", endDrag);
