@@ -582,8 +582,11 @@ test("a page shown again takes the preset name from the plug-in and reports its 
     const target = names.find((n) => n !== current && n !== "Init");
     await other.page.evaluate(async (n) => (await import("./juce/index.js")).getNativeFunction("loadPreset")(n), target);
     await other.page.close();
-    // Preset names are not relayed: only the refresh brings the new one.
-    assert.notEqual(await page.textContent(".preset-name"), target);
+    // The edit state the plug-in sends after every change brings the new name at once.
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);
+    // A page that missed it (a hidden page gets no events) takes it from the refresh.
+    await page.evaluate(async () => (await import("./page/header.js")).applyPresetInfo({ current: "Missed" }));
+    assert.equal(await page.textContent(".preset-name"), "Missed");
     await rm(reportFile, { force: true });
     await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
     await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);
