@@ -8,7 +8,8 @@
 //
 // Page edits are bracketed by the parameter attachments (PageEditListener): the step
 // opens with the first page gesture and closes when the last open gesture ends. A knob
-// or amount drag is one gesture; a combo, toggle or typed value is one complete gesture;
+// or amount drag is one gesture, and so is a turn of the wheel over one (the page ends it
+// when the wheel rests); a combo, toggle or typed value is one complete gesture;
 // a sequencer stroke opens one gesture per bar it crosses and ends them all when the
 // pointer lifts, so the stroke is one step however many bars it drew into.
 //

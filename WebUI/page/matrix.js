@@ -11,7 +11,7 @@
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
 import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
-import { createSelect, panel } from "./controls.js";
+import { createSelect, panel, wheelGesture } from "./controls.js";
 import { formatValue } from "./format.js";
 
 export const NUM_SLOTS = 8;
@@ -94,8 +94,10 @@ export function createAmountBar(id) {
     let dragPointer = null;
     let lastX = 0;
     let dragValue = 0;
+    const wheel = wheelGesture(id);
     root.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;
+        wheel.finish();
         dragPointer = event.pointerId;
         lastX = event.clientX;
         dragValue = current();
@@ -126,6 +128,7 @@ export function createAmountBar(id) {
         (event) => {
             event.preventDefault();
             if (event.deltaY === 0 && event.deltaX !== 0) return;
+            wheel.notch();
             setValue(id, amountWheel(current(), event.deltaY, spec));
         },
         { passive: false }

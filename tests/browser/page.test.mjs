@@ -283,6 +283,16 @@ test("undo and redo: one step per gesture, shortcuts, buttons, the edited mark; 
     await page.waitForFunction((s) => document.querySelector(s).disabled, redoButton);
     for (let i = 0; i < 16; ++i) near((await pageValues(page))[`seq_step${i}`], stroked[`seq_step${i}`], 1e-6, `step ${i}`);
 
+    // A turn of the wheel over a knob is one step, closed once the wheel rests.
+    const beforeWheel = (await pageValues(page)).f2_reso;
+    await page.hover(knob("f2_reso"));
+    for (let i = 0; i < 5; ++i) await page.mouse.wheel(0, -100);
+    await page.waitForFunction((s) => document.querySelector(s).title === "Undo Filter 2 Resonance", undoButton);
+    assert.ok((await pageValues(page)).f2_reso > beforeWheel, "the wheel raised the resonance");
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction(([s, t]) => document.querySelector(s).title === t, [undoButton, strokeTitle]);
+    near((await pageValues(page)).f2_reso, beforeWheel, 1e-6, "one undo takes the whole turn back");
+
     // The processor holds what the page shows.
     const held = await processorValues();
     near(held.f1_cutoff, dragged.f1_cutoff, dragged.f1_cutoff * 1e-3, "processor cutoff");

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { applyEditState, historyButtonLook, historyOf, historyState, isTextTarget, setSessionWatcher, shortcutFor }
     from "../../WebUI/page/undo.js";
 import { presetBarText } from "../../WebUI/page/header.js";
+import { WHEEL_GESTURE_REST_MS, wheelGesture } from "../../WebUI/page/controls.js";
 
 const key = (k, mods = {}, target = { tagName: "DIV" }) => ({ key: k, target, ...mods });
 
@@ -76,4 +77,46 @@ test("the preset bar marks an edited sound after the name", () => {
     assert.deepEqual(presetBarText("Acid Line", true), { name: "Acid Line", mark: " (edited)" });
     assert.deepEqual(presetBarText("Acid Line", false), { name: "Acid Line", mark: "" });
     assert.deepEqual(presetBarText("", true), { name: "Init", mark: " (edited)" });
+});
+
+test("a run of wheel notches is one gesture that ends when the wheel rests or a drag starts", () => {
+    // A scheduler run by hand: advance(ms) fires what has come due.
+    const log = [];
+    let now = 0;
+    const timers = new Map();
+    let nextTimer = 1;
+    const hooks = {
+        begin: (id) => log.push(`begin ${id}`),
+        end: (id) => log.push(`end ${id}`),
+        setTimer: (fn, ms) => {
+            timers.set(nextTimer, { fn, at: now + ms });
+            return nextTimer++;
+        },
+        clearTimer: (t) => timers.delete(t),
+    };
+    const advance = (ms) => {
+        now += ms;
+        for (const [t, { fn, at }] of [...timers]) {
+            if (at > now) continue;
+            timers.delete(t);
+            fn();
+        }
+    };
+    const wheel = wheelGesture("f1_cutoff", hooks);
+
+    wheel.notch();
+    advance(WHEEL_GESTURE_REST_MS - 1);
+    wheel.notch(); // still the same run: the rest starts again
+    advance(WHEEL_GESTURE_REST_MS - 1);
+    wheel.notch();
+    assert.deepEqual(log, ["begin f1_cutoff"]);
+    advance(WHEEL_GESTURE_REST_MS);
+    assert.deepEqual(log, ["begin f1_cutoff", "end f1_cutoff"]);
+
+    wheel.notch(); // a new run
+    wheel.finish(); // a drag starts
+    wheel.finish(); // nothing open any more
+    advance(10 * WHEEL_GESTURE_REST_MS);
+    assert.deepEqual(log, ["begin f1_cutoff", "end f1_cutoff", "begin f1_cutoff", "end f1_cutoff"]);
+    assert.equal(timers.size, 0, "no timer left behind");
 });
