@@ -93,6 +93,7 @@ juce::var presetInfoFor(const znt::PresetManager& presets)
     record->setProperty("presets", list);
     record->setProperty("folder", znt::PresetManager::getUserFolder().getFullPathName());
     record->setProperty("favourites", favourites);
+    record->setProperty("edited", presets.isEdited());
     return juce::var(record);
 }
 
@@ -172,6 +173,20 @@ juce::var frameRecord(const DisplayFrame& frame)
     return juce::var(record);
 }
 
+juce::var editStateRecord(RudoroVizazProcessor& processor)
+{
+    const auto& history = processor.editHistory;
+    auto* record = new juce::DynamicObject();
+    record->setProperty("canUndo", history.canUndo());
+    record->setProperty("canRedo", history.canRedo());
+    record->setProperty("undoName", history.undoName());
+    record->setProperty("redoName", history.redoName());
+    record->setProperty("edited", processor.presetManager.isEdited());
+    record->setProperty("current", processor.presetManager.currentName);
+    record->setProperty("abSlot", processor.abSlot);
+    return juce::var(record);
+}
+
 bool writeViewReport(const juce::String& reportPath, const juce::String& text)
 {
     juce::File target;
@@ -223,7 +238,11 @@ juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args)
 {
     auto& processor = context.processor;
     if (const auto argument = firstArgument(args))
-        processor.abSetSlot(znt::numberFromVar(*argument));
+    {
+        const int wanted = znt::numberFromVar(*argument) >= 1.0 ? 1 : 0;
+        processor.editHistory.recordWholeSound(wanted == 1 ? "Switch to B" : "Switch to A",
+                                               [&] { processor.abSetSlot(znt::numberFromVar(*argument)); });
+    }
 
     auto* record = new juce::DynamicObject();
     record->setProperty("slot", processor.abSlot);
@@ -243,7 +262,11 @@ juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
 {
     auto& presets = context.processor.presetManager;
     if (const auto argument = firstArgument(args))
-        presets.load(argument->toString()); // the outcome shows in the returned record
+    {
+        const auto name = argument->toString();
+        // The outcome shows in the returned record; a failed load records nothing.
+        context.processor.editHistory.recordWholeSound("Load " + name, [&] { presets.load(name); });
+    }
     return presetInfoFor(presets);
 }
 
@@ -252,6 +275,7 @@ juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args)
     auto& presets = context.processor.presetManager;
     if (const auto argument = firstArgument(args))
         presets.save(argument->toString());
+    context.processor.editHistory.stateMayHaveChanged(); // a save takes a new reference
     return presetInfoFor(presets);
 }
 
@@ -260,6 +284,7 @@ juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& arg
     auto& presets = context.processor.presetManager;
     if (const auto argument = firstArgument(args))
         presets.remove(argument->toString());
+    context.processor.editHistory.stateMayHaveChanged(); // the current name may change
     return presetInfoFor(presets);
 }
 
@@ -268,6 +293,7 @@ juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& arg
     auto& presets = context.processor.presetManager;
     if (args.size() >= 2 && args.getReference(0).isString() && args.getReference(1).isString())
         presets.rename(args.getReference(0).toString(), args.getReference(1).toString());
+    context.processor.editHistory.stateMayHaveChanged(); // the current name may change
     return presetInfoFor(presets);
 }
 
@@ -289,6 +315,23 @@ juce::var openAccountPage(NativeContext& context)
     if (origin.isNotEmpty() && context.openInBrowser)
         context.openInBrowser(juce::URL(origin + kAccountPath));
     return true;
+}
+
+juce::var undo(NativeContext& context)
+{
+    context.processor.editHistory.undo();
+    return editStateRecord(context.processor);
+}
+
+juce::var redo(NativeContext& context)
+{
+    context.processor.editHistory.redo();
+    return editStateRecord(context.processor);
+}
+
+juce::var getEditState(NativeContext& context)
+{
+    return editStateRecord(context.processor);
 }
 
 znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
@@ -318,6 +361,21 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
          [](NativeContext& c, const juce::Array<juce::var>&)
          {
              return openAccountPage(c);
+         }},
+        {"undo",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return undo(c);
+         }},
+        {"redo",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return redo(c);
+         }},
+        {"getEditState",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return getEditState(c);
          }},
     };
 

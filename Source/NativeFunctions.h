@@ -1,4 +1,4 @@
-// The twelve functions the page calls on the native side, and the records they return.
+// The fifteen functions the page calls on the native side, and the records they return.
 // Each one is a plain function on the processor (and, for the window size, on a callback
 // into the editor), so that it can be tested without an editor or a web view;
 // addNativeFunctions registers them under their page names.
@@ -35,9 +35,10 @@ juce::var arrayOf(const Container& values)
 
 // {"name", "factory", "category"}.
 juce::var presetEntryRecord(const znt::PresetEntry& entry);
-// {"current", "presets", "folder", "favourites"}: the current name, the whole list read
-// from disk now, the user preset folder's full path and the starred presets as
-// [{"name", "factory"}, ...] in the order they were starred.
+// {"current", "presets", "folder", "favourites", "edited"}: the current name, the whole
+// list read from disk now, the user preset folder's full path, the starred presets as
+// [{"name", "factory"}, ...] in the order they were starred, and whether any parameter
+// differs from the values the current preset set.
 juce::var presetInfoFor(const znt::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
@@ -51,6 +52,11 @@ juce::var settingsRecord(RudoroVizazProcessor& processor);
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
 // LFO value 0, and the arrays follow arrayOf.
 juce::var frameRecord(const DisplayFrame& frame);
+
+// {"canUndo", "canRedo", "undoName", "redoName", "edited", "current", "abSlot"}: what
+// the undo and redo buttons and the preset bar show. The names are the steps' ("" when
+// there is none); "current" is the preset name without any mark.
+juce::var editStateRecord(RudoroVizazProcessor& processor);
 
 // Replaces the content of `reportPath` with `text` as UTF-8 without byte-order mark, every
 // line break (CR LF, CR or LF) written as CR LF. Only an absolute path, or one starting
@@ -89,11 +95,20 @@ juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& arg
 // changes nothing.
 juce::var setFavourite(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var openAccountPage(NativeContext& context);
+// Undo and redo one step of the edit history, and the edit state alone; each returns
+// editStateRecord.
+juce::var undo(NativeContext& context);
+juce::var redo(NativeContext& context);
+juce::var getEditState(NativeContext& context);
 
-// Registers the twelve functions in the order "getFrame", "reportView", "getSettings",
+// Registers the fifteen functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-// "renamePreset", "setFavourite", "openAccountPage". The context is shared
-// by all of them and lives as long as the options do.
+// "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState". The
+// context is shared by all of them and lives as long as the options do.
+//
+// A preset load (Init is the factory preset of that name) and an A/B switch are one undo
+// step each, recorded here; the page's own edits are recorded by the parameter
+// attachments (EditHistory).
 znt::web::Options addNativeFunctions(const znt::web::Options& options,
                                      std::shared_ptr<NativeContext> context);
 } // namespace znt

@@ -28,13 +28,14 @@ std::vector<std::unique_ptr<Relay>> makeRelays(const juce::AudioProcessor& proce
 }
 
 // One attachment per relay whose parameter exists; a relay without one never gets values.
+// The page's gestures go to the undo history.
 template <typename Attachment, typename Relay>
-void attachRelays(juce::AudioProcessorValueTreeState& apvts, std::vector<std::unique_ptr<Relay>>& relays,
+void attachRelays(RudoroVizazProcessor& processor, std::vector<std::unique_ptr<Relay>>& relays,
                   std::vector<std::unique_ptr<Attachment>>& attachments)
 {
     for (auto& relay : relays)
-        if (auto* parameter = apvts.getParameter(relay->getName()))
-            attachments.push_back(std::make_unique<Attachment>(*parameter, *relay));
+        if (auto* parameter = processor.apvts.getParameter(relay->getName()))
+            attachments.push_back(std::make_unique<Attachment>(*parameter, *relay, &processor.editHistory));
 }
 
 znt::web::Options
@@ -106,9 +107,10 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
                   });
           })
 {
-    attachRelays(processor.apvts, sliderRelays, sliderAttachments);
-    attachRelays(processor.apvts, comboRelays, comboAttachments);
-    attachRelays(processor.apvts, toggleRelays, toggleAttachments);
+    attachRelays(processor, sliderRelays, sliderAttachments);
+    attachRelays(processor, comboRelays, comboAttachments);
+    attachRelays(processor, toggleRelays, toggleAttachments);
+    processor.editHistory.addChangeListener(this);
 
     processor.checkForUpdate();
 
@@ -133,10 +135,31 @@ RudoroVizazEditor::~RudoroVizazEditor()
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
     wakeWatcher.stop();
+    processor.editHistory.removeChangeListener(this);
+}
+
+void RudoroVizazEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    sendEditStateIfChanged();
+}
+
+void RudoroVizazEditor::sendEditStateIfChanged()
+{
+    // Comparing the parameters with the preset's values is a few dozen floats; it runs
+    // once per batch of changes (change messages coalesce), never while nothing changes.
+    const auto state = znt::editStateRecord(processor);
+    const auto json = juce::JSON::toString(state, true);
+    if (json == sentEditState)
+        return;
+    if (webView.emitEventIfBrowserIsVisible("editState", state))
+        sentEditState = json;
 }
 
 void RudoroVizazEditor::setPageHidden(bool hidden)
 {
+    // A hidden page misses events: it reads the state back when shown, and the next
+    // change is sent whatever was sent before.
+    sentEditState.clear();
     if (hidden)
         wakeWatcher.stop();
     else

@@ -17,7 +17,7 @@
 
 namespace znt
 {
-class RudoroVizazEditor : public juce::AudioProcessorEditor
+class RudoroVizazEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     // The page's stage; the editor keeps its aspect at any size.
@@ -44,6 +44,10 @@ public:
     // looking for reasons to wake it, so a hidden editor runs no thread of ours; shown
     // again, the first check sends what changed meanwhile.
     void setPageHidden(bool hidden);
+
+    // Sends the edit state ("editState", editStateRecord) when it differs from what was
+    // sent last; the undo history's change messages call it.
+    void sendEditStateIfChanged();
 
     // Sets the size for a UI scale in percent: the design size times percent / 100.
     void setSizeForScale(int percent);
@@ -78,6 +82,10 @@ private:
     // Sends "wake" when sound starts and "step" (with the step) when the sequencer moves,
     // so an idle page fetches no frames while nothing it shows changes.
     znt::WakeWatcher wakeWatcher;
+    // The edit state the page was sent last (JSON); empty: send the next one whatever it is.
+    juce::String sentEditState;
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazEditor)
 };

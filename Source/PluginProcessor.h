@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DisplayAnalyser.h"
+#include "EditHistory.h"
 #include "Engine/Engine.h"
 #include "Params.h"
 #include "PresetManager.h"
@@ -95,6 +96,10 @@ public:
     // with its preset name, or, when that slot is empty, stores the live sound there too.
     // Returns the active slot.
     int abSetSlot(double requestedSlot);
+
+    // The undo history of the editor's edits (message thread). It lives here so that it
+    // outlasts a closed editor; it is not part of the host state.
+    znt::EditHistory editHistory{*this, sessionAccess()};
 
     // What the update check found, shared with the check thread: a check that outlives
     // the processor finishes against this record alone.
@@ -198,6 +203,8 @@ private:
     };
 
     void bindParameters();
+    // How the undo history reads and restores the preset name, its values and the slot.
+    znt::EditHistory::SessionAccess sessionAccess();
     // The parameters' current values, as the engine reads them for a block.
     znt::BlockValues readBlockValues() const noexcept;
     znt::HostPosition readHostPosition();

@@ -100,6 +100,23 @@ void RudoroVizazProcessor::storeCurrentInto(int slot)
     abSnapshots[static_cast<size_t>(slot)] = snapshot;
 }
 
+znt::EditHistory::SessionAccess RudoroVizazProcessor::sessionAccess()
+{
+    return {
+        [this] {
+            return znt::EditHistory::Session{presetManager.currentName, presetManager.presetValues, abSlot};
+        },
+        [this](const znt::EditHistory::Session& session, bool slotToo)
+        {
+            presetManager.currentName = session.presetName;
+            presetManager.presetValues = session.presetValues;
+            // The slot left is not stored: the step being undone stored it already,
+            // and the live sound is the slot's again.
+            if (slotToo)
+                abSlot = session.abSlot;
+        }};
+}
+
 int RudoroVizazProcessor::abSetSlot(double requestedSlot)
 {
     const int wanted = requestedSlot >= 1.0 ? 1 : 0;
@@ -122,6 +139,7 @@ int RudoroVizazProcessor::abSetSlot(double requestedSlot)
         // An empty slot starts as a copy of the other one: nothing audible changes.
         storeCurrentInto(wanted);
     }
+    presetManager.rememberPresetValues();
     return abSlot;
 }
 
@@ -190,6 +208,7 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
 
     abSlot = 0;
     storeCurrentInto(0);
+    presetManager.rememberPresetValues();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -148,9 +149,19 @@ std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
     return xml;
 }
 
+std::vector<float> normalisedValues(const juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>(processor.getParameters().size()));
+    for (const auto* parameter : processor.getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
 PresetManager::PresetManager(juce::AudioProcessorValueTreeState& state)
     : apvts(state)
 {
+    rememberPresetValues();
 }
 
 juce::File PresetManager::getRootFolder()
@@ -207,6 +218,7 @@ bool PresetManager::load(const juce::String& name)
         for (const auto& setting : preset->settings)
             setParameter(setting.id, setting.value);
         currentName = name;
+        rememberPresetValues();
         return true;
     }
     return loadFile(fileForPreset(name), name);
@@ -239,6 +251,7 @@ bool PresetManager::loadFile(const juce::File& file, const juce::String& name)
     resetToDefaults();
     applyValues(tree);
     currentName = name;
+    rememberPresetValues();
     return true;
 }
 
@@ -265,6 +278,7 @@ bool PresetManager::save(const juce::String& name)
     }
 
     currentName = legal;
+    rememberPresetValues();
     return true;
 }
 
@@ -406,6 +420,19 @@ std::vector<PresetEntry> PresetManager::favouritePresets()
         if (std::find(keys.begin(), keys.end(), FavouriteKey{entry.name, entry.factory}) != keys.end())
             starred.push_back(entry);
     return starred;
+}
+
+void PresetManager::rememberPresetValues()
+{
+    presetValues = normalisedValues(apvts.processor);
+}
+
+bool PresetManager::isEdited() const
+{
+    const auto now = normalisedValues(apvts.processor);
+    // Compared bit for bit: undo restores exactly, and anything else is an edit.
+    return now.size() != presetValues.size() ||
+           std::memcmp(now.data(), presetValues.data(), now.size() * sizeof(float)) != 0;
 }
 
 void PresetManager::resetToDefaults()

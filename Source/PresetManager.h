@@ -21,6 +21,9 @@ namespace znt
 // source, so it cannot pull other files in.
 std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes);
 
+// Every parameter's normalised value, in the processor's parameter order.
+std::vector<float> normalisedValues(const juce::AudioProcessor& processor);
+
 // One line of the preset list.
 struct PresetEntry
 {
@@ -119,8 +122,16 @@ public:
     // and so are values that are not finite numbers.
     void applyValues(const juce::ValueTree& tree);
 
+    // The values the current sound started from (normalised, in parameter order): taken
+    // at construction, by every successful load and save, and by the processor after a
+    // state restore or an A/B switch. The page shows the preset as edited while any
+    // parameter differs from them.
+    void rememberPresetValues();
+    bool isEdited() const;
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::String currentName{kInitName};
+    std::vector<float> presetValues;
 
 private:
     void setParameter(const juce::String& id, float value);

@@ -16,6 +16,9 @@ const NATIVE_FUNCTIONS = [
     "renamePreset",
     "setFavourite",
     "openAccountPage",
+    "undo",
+    "redo",
+    "getEditState",
 ];
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -93,7 +96,25 @@ export function createBridge() {
         },
 
         /**
-         * Sends a value to the plug-in; only plain value changes, never drag gestures.
+         * Opens a slider's gesture: the plug-in holds the host's gesture open and makes
+         * everything the page changes until the last open gesture ends one undo step.
+         * Combos and toggles have no gestures of their own (each value is one).
+         * @param {string} id
+         */
+        beginGesture(id) {
+            sliderStates.get(id)?.sliderDragStarted();
+        },
+
+        /**
+         * Ends a slider's gesture opened with beginGesture.
+         * @param {string} id
+         */
+        endGesture(id) {
+            sliderStates.get(id)?.sliderDragEnded();
+        },
+
+        /**
+         * Sends a value to the plug-in (a gesture of its own unless one is open).
          * @param {string} id
          * @param {number|boolean} value real value, choice index or boolean
          * @param {number} [normalised] a slider's position, from the page's own range
@@ -135,5 +156,8 @@ export function createBridge() {
         renamePreset: (from, to) => natives.renamePreset(String(from), String(to)),
         setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
         openAccountPage: () => natives.openAccountPage(),
+        undo: () => natives.undo(),
+        redo: () => natives.redo(),
+        getEditState: () => natives.getEditState(),
     };
 }

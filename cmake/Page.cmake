@@ -29,7 +29,8 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/presetList.js
     page/sequencer.js
     page/stage.js
-    page/toast.js)
+    page/toast.js
+    page/undo.js)
 # params.json and the _shot-*.json files are for the development view in a plain browser
 # only; they are not compiled in.
 

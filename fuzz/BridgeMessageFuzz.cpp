@@ -1,6 +1,7 @@
 // Arbitrary text as one WebSocket frame from the page, straight into the bridge (no
 // network): the envelope, native calls and the relays of a slider, a combo box and a
-// toggle attached to the processor's parameters. After every input:
+// toggle attached to the processor's parameters, their gestures going to its undo
+// history. After every input:
 //  - every frame the bridge sent back is valid UTF-8 without raw control characters and
 //    reads as a JSON object with a string "eventId";
 //  - every parameter stays finite and in range, the toggle's is 0 or 1 and the combo's
@@ -47,11 +48,13 @@ struct BridgeHarness
                 .withOptionsFrom(combo)
                 .withOptionsFrom(toggle));
         bridge->setOutput([this](std::string frame) { frames.push_back(std::move(frame)); });
-        sliderAttachment = std::make_unique<znt::web::WebSliderParameterAttachment>(parameter("mix"), slider);
+        auto* history = &processor.editHistory;
+        sliderAttachment =
+            std::make_unique<znt::web::WebSliderParameterAttachment>(parameter("mix"), slider, history);
         comboAttachment =
-            std::make_unique<znt::web::WebComboBoxParameterAttachment>(parameter("routing"), combo);
-        toggleAttachment =
-            std::make_unique<znt::web::WebToggleButtonParameterAttachment>(parameter("lfo1_sync"), toggle);
+            std::make_unique<znt::web::WebComboBoxParameterAttachment>(parameter("routing"), combo, history);
+        toggleAttachment = std::make_unique<znt::web::WebToggleButtonParameterAttachment>(
+            parameter("lfo1_sync"), toggle, history);
     }
 
     juce::RangedAudioParameter& parameter(const char* id)

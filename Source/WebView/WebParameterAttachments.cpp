@@ -25,9 +25,10 @@ juce::StringArray choicesOf(const juce::RangedAudioParameter& parameter)
 } // namespace
 
 WebParameterAttachment::WebParameterAttachment(juce::RangedAudioParameter& param, WebRelay& webRelay,
-                                               juce::UndoManager* undoManager)
+                                               PageEditListener* listener)
     : parameter(param)
     , relay(webRelay)
+    , editListener(listener)
     , attachment(
           param,
           [this](float realValue)
@@ -35,8 +36,10 @@ WebParameterAttachment::WebParameterAttachment(juce::RangedAudioParameter& param
               // A change the page made itself is not sent back to it.
               if (!applyingPageValue)
                   relay.emitValue(toRelayValue(realValue));
+              if (editListener != nullptr)
+                  editListener->parameterValueShown();
           },
-          undoManager)
+          nullptr)
 {
     relay.setListener(this);
 }
@@ -46,7 +49,11 @@ WebParameterAttachment::~WebParameterAttachment()
     relay.setListener(nullptr);
     // A page that went away mid-drag must not leave the host inside a gesture.
     if (pageGestureOpen)
+    {
         attachment.endGesture();
+        if (editListener != nullptr)
+            editListener->pageGestureEnded();
+    }
 }
 
 void WebParameterAttachment::sendInitialUpdate()
@@ -63,9 +70,20 @@ void WebParameterAttachment::pageValueChanged(const juce::var& value)
     const juce::ScopedValueSetter<bool> applying(applyingPageValue, true);
     // ParameterAttachment sets the parameter only when the value differs.
     if (sliderGestures && pageGestureOpen)
+    {
+        if (editListener != nullptr)
+            editListener->pageValueWillChange(parameter);
         attachment.setValueAsPartOfGesture(*realValue);
-    else
-        attachment.setValueAsCompleteGesture(*realValue);
+        return;
+    }
+    if (editListener != nullptr)
+    {
+        editListener->pageGestureBegan();
+        editListener->pageValueWillChange(parameter);
+    }
+    attachment.setValueAsCompleteGesture(*realValue);
+    if (editListener != nullptr)
+        editListener->pageGestureEnded();
 }
 
 void WebParameterAttachment::pageInitialUpdateRequested()
@@ -77,8 +95,8 @@ void WebParameterAttachment::pageInitialUpdateRequested()
 
 WebSliderParameterAttachment::WebSliderParameterAttachment(juce::RangedAudioParameter& param,
                                                            WebSliderRelay& webRelay,
-                                                           juce::UndoManager* undoManager)
-    : WebParameterAttachment(param, webRelay, undoManager)
+                                                           PageEditListener* listener)
+    : WebParameterAttachment(param, webRelay, listener)
 {
     sliderGestures = true;
     sendInitialUpdate();
@@ -121,6 +139,8 @@ void WebSliderParameterAttachment::pageDragStarted()
         return;
     pageGestureOpen = true;
     attachment.beginGesture();
+    if (editListener != nullptr)
+        editListener->pageGestureBegan();
 }
 
 void WebSliderParameterAttachment::pageDragEnded()
@@ -129,14 +149,16 @@ void WebSliderParameterAttachment::pageDragEnded()
         return;
     pageGestureOpen = false;
     attachment.endGesture();
+    if (editListener != nullptr)
+        editListener->pageGestureEnded();
 }
 
 // -- combo box -------------------------------------------------------------------------
 
 WebComboBoxParameterAttachment::WebComboBoxParameterAttachment(juce::RangedAudioParameter& param,
                                                                WebComboBoxRelay& webRelay,
-                                                               juce::UndoManager* undoManager)
-    : WebParameterAttachment(param, webRelay, undoManager)
+                                                               PageEditListener* listener)
+    : WebParameterAttachment(param, webRelay, listener)
 {
     sendInitialUpdate();
 }
@@ -178,8 +200,8 @@ std::optional<float> WebComboBoxParameterAttachment::fromRelayValue(const juce::
 
 WebToggleButtonParameterAttachment::WebToggleButtonParameterAttachment(juce::RangedAudioParameter& param,
                                                                        WebToggleButtonRelay& webRelay,
-                                                                       juce::UndoManager* undoManager)
-    : WebParameterAttachment(param, webRelay, undoManager)
+                                                                       PageEditListener* listener)
+    : WebParameterAttachment(param, webRelay, listener)
 {
     sendInitialUpdate();
 }

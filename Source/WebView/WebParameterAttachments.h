@@ -9,6 +9,10 @@
 //   inside the gesture the page opens with drag start / end, combos and toggles as one
 //   complete gesture. A change that came from the page is not echoed back while it is
 //   being applied.
+// - An optional PageEditListener hears the page's gestures: drag start / end bracket a
+//   slider's, a combo or toggle value (and a slider value outside a drag) is a gesture of
+//   its own, and each page value names its parameter before it is set. It also hears of
+//   every value change the attachment passes on (from anywhere), on the message thread.
 //
 // Slider properties: {start, end, skew, name, label, numSteps, interval, parameterIndex}
 // (numSteps = int((end − start) / interval) + 1 when interval > 0, else 2147483647;
@@ -22,6 +26,20 @@
 
 namespace znt::web
 {
+// Told about the page's edits, on the message thread. Gestures may overlap (the page can
+// hold several open at once); they begin and end in pairs.
+class PageEditListener
+{
+public:
+    virtual ~PageEditListener() = default;
+    virtual void pageGestureBegan() = 0;
+    // Before a page value is set on `parameter` inside a gesture.
+    virtual void pageValueWillChange(juce::RangedAudioParameter& parameter) = 0;
+    virtual void pageGestureEnded() = 0;
+    // After a parameter's value changed and was passed on to the page (or was the page's).
+    virtual void parameterValueShown() = 0;
+};
+
 class WebParameterAttachment : protected WebRelay::Listener
 {
 public:
@@ -29,7 +47,7 @@ public:
 
 protected:
     WebParameterAttachment(juce::RangedAudioParameter& parameter, WebRelay& relay,
-                           juce::UndoManager* undoManager);
+                           PageEditListener* editListener);
     // Sends the properties and the value (on creation and on request).
     void sendInitialUpdate();
     virtual juce::DynamicObject::Ptr makeProperties() const = 0;
@@ -42,6 +60,7 @@ protected:
 
     juce::RangedAudioParameter& parameter;
     WebRelay& relay;
+    PageEditListener* const editListener; // may be null
     juce::ParameterAttachment attachment;
     bool applyingPageValue = false; // suppresses the echo of a page change
     bool sliderGestures = false;    // sliders: the page opens and closes gestures
@@ -52,7 +71,7 @@ class WebSliderParameterAttachment final : public WebParameterAttachment
 {
 public:
     WebSliderParameterAttachment(juce::RangedAudioParameter& parameter, WebSliderRelay& relay,
-                                 juce::UndoManager* undoManager = nullptr);
+                                 PageEditListener* editListener = nullptr);
 
 private:
     juce::DynamicObject::Ptr makeProperties() const override;
@@ -66,7 +85,7 @@ class WebComboBoxParameterAttachment final : public WebParameterAttachment
 {
 public:
     WebComboBoxParameterAttachment(juce::RangedAudioParameter& parameter, WebComboBoxRelay& relay,
-                                   juce::UndoManager* undoManager = nullptr);
+                                   PageEditListener* editListener = nullptr);
 
 private:
     juce::DynamicObject::Ptr makeProperties() const override;
@@ -78,7 +97,7 @@ class WebToggleButtonParameterAttachment final : public WebParameterAttachment
 {
 public:
     WebToggleButtonParameterAttachment(juce::RangedAudioParameter& parameter, WebToggleButtonRelay& relay,
-                                       juce::UndoManager* undoManager = nullptr);
+                                       PageEditListener* editListener = nullptr);
 
 private:
     juce::DynamicObject::Ptr makeProperties() const override;

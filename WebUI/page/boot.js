@@ -1,6 +1,6 @@
-// Start-up with the plug-in behind the page, the full refresh when a window comes back,
-// the view report, the update notice, and the development view (a plain browser, no
-// plug-in: the page is built from params.json).
+// Start-up with the plug-in behind the page (undo and redo included), the full refresh
+// when a window comes back, the view report, the update notice, and the development view
+// (a plain browser, no plug-in: the page is built from params.json).
 import {
     PARAMS,
     getBridge,
@@ -27,6 +27,7 @@ import {
     viewState,
 } from "./header.js";
 import { showToast, siteLink } from "./toast.js";
+import { installHistory, refreshEditState } from "./undo.js";
 
 // Read-backs after start-up: the plug-in answers each relay's request for its value on
 // its own, and answers that land before the listeners exist are held but never reported.
@@ -176,6 +177,7 @@ export async function boot(bridge) {
     resyncFromPlugin();
     for (const ms of READ_BACK_DELAYS_MS) setTimeout(resyncFromPlugin, ms);
 
+    installHistory(document);
     window.__JUCE__?.backend?.addEventListener("shown", () => refreshAfterShown());
     document.addEventListener("visibilitychange", () => {
         if (document.visibilityState === "visible") refreshAfterShown();
@@ -209,6 +211,7 @@ export function refreshAfterShown() {
                 setAbSlot(typeof s.abSlot === "number" ? s.abSlot : 0);
             }
             resyncFromPlugin();
+            refreshEditState();
             sendViewReport();
         },
         () => {

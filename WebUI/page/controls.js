@@ -17,7 +17,7 @@
 //   field                   a dropdown (select); field-wide when it fills its panel
 //   action                  a plain action button
 //   dimmed                  set by the conditional states on a control's root
-import { PARAMS, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
 import { formatValue, parseTypedValue } from "./format.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -143,6 +143,43 @@ function svg(tag, attributes) {
     return node;
 }
 
+// A run of wheel notches ends when the wheel has rested this long.
+export const WHEEL_GESTURE_REST_MS = 400;
+
+/**
+ * Makes a run of wheel notches on one control one gesture (one host gesture, one undo
+ * step): the first notch opens it and it ends once the wheel has rested for
+ * WHEEL_GESTURE_REST_MS, or at once with finish() (a drag starting on the control).
+ * @param {string} id slider parameter ID
+ * @param {{begin?: function(string): void, end?: function(string): void,
+ *          setTimer?: function(function(): void, number): *, clearTimer?: function(*): void}} [hooks]
+ * @returns {{notch: function(): void, finish: function(): void}}
+ */
+export function wheelGesture(id, hooks = {}) {
+    const begin = hooks.begin ?? beginGesture;
+    const end = hooks.end ?? endGesture;
+    const setTimer = hooks.setTimer ?? ((fn, ms) => setTimeout(fn, ms));
+    const clearTimer = hooks.clearTimer ?? ((t) => clearTimeout(t));
+    let timer = null;
+    const finish = () => {
+        if (timer === null) return;
+        clearTimer(timer);
+        timer = null;
+        end(id);
+    };
+    return {
+        notch() {
+            if (timer === null) begin(id);
+            else clearTimer(timer);
+            timer = setTimer(() => {
+                timer = null;
+                end(id);
+            }, WHEEL_GESTURE_REST_MS);
+        },
+        finish,
+    };
+}
+
 // Keeps the position of the last gesture while the value is still the one it produced,
 // so steps smaller than a rounded ("int") parameter's grid add up instead of vanishing.
 function positionKeeper(id, spec) {
@@ -227,13 +264,16 @@ export function createKnob(id, options = {}) {
     let dragPointer = null;
     let lastY = 0;
     let dragPos = 0;
+    const wheel = wheelGesture(id);
     root.addEventListener("pointerdown", (event) => {
         if (event.button !== 0 || editing) return;
+        wheel.finish();
         dragPointer = event.pointerId;
         lastY = event.clientY;
         dragPos = keeper.current();
         root.setPointerCapture?.(event.pointerId);
         root.classList.add("active");
+        beginGesture(id);
     });
     root.addEventListener("pointermove", (event) => {
         if (dragPointer !== event.pointerId) return;
@@ -247,6 +287,7 @@ export function createKnob(id, options = {}) {
         if (dragPointer !== event.pointerId) return;
         dragPointer = null;
         root.classList.remove("active");
+        endGesture(id);
     };
     root.addEventListener("pointerup", endDrag);
     root.addEventListener("pointercancel", endDrag);
@@ -256,6 +297,7 @@ export function createKnob(id, options = {}) {
         (event) => {
             event.preventDefault();
             if (event.deltaY === 0 && event.deltaX !== 0) return;
+            wheel.notch();
             keeper.commit(wheelPosition(keeper.current(), event.deltaY, event.shiftKey));
         },
         { passive: false }

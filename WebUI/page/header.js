@@ -4,21 +4,22 @@
 //   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
 //   (+ current, highlight), preset-star (+ on), preset-rename, preset-delete, saving, open,
 //   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
-//   settings-note, update-line, site-link
+//   settings-note, update-line, site-link, preset-name-text, preset-edited
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
 import { createCombo, createSelect, labelledControl } from "./controls.js";
 import { createMeters, requestRedraw } from "./display.js";
 import { siteLink } from "./toast.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
+import { createHistoryButtons, setSessionWatcher } from "./undo.js";
 
 // The list's pure parts stay importable from here, where the page's tests have found them.
 export { presetListRows, presetStepIndex };
 
 /**
- * The current preset name, the preset entries and the starred presets ({name, factory}),
- * as the plug-in last reported them.
+ * The current preset name, the preset entries, the starred presets ({name, factory}) and
+ * whether the sound differs from what the preset set, as the plug-in last reported them.
  */
-export const presetState = { current: "Init", presets: [], favourites: [] };
+export const presetState = { current: "Init", presets: [], favourites: [], edited: false };
 
 /** The active A/B slot: 0 for A, 1 for B. */
 export const abState = { slot: 0 };
@@ -44,6 +45,19 @@ const INIT_NAME = "Init";
  */
 export function abTooltips(slot) {
     return slot === 1 ? ["Switch to A", "You are on B"] : ["You are on A", "Switch to B"];
+}
+
+/** What follows the preset's name while its sound has been changed. */
+export const EDITED_MARK = " (edited)";
+
+/**
+ * The preset bar's text: the name ("Init" when empty), then the edited mark.
+ * @param {string} current
+ * @param {boolean} edited
+ * @returns {{name: string, mark: string}}
+ */
+export function presetBarText(current, edited) {
+    return { name: current || INIT_NAME, mark: edited ? EDITED_MARK : "" };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -84,7 +98,24 @@ export function applyPresetInfo(info) {
     presetState.current = typeof info.current === "string" ? info.current : "";
     presetState.presets = Array.isArray(info.presets) ? info.presets : [];
     presetState.favourites = Array.isArray(info.favourites) ? info.favourites : [];
+    presetState.edited = info.edited === true;
     presetBar?.redraw();
+}
+
+/**
+ * Takes the preset name, the edited flag and the A/B slot of an edit state record (an
+ * undo can bring back another preset, or the other slot). Redraws only what changed.
+ * @param {{current?: string, edited?: boolean, abSlot?: number}} record
+ */
+function applySession(record) {
+    const current = typeof record.current === "string" ? record.current : presetState.current;
+    const edited = record.edited === true;
+    if (current !== presetState.current || edited !== presetState.edited) {
+        presetState.current = current;
+        presetState.edited = edited;
+        presetBar?.redraw();
+    }
+    if ((record.abSlot === 0 || record.abSlot === 1) && record.abSlot !== abState.slot) setAbSlot(record.abSlot);
 }
 
 // The entries as the list shows them: each with its star.
@@ -124,6 +155,10 @@ export function createPresetBar() {
     const prev = button("‹", "preset-step prev", () => step(-1));
     prev.title = "previous preset";
     const name = button("", "preset-name", () => toggleList());
+    // The name keeps the ellipsis to itself, so the edited mark always shows.
+    const nameText = el("span", "preset-name-text");
+    const editedMark = el("span", "preset-edited");
+    name.append(nameText, editedMark);
     const field = el("input", "preset-field");
     field.type = "text";
     field.spellcheck = false;
@@ -141,7 +176,7 @@ export function createPresetBar() {
     search.setAttribute("aria-label", "search presets");
     const rowsBox = el("div", "preset-rows");
     list.append(search, rowsBox);
-    root.append(prev, name, field, next, save, list);
+    root.append(prev, name, field, next, save, ...createHistoryButtons(), list);
 
     let saving = false;
     // The entry the arrow keys have reached in the shown list, or -1.
@@ -227,8 +262,10 @@ export function createPresetBar() {
     }
 
     function redraw() {
-        name.textContent = presetState.current || INIT_NAME;
-        name.title = presetState.current || INIT_NAME;
+        const text = presetBarText(presetState.current, presetState.edited);
+        nameText.textContent = text.name;
+        editedMark.textContent = text.mark;
+        name.title = text.name + text.mark;
         const filtered = search.value.trim() !== "";
         root.classList.toggle("filtered", filtered);
         prev.title = filtered ? "previous match" : "previous preset";
@@ -326,6 +363,7 @@ export function createPresetBar() {
     });
 
     presetBar = { root, redraw, step, choose };
+    setSessionWatcher(applySession);
     redraw();
     return root;
 }

@@ -10,8 +10,8 @@
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { PARAMS, register, setValue, values } from "./model.js";
-import { createSelect, panel } from "./controls.js";
+import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
+import { createSelect, panel, wheelGesture } from "./controls.js";
 import { formatValue } from "./format.js";
 
 export const NUM_SLOTS = 8;
@@ -94,13 +94,16 @@ export function createAmountBar(id) {
     let dragPointer = null;
     let lastX = 0;
     let dragValue = 0;
+    const wheel = wheelGesture(id);
     root.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;
+        wheel.finish();
         dragPointer = event.pointerId;
         lastX = event.clientX;
         dragValue = current();
         root.setPointerCapture?.(event.pointerId);
         root.classList.add("active");
+        beginGesture(id);
     });
     root.addEventListener("pointermove", (event) => {
         if (dragPointer !== event.pointerId) return;
@@ -116,6 +119,7 @@ export function createAmountBar(id) {
         if (dragPointer !== event.pointerId) return;
         dragPointer = null;
         root.classList.remove("active");
+        endGesture(id);
     };
     root.addEventListener("pointerup", endDrag);
     root.addEventListener("pointercancel", endDrag);
@@ -124,6 +128,7 @@ export function createAmountBar(id) {
         (event) => {
             event.preventDefault();
             if (event.deltaY === 0 && event.deltaX !== 0) return;
+            wheel.notch();
             setValue(id, amountWheel(current(), event.deltaY, spec));
         },
         { passive: false }

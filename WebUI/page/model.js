@@ -169,6 +169,24 @@ export function setValue(id, value, push = true) {
     conditionalRefresher();
 }
 
+/**
+ * Opens a gesture on a slider parameter: the values set until endGesture are one host
+ * gesture and, with any other gestures open at the same time, one undo step. Every
+ * beginGesture is followed by one endGesture of the same ID.
+ * @param {string} id
+ */
+export function beginGesture(id) {
+    bridge?.beginGesture(id);
+}
+
+/**
+ * Ends a gesture opened with beginGesture.
+ * @param {string} id
+ */
+export function endGesture(id) {
+    bridge?.endGesture(id);
+}
+
 // The value a relay state holds now, in the page's terms; undefined when unusable.
 function readState(kind, id, state) {
     if (kind === "slider") {

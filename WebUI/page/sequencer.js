@@ -8,7 +8,7 @@
 //   seq-centre              the bar's centre line
 //   seq-fill                the bar's fill; top and height set inline in percent
 //   seq-side                the column with the "Step" dropdown and the knob row under it
-import { PARAMS, register, setValue, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createKnob, createSelect, panel, row } from "./controls.js";
 
 export const NUM_STEPS = 16;
@@ -91,9 +91,18 @@ function barArea() {
     shownStep = -1;
 
     let drawingPointer = null;
+    // The bars the stroke has drawn into: each keeps its gesture open until the pointer
+    // lifts, so the plug-in sees one stroke as one undo step however many bars it crossed.
+    const strokeBars = new Set();
     const drawAt = (event) => {
         const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect());
-        if (target !== null) setValue(stepId(target.index), target.value);
+        if (target === null) return;
+        const id = stepId(target.index);
+        if (!strokeBars.has(id)) {
+            strokeBars.add(id);
+            beginGesture(id);
+        }
+        setValue(id, target.value);
     };
     area.addEventListener("pointerdown", (event) => {
         // The second press of a double-click belongs to the double-click.
@@ -106,7 +115,10 @@ function barArea() {
         if (drawingPointer === event.pointerId) drawAt(event);
     });
     const endDrawing = (event) => {
-        if (drawingPointer === event.pointerId) drawingPointer = null;
+        if (drawingPointer !== event.pointerId) return;
+        drawingPointer = null;
+        for (const id of strokeBars) endGesture(id);
+        strokeBars.clear();
     };
     area.addEventListener("pointerup", endDrawing);
     area.addEventListener("pointercancel", endDrawing);

@@ -217,6 +217,91 @@ test("dragging a matrix amount bar by a quarter of its width moves half the rang
     await page.close();
 });
 
+test("undo and redo: one step per gesture, shortcuts, buttons, the edited mark; text fields keep their Ctrl+Z",
+     async () => {
+    const { page, problems } = await openPage();
+    const presetText = () => page.textContent(".preset-name");
+    const waitForName = (text) => page.waitForFunction((t) => document.querySelector(".preset-name").textContent === t,
+                                                        text, { timeout: kWaitMs });
+    const look = (selector) => page.$eval(selector, (b) => ({ disabled: b.disabled, title: b.title,
+                                                               label: b.getAttribute("aria-label") }));
+    const undoButton = ".history-button.undo";
+    const redoButton = ".history-button.redo";
+
+    // A preset loaded from elsewhere: the edit state the plug-in sends names it.
+    await page.evaluate(async () => (await import("./juce/index.js")).getNativeFunction("loadPreset")("Acid Line"));
+    await waitForName("Acid Line");
+    const loaded = await pageValues(page);
+
+    await drag(page, knob("f1_cutoff"), 0, -60);
+    await waitForName("Acid Line (edited)");
+    const dragged = await pageValues(page);
+    assert.ok(dragged.f1_cutoff > loaded.f1_cutoff * 1.2, "the drag moved the cutoff");
+    await page.waitForFunction((s) => document.querySelector(s).title === "Undo Filter 1 Cutoff", undoButton);
+    assert.deepEqual(await look(undoButton), { disabled: false, title: "Undo Filter 1 Cutoff",
+                                               label: "Undo Filter 1 Cutoff" });
+    assert.deepEqual(await look(redoButton), { disabled: true, title: "Nothing to redo", label: "Nothing to redo" });
+
+    // Ctrl+Z takes the whole drag back; the preset's own values lose the mark.
+    await page.keyboard.press("Control+z");
+    await waitForName("Acid Line");
+    near((await pageValues(page)).f1_cutoff, loaded.f1_cutoff, loaded.f1_cutoff * 1e-6, "cutoff after Ctrl+Z");
+    assert.equal((await look(redoButton)).title, "Redo Filter 1 Cutoff");
+    await page.keyboard.press("Control+Shift+z");
+    await waitForName("Acid Line (edited)");
+    near((await pageValues(page)).f1_cutoff, dragged.f1_cutoff, dragged.f1_cutoff * 1e-6, "cutoff after redo");
+    await page.keyboard.press("Control+z");
+    await waitForName("Acid Line");
+    await page.keyboard.press("Control+y");
+    await waitForName("Acid Line (edited)");
+
+    // One stroke across the sequencer is one step: one click on the button takes it back.
+    const box = await page.locator(".seq-bars").boundingBox();
+    const y = box.y + box.height * 0.1;
+    await page.mouse.move(box.x + 2, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 2, y, { steps: 30 });
+    await page.mouse.up();
+    await page.waitForFunction((s) => /^Undo Step \d+ and \d+ more$/.test(document.querySelector(s).title), undoButton);
+    const strokeTitle = (await look(undoButton)).title;
+    const stroked = await pageValues(page);
+
+    // Ctrl+Z inside the typing field belongs to the field.
+    await page.click(`${knob("f1_reso")} .knob-readout`);
+    await page.keyboard.type("9");
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(300); // an undo that was wrongly sent would have answered by now
+    assert.equal((await look(undoButton)).title, strokeTitle);
+    for (let i = 0; i < 16; ++i) near((await pageValues(page))[`seq_step${i}`], stroked[`seq_step${i}`], 0, `step ${i}`);
+
+    await page.click(undoButton);
+    await page.waitForFunction((s) => document.querySelector(s).title === "Undo Filter 1 Cutoff", undoButton);
+    const afterUndo = await pageValues(page);
+    for (let i = 0; i < 16; ++i) near(afterUndo[`seq_step${i}`], loaded[`seq_step${i}`], 1e-6, `step ${i} undone`);
+    await page.click(redoButton);
+    await page.waitForFunction((s) => document.querySelector(s).disabled, redoButton);
+    for (let i = 0; i < 16; ++i) near((await pageValues(page))[`seq_step${i}`], stroked[`seq_step${i}`], 1e-6, `step ${i}`);
+
+    // A turn of the wheel over a knob is one step, closed once the wheel rests.
+    const beforeWheel = (await pageValues(page)).f2_reso;
+    await page.hover(knob("f2_reso"));
+    for (let i = 0; i < 5; ++i) await page.mouse.wheel(0, -100);
+    await page.waitForFunction((s) => document.querySelector(s).title === "Undo Filter 2 Resonance", undoButton);
+    assert.ok((await pageValues(page)).f2_reso > beforeWheel, "the wheel raised the resonance");
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction(([s, t]) => document.querySelector(s).title === t, [undoButton, strokeTitle]);
+    near((await pageValues(page)).f2_reso, beforeWheel, 1e-6, "one undo takes the whole turn back");
+
+    // The processor holds what the page shows.
+    const held = await processorValues();
+    near(held.f1_cutoff, dragged.f1_cutoff, dragged.f1_cutoff * 1e-3, "processor cutoff");
+    near(held.seq_step7, stroked.seq_step7, 1e-3, "processor step 8");
+    assert.equal(await presetText(), "Acid Line (edited)");
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
 test("presets: ‹ › wrap, choosing loads, saving writes a file, deleting removes it", async () => {
     const { page, problems } = await openPage();
     const name = () => page.textContent(".preset-name");
@@ -520,8 +605,11 @@ test("a page shown again takes the preset name from the plug-in and reports its 
     const target = names.find((n) => n !== current && n !== "Init");
     await other.page.evaluate(async (n) => (await import("./juce/index.js")).getNativeFunction("loadPreset")(n), target);
     await other.page.close();
-    // Preset names are not relayed: only the refresh brings the new one.
-    assert.notEqual(await page.textContent(".preset-name"), target);
+    // The edit state the plug-in sends after every change brings the new name at once.
+    await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);
+    // A page that missed it (a hidden page gets no events) takes it from the refresh.
+    await page.evaluate(async () => (await import("./page/header.js")).applyPresetInfo({ current: "Missed" }));
+    assert.equal(await page.textContent(".preset-name"), "Missed");
     await rm(reportFile, { force: true });
     await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
     await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);

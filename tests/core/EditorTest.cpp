@@ -184,9 +184,10 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
-    EXPECT_EQ(names, juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
-                                        "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-                                        "renamePreset", "setFavourite", "openAccountPage"}));
+    EXPECT_EQ(names,
+              juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
+                                 "setUpdateCheck", "loadPreset", "savePreset", "deletePreset", "renamePreset",
+                                 "setFavourite", "openAccountPage", "undo", "redo", "getEditState"}));
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());
@@ -318,3 +319,52 @@ TEST(Editor, AHiddenPageStopsTheWakeUpChecksUntilItIsShownAgain)
     EXPECT_TRUE(waitForStep(step)) << "a payload without \"hidden\" means shown";
 }
 } // namespace
+
+// The "editState" event: sent when what the undo buttons and the preset bar show changes,
+// and only then.
+TEST(Editor, ThePageHearsTheEditStateWhenItChanges)
+{
+    OfflineProcessor p;
+    znt::RudoroVizazEditor editor(p);
+    auto& bridge = editor.getWebView().getBridge();
+    bridge.setVisibility([] { return true; });
+    PageCaller page(bridge);
+    auto editStates = [&page]
+    {
+        std::vector<juce::var> states;
+        for (const auto& frame : page.frames)
+            if (const auto message = juce::JSON::parse(frame); message["eventId"].toString() == "editState")
+                states.push_back(message["payload"]);
+        return states;
+    };
+    // Runs the message loop until `count` states were sent, for at most 5 s.
+    auto waitForStates = [&editStates](size_t count)
+    {
+        for (int turn = 0; turn < 500 && editStates().size() < count; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return editStates().size() >= count;
+    };
+
+    bridge.handleFrame(
+        R"({"eventId":"__juce__togglelfo1_sync","payload":{"eventType":"valueChanged","value":true}})");
+    ASSERT_TRUE(waitForStates(1));
+    auto state = editStates().back();
+    EXPECT_TRUE(static_cast<bool>(state["canUndo"]));
+    EXPECT_EQ(state["undoName"].toString(), "LFO 1 Sync");
+    EXPECT_TRUE(static_cast<bool>(state["edited"]));
+    EXPECT_EQ(state["current"].toString(), "Init");
+
+    // Automation of another parameter changes nothing the page shows: no new state.
+    p.apvts.getParameter("f2_reso")->setValueNotifyingHost(0.9f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(editStates().size(), 1u);
+
+    // Undoing the toggle leaves automation's change: still edited, nothing to undo.
+    page.call("undo");
+    ASSERT_TRUE(waitForStates(2));
+    state = editStates().back();
+    EXPECT_FALSE(static_cast<bool>(state["canUndo"]));
+    EXPECT_TRUE(static_cast<bool>(state["canRedo"]));
+    EXPECT_TRUE(static_cast<bool>(state["edited"]));
+    EXPECT_EQ(editStates().size(), 2u) << "the automation sent a state of its own";
+}

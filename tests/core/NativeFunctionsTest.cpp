@@ -1,4 +1,4 @@
-// The twelve native functions as the page calls them: through a bridge built from the
+// The native functions as the page calls them: through a bridge built from the
 // registered options, with an "__juce__invoke" envelope. Every test runs inside the
 // temporary HOME that TestMain sets up.
 #include "NativeFunctions.h"
@@ -110,7 +110,8 @@ TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
     const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
                                      "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
-                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage"};
+                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage",
+                                     "undo",         "redo",           "getEditState"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -190,7 +191,7 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
         EXPECT_EQ(static_cast<int>(result["slot"]), c.slot) << c.argument;
         EXPECT_EQ(processor.abSlot, c.slot) << c.argument;
         EXPECT_EQ(keysOf(result["presets"]),
-                  juce::StringArray({"current", "presets", "folder", "favourites"}));
+                  juce::StringArray({"current", "presets", "folder", "favourites", "edited"}));
     }
 }
 
@@ -525,7 +526,8 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     EXPECT_FALSE(static_cast<bool>(settings["updateCheck"]));
     EXPECT_EQ(settings["version"].toString(), RUDOROVIZ_VERSION_STRING);
     EXPECT_EQ(settings["update"].toString(), "0.9.0");
-    EXPECT_EQ(keysOf(settings["presets"]), juce::StringArray({"current", "presets", "folder", "favourites"}));
+    EXPECT_EQ(keysOf(settings["presets"]),
+              juce::StringArray({"current", "presets", "folder", "favourites", "edited"}));
     EXPECT_EQ(settings["presets"]["current"].toString(), processor.presetManager.currentName);
 }
 

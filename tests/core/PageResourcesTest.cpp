@@ -157,6 +157,21 @@ TEST_F(DevelopmentFolder, AMissingFolderFallsBackToTheTable)
     expectResource("/ui.js", folder.getChildFile("ui.js"), tableFile("ui.js", "text/javascript"));
 }
 
+TEST(PageResources, EveryPageModuleIsCompiledInAsWritten)
+{
+    // A module missing from the table breaks every import of it, and the page with it.
+    const juce::File modules(juce::String(RUDOROVIZ_WEBUI_DIR) + "/page");
+    const auto files = modules.findChildFiles(juce::File::findFiles, false, "*.js");
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        const auto resource = znt::providePageResource("/page/" + file.getFileName(), {});
+        ASSERT_TRUE(resource.has_value());
+        EXPECT_EQ(bytesOf(*resource), file.loadFileAsString().toStdString());
+    }
+}
+
 TEST(PageResources, MimeTypesIgnoreCase)
 {
     struct Case
