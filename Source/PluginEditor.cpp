@@ -133,6 +133,8 @@ RudoroVizazEditor::~RudoroVizazEditor()
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
     wakeWatcher.stop();
+    // A learn started on the page ends with it: no window is left to show or cancel it.
+    processor.midiLearn.startLearning({});
 }
 
 void RudoroVizazEditor::setPageHidden(bool hidden)

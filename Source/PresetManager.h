@@ -21,6 +21,11 @@ namespace znt
 // source, so it cannot pull other files in.
 std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes);
 
+// Writes `text` as UTF-8 without byte-order mark into `target` (creating its folder) by
+// way of a temporary file renamed over it, so a crash leaves the old content or the new,
+// never part of it. False when it could not be written.
+bool writeTextAtomically(const juce::File& target, const juce::String& text);
+
 // One line of the preset list.
 struct PresetEntry
 {

@@ -16,6 +16,10 @@ const NATIVE_FUNCTIONS = [
     "renamePreset",
     "setFavourite",
     "openAccountPage",
+    "midiLearn",
+    "midiForget",
+    "midiLearnStatus",
+    "saveMidiMapping",
 ];
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -135,5 +139,9 @@ export function createBridge() {
         renamePreset: (from, to) => natives.renamePreset(String(from), String(to)),
         setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
         openAccountPage: () => natives.openAccountPage(),
+        midiLearn: (id) => natives.midiLearn(String(id)),
+        midiForget: (id) => natives.midiForget(String(id)),
+        midiLearnStatus: () => natives.midiLearnStatus(),
+        saveMidiMapping: () => natives.saveMidiMapping(),
     };
 }

@@ -186,7 +186,8 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
         names.add(function.name);
     EXPECT_EQ(names, juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
                                         "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-                                        "renamePreset", "setFavourite", "openAccountPage"}));
+                                        "renamePreset", "setFavourite", "openAccountPage", "midiLearn",
+                                        "midiForget", "midiLearnStatus", "saveMidiMapping"}));
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());

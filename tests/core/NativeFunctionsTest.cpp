@@ -108,9 +108,10 @@ protected:
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
-    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
-                                     "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
-                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage"};
+    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",     "setUIScale",
+                                     "abSetSlot",    "setUpdateCheck", "loadPreset",      "savePreset",
+                                     "deletePreset", "renamePreset",   "setFavourite",    "openAccountPage",
+                                     "midiLearn",    "midiForget",     "midiLearnStatus", "saveMidiMapping"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -516,7 +517,7 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     const auto settings = call("getSettings");
     EXPECT_EQ(keysOf(settings),
               juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
-                                 "version", "update", "presets", "filterTypes"}));
+                                 "version", "update", "presets", "filterTypes", "midiMapping"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
