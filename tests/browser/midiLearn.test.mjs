@@ -103,6 +103,18 @@ test("Escape, the menu entry again or a second click on the control cancels a le
         await waitFor(() => document.querySelectorAll(".midi-learning").length === 0);
         assert.equal((await status()).learning, "", how);
     }
+    // A switch clicked to end its learn stays as it was.
+    const toggle = 'button[data-param="lfo2_sync"]';
+    const was = await pageValue("lfo2_sync");
+    await openMenuOn(toggle);
+    await page.click(".midi-menu-item");
+    assert.deepEqual(await learningIds(), ["lfo2_sync"]);
+    await page.click(toggle);
+    await waitFor(() => document.querySelectorAll(".midi-learning").length === 0);
+    assert.equal(await pageValue("lfo2_sync"), was);
+    await page.click(toggle); // an ordinary click afterwards switches it
+    assert.equal(await pageValue("lfo2_sync"), !was);
+
     // A CC now maps nothing.
     assert.deepEqual((await status()).mapping, {});
 
