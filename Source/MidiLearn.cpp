@@ -6,6 +6,10 @@
 
 namespace znt
 {
+// The audio thread's side must never fall back to a lock.
+static_assert(std::atomic<std::int16_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 MidiLearn::MidiLearn(std::vector<Shape> shapesByParameter)
     : shapes(std::move(shapesByParameter))
     , pending(std::make_unique<std::atomic<float>[]>(shapes.size()))
