@@ -125,6 +125,17 @@ test("Escape, the menu entry again or a second click on the control cancels a le
     assert.equal((await status()).learning, "");
 });
 
+test("a long touch opens the menu", async () => {
+    const select = 'select[data-param="routing"]';
+    const box = await page.locator(select).boundingBox();
+    await page.dispatchEvent(select, "pointerdown", { pointerType: "touch", pointerId: 7, button: 0, isPrimary: true,
+                                                      clientX: box.x + 5, clientY: box.y + 5, bubbles: true });
+    await page.waitForSelector(".midi-menu", { timeout: kWaitMs });
+    assert.deepEqual(await menuItems(), ["Learn MIDI CC"]);
+    await page.keyboard.press("Escape");
+    assert.equal(await page.$(".midi-menu"), null);
+});
+
 test("a sequencer bar, a matrix amount and a switch learn too; the mapping is saved as default", async () => {
     const targets = [
         ['.seq-bar[data-param="seq_step3"]', "seq_step3", 20],
