@@ -156,6 +156,8 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     record->setProperty("presets", presetInfoFor(processor.presetManager));
     // Beyond the keys every page reads: what each filter type's knobs mean.
     record->setProperty("filterTypes", filterTypeRecords());
+    // {parameterId: cc}: the page shows each mapped control's CC in its tooltip.
+    record->setProperty("midiMapping", processor.midiLearn.mappingRecord());
     return juce::var(record);
 }
 
@@ -334,6 +336,40 @@ juce::var getEditState(NativeContext& context)
     return editStateRecord(context.processor);
 }
 
+juce::var midiLearnRecord(const MidiLearnBinding& binding)
+{
+    auto* record = new juce::DynamicObject();
+    record->setProperty("learning", binding.learningParameterId());
+    record->setProperty("mapping", binding.mappingRecord());
+    return juce::var(record);
+}
+
+juce::var midiLearn(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& binding = context.processor.midiLearn;
+    const auto argument = firstArgument(args);
+    binding.startLearning(argument && argument->isString() ? argument->toString() : juce::String());
+    return midiLearnRecord(binding);
+}
+
+juce::var midiForget(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    auto& binding = context.processor.midiLearn;
+    if (const auto argument = firstArgument(args); argument && argument->isString())
+        binding.forget(argument->toString());
+    return midiLearnRecord(binding);
+}
+
+juce::var midiLearnStatus(NativeContext& context)
+{
+    return midiLearnRecord(context.processor.midiLearn);
+}
+
+juce::var saveMidiMapping(NativeContext& context)
+{
+    return context.processor.midiLearn.saveAsDefault();
+}
+
 znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
 {
     using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
@@ -376,6 +412,18 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
          [](NativeContext& c, const juce::Array<juce::var>&)
          {
              return getEditState(c);
+         }},
+        {"midiLearn", midiLearn},
+        {"midiForget", midiForget},
+        {"midiLearnStatus",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return midiLearnStatus(c);
+         }},
+        {"saveMidiMapping",
+         [](NativeContext& c, const juce::Array<juce::var>&)
+         {
+             return saveMidiMapping(c);
          }},
     };
 

@@ -1,4 +1,4 @@
-// The fifteen functions the page calls on the native side, and the records they return.
+// The nineteen functions the page calls on the native side, and the records they return.
 // Each one is a plain function on the processor (and, for the window size, on a callback
 // into the editor), so that it can be tested without an editor or a web view;
 // addNativeFunctions registers them under their page names.
@@ -46,7 +46,7 @@ juce::var filterGroups();
 // (whether the resonance knob does anything), "resonanceLabel", "cutoffLabel"}, ...].
 juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
-// "update", "presets", "filterTypes"}.
+// "update", "presets", "filterTypes", "midiMapping"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
@@ -101,10 +101,24 @@ juce::var undo(NativeContext& context);
 juce::var redo(NativeContext& context);
 juce::var getEditState(NativeContext& context);
 
-// Registers the fifteen functions in the order "getFrame", "reportView", "getSettings",
+// MIDI learn. Each answers the learn state {"learning": the ID waiting for a CC or "",
+// "mapping": {parameterId: cc, ...}}.
+// (id): waits for the next CC for that parameter; anything but a known ID cancels.
+juce::var midiLearn(NativeContext& context, const juce::Array<juce::var>& args);
+// (id): drops that parameter's CC.
+juce::var midiForget(NativeContext& context, const juce::Array<juce::var>& args);
+// (): the learn state alone; the page asks for it only while a learn waits.
+juce::var midiLearnStatus(NativeContext& context);
+// (): writes the mapping to the default-mapping file; true when written.
+juce::var saveMidiMapping(NativeContext& context);
+// {"learning", "mapping"} as above.
+juce::var midiLearnRecord(const MidiLearnBinding& binding);
+
+// Registers the nineteen functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-// "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState". The
-// context is shared by all of them and lives as long as the options do.
+// "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
+// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping". The context is shared
+// by all of them and lives as long as the options do.
 //
 // A preset load (Init is the factory preset of that name) and an A/B switch are one undo
 // step each, recorded here; the page's own edits are recorded by the parameter

@@ -136,6 +136,8 @@ RudoroVizazEditor::~RudoroVizazEditor()
     alive->store(false);
     wakeWatcher.stop();
     processor.editHistory.removeChangeListener(this);
+    // A learn started on the page ends with it: no window is left to show or cancel it.
+    processor.midiLearn.startLearning({});
 }
 
 void RudoroVizazEditor::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -286,6 +286,8 @@ void RudoroVizazProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     io.outLeft = numOutputs >= 1 ? buffer.getWritePointer(0) : nullptr;
     io.outRight = numOutputs >= 2 ? buffer.getWritePointer(1) : nullptr;
 
+    // Mapped CCs first, so the block reads their values.
+    midiLearn.processControllers(midi);
     engine.process(readBlockValues(), readHostPosition(), io, midi);
 }
 } // namespace znt

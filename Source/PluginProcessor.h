@@ -1,10 +1,12 @@
 // The audio processor: the parameter tree, the engine it runs every block, presets, the A/B
-// compare slots, the editor settings, the update check state and the display analysis.
+// compare slots, MIDI learn, the editor settings, the update check state and the display
+// analysis.
 #pragma once
 
 #include "DisplayAnalyser.h"
 #include "EditHistory.h"
 #include "Engine/Engine.h"
+#include "MidiLearnBinding.h"
 #include "Params.h"
 #include "PresetManager.h"
 
@@ -87,6 +89,10 @@ public:
     // The stored sound of A and B: a copy of the parameter tree plus "abPresetName".
     // Invalid (empty) until something is stored.
     std::array<juce::ValueTree, 2> abSnapshots;
+
+    // MIDI learn: CCs from any channel mapped to parameters. Travels in the host state,
+    // not in presets; a new instance starts with the default-mapping file's.
+    znt::MidiLearnBinding midiLearn{apvts};
 
     static int clampUiScale(int percent) noexcept;
     // Stores the live parameters and the current preset name as the snapshot of `slot`.

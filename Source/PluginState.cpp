@@ -164,6 +164,9 @@ void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
         }
     }
 
+    // Always written, empty or not: a project saved without mappings opens without them.
+    state.appendChild(midiLearn.toValueTree(), nullptr);
+
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -177,12 +180,16 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     if (!tree.isValid())
         return;
 
-    // The parameters come from a copy without the stored slot: its children hold
-    // "PARAM"-like entries that must not reach the live parameters.
+    // The parameters come from a copy without the stored slot (its children hold
+    // "PARAM"-like entries that must not reach the live parameters) and without the MIDI
+    // mapping, which would otherwise ride along in every later state and preset.
     auto live = tree.createCopy();
     for (int i = live.getNumChildren(); --i >= 0;)
-        if (live.getChild(i).getType().toString().startsWith(kSlotChildPrefix))
+    {
+        const auto type = live.getChild(i).getType();
+        if (type.toString().startsWith(kSlotChildPrefix) || type == MidiLearnBinding::kStateType)
             live.removeChild(i, nullptr);
+    }
     keepUsableValues(live);
     apvts.replaceState(live);
 
@@ -209,6 +216,10 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     abSlot = 0;
     storeCurrentInto(0);
     presetManager.rememberPresetValues();
+
+    // A state from before MIDI learn has no mapping: the instance keeps its own.
+    if (const auto mapping = tree.getChildWithName(MidiLearnBinding::kStateType); mapping.isValid())
+        midiLearn.replaceFrom(mapping);
 }
 
 //==============================================================================

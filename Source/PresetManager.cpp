@@ -88,11 +88,8 @@ bool writeFavourites(const std::vector<FavouriteKey>& keys)
         record->setProperty("factory", key.factory);
         list.add(juce::var(record));
     }
-    const auto text = juce::JSON::toString(juce::var(list)) + "\n";
-    const auto file = PresetManager::getFavouritesFile();
-    return file.getParentDirectory().createDirectory().wasOk() &&
-           writeAtomically(file,
-                           [&text](juce::OutputStream& out) { out.writeText(text, false, false, nullptr); });
+    return writeTextAtomically(PresetManager::getFavouritesFile(),
+                               juce::JSON::toString(juce::var(list)) + "\n");
 }
 // Removes `from` and the folders above it while they are empty, up to (not including)
 // `top`. A folder that still holds anything stays: rmdir refuses it.
@@ -125,6 +122,13 @@ void collectUserNames(const juce::File& folder, const juce::String& prefix, int 
                 depthLeft - 1, names);
 }
 } // namespace
+
+bool writeTextAtomically(const juce::File& target, const juce::String& text)
+{
+    return target.getParentDirectory().createDirectory().wasOk() &&
+           writeAtomically(target,
+                           [&text](juce::OutputStream& out) { out.writeText(text, false, false, nullptr); });
+}
 
 std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
 {

@@ -23,6 +23,10 @@ std::unique_ptr<juce::XmlElement> parseStoredXml(const char* utf8, int numBytes)
 
 // Every parameter's normalised value, in the processor's parameter order.
 std::vector<float> normalisedValues(const juce::AudioProcessor& processor);
+// Writes `text` as UTF-8 without byte-order mark into `target` (creating its folder) by
+// way of a temporary file renamed over it, so a crash leaves the old content or the new,
+// never part of it. False when it could not be written.
+bool writeTextAtomically(const juce::File& target, const juce::String& text);
 
 // One line of the preset list.
 struct PresetEntry

@@ -19,6 +19,10 @@ const NATIVE_FUNCTIONS = [
     "undo",
     "redo",
     "getEditState",
+    "midiLearn",
+    "midiForget",
+    "midiLearnStatus",
+    "saveMidiMapping",
 ];
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -159,5 +163,9 @@ export function createBridge() {
         undo: () => natives.undo(),
         redo: () => natives.redo(),
         getEditState: () => natives.getEditState(),
+        midiLearn: (id) => natives.midiLearn(String(id)),
+        midiForget: (id) => natives.midiForget(String(id)),
+        midiLearnStatus: () => natives.midiLearnStatus(),
+        saveMidiMapping: () => natives.saveMidiMapping(),
     };
 }

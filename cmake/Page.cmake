@@ -23,6 +23,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/format.js
     page/header.js
     page/matrix.js
+    page/midiLearn.js
     page/model.js
     page/panels.js
     page/polling.js

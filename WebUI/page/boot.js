@@ -28,6 +28,7 @@ import {
 } from "./header.js";
 import { showToast, siteLink } from "./toast.js";
 import { installHistory, refreshEditState } from "./undo.js";
+import { applySettingsMapping, installMidiLearn } from "./midiLearn.js";
 
 // Read-backs after start-up: the plug-in answers each relay's request for its value on
 // its own, and answers that land before the listeners exist are held but never reported.
@@ -163,8 +164,10 @@ export async function boot(bridge) {
     stage.appendChild(createSettingsUI());
 
     const settings = (await bridge.getSettings()) ?? {};
+    applySettingsMapping(settings); // before the controls are built, so they show their CCs
     buildFromSettings(settings);
     subscribeToBackend();
+    installMidiLearn(document, stage);
 
     versionText = versionTextFor(settings.version, Boolean(settings.synth));
     viewState.update = typeof settings.update === "string" ? settings.update : "";
@@ -207,6 +210,7 @@ export function refreshAfterShown() {
         (s) => {
             refreshPending = false;
             if (s && typeof s === "object") {
+                applySettingsMapping(s);
                 applyPresetInfo(s.presets);
                 setAbSlot(typeof s.abSlot === "number" ? s.abSlot : 0);
             }

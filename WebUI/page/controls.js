@@ -19,6 +19,7 @@
 //   dimmed                  set by the conditional states on a control's root
 import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
 import { formatValue, parseTypedValue } from "./format.js";
+import { markLearnable } from "./midiLearn.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 
@@ -350,6 +351,7 @@ export function createKnob(id, options = {}) {
 
     const control = { root, update, setLabel, refresh };
     register(id, control);
+    markLearnable(root, id);
     refresh();
     return control;
 }
@@ -385,6 +387,7 @@ export function createCombo(id, options = {}) {
     };
     const control = { root, update, setLabel };
     register(id, control);
+    markLearnable(root, id);
     update(values[id] ?? spec.def);
     return control;
 }
@@ -487,6 +490,7 @@ export function createSelect(id, options = {}) {
             if (labelElement.textContent !== text) labelElement.textContent = text;
         };
     register(id, control);
+    markLearnable(select, id);
     update(values[id] ?? spec.def);
     return control;
 }
@@ -509,6 +513,7 @@ export function createToggle(id, text, label) {
     const update = (value) => button.classList.toggle("on", Boolean(value));
     const control = { root, button, update };
     register(id, control);
+    markLearnable(button, id);
     update(values[id] ?? Boolean(spec.def));
     return control;
 }

@@ -34,6 +34,8 @@ export const ZOOM_STEPS = Object.freeze([70, 80, 90, 100, 110, 120]);
 const AB_SECOND_READ_MS = 120;
 
 const INIT_NAME = "Init";
+const MIDI_SAVED_TEXT = "Saved: new instances start with this mapping.";
+const MIDI_NOT_SAVED_TEXT = "Could not write the mapping file.";
 
 // ---------------------------------------------------------------------------------------
 // Pure helpers (tested without a document)
@@ -561,11 +563,25 @@ export function createSettingsUI() {
     const note = el("div", "settings-note hint", "Off means the plug-in never contacts the internet on its own.");
     const updateLine = el("div", "update-line");
     updateLine.hidden = true;
+
+    // MIDI learn's mapping as the one new instances start with.
+    const midiRow = el("div", "settings-row");
+    const midiResult = el("span", "settings-note hint midi-save-result", "");
+    const midiSave = button("Save as default mapping", "action midi-save", () => {
+        const bridge = getBridge();
+        if (!bridge) return;
+        midiResult.textContent = "";
+        call(bridge.saveMidiMapping(), (saved) => {
+            midiResult.textContent = saved === true ? MIDI_SAVED_TEXT : MIDI_NOT_SAVED_TEXT;
+        });
+    });
+    midiRow.append(el("span", "", "MIDI mapping"), midiSave, midiResult);
+
     const close = button("Close", "action", () => closeSettings());
     const actions = el("div", "dialog-actions");
     actions.appendChild(close);
 
-    dialog.append(heading, sizeRow, checkRow, note, updateLine, actions);
+    dialog.append(heading, sizeRow, checkRow, note, midiRow, updateLine, actions);
     settingsUI = { overlay, dialog, zoom, check, updateLine };
     return overlay;
 }

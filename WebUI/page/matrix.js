@@ -12,6 +12,7 @@
 //   amount-text             its value text at the right
 import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createSelect, panel, wheelGesture } from "./controls.js";
+import { markLearnable } from "./midiLearn.js";
 import { formatValue } from "./format.js";
 
 export const NUM_SLOTS = 8;
@@ -137,6 +138,7 @@ export function createAmountBar(id) {
 
     const control = { root, update };
     register(id, control);
+    markLearnable(root, id);
     update(current());
     return control;
 }

@@ -10,6 +10,7 @@
 //   seq-side                the column with the "Step" dropdown and the knob row under it
 import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createKnob, createSelect, panel, row } from "./controls.js";
+import { markLearnable } from "./midiLearn.js";
 
 export const NUM_STEPS = 16;
 const BAR_GAP_PX = 3;
@@ -68,6 +69,7 @@ function createStepBar(index) {
         fill.style.height = `${height}%`;
     };
     register(id, { root: bar, update });
+    markLearnable(bar, id);
     update(values[id] ?? PARAMS.get(id)?.def ?? 0);
     return bar;
 }

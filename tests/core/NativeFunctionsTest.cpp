@@ -111,7 +111,8 @@ TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
     const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
                                      "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
                                      "deletePreset", "renamePreset",   "setFavourite", "openAccountPage",
-                                     "undo",         "redo",           "getEditState"};
+                                     "undo",         "redo",           "getEditState", "midiLearn",
+                                     "midiForget",   "midiLearnStatus", "saveMidiMapping"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -517,7 +518,7 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     const auto settings = call("getSettings");
     EXPECT_EQ(keysOf(settings),
               juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
-                                 "version", "update", "presets", "filterTypes"}));
+                                 "version", "update", "presets", "filterTypes", "midiMapping"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
@@ -785,6 +786,50 @@ TEST_F(NativeFunctions, AccountPageOpensOnlyWithAnOrigin)
     processor.updateOrigin = "https://updates.example.com";
     EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
     EXPECT_EQ(opened, juce::StringArray({"https://updates.example.com/account.php"}));
+}
+
+TEST_F(NativeFunctions, MidiLearnStartsCancelsCompletesForgetsAndSaves)
+{
+    const auto mappingText = [](const juce::var& record)
+    {
+        return juce::JSON::toString(record["mapping"], true);
+    };
+    auto state = call("midiLearn", args("f1_cutoff"));
+    EXPECT_EQ(keysOf(state), juce::StringArray({"learning", "mapping"}));
+    EXPECT_EQ(state["learning"].toString(), "f1_cutoff");
+    EXPECT_EQ(call("midiLearnStatus")["learning"].toString(), "f1_cutoff");
+
+    // Anything but a known ID cancels.
+    for (const auto& argument : {juce::var(""), juce::var("no_such_id"), juce::var(7), juce::var()})
+    {
+        call("midiLearn", args("f1_cutoff"));
+        EXPECT_EQ(call("midiLearn", args(argument))["learning"].toString(), "") << argument.toString();
+    }
+    call("midiLearn", args("f1_cutoff"));
+    EXPECT_EQ(call("midiLearn")["learning"].toString(), "");
+
+    // The audio thread catches a CC; the message thread completes the mapping.
+    call("midiLearn", args("f1_reso"));
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(9, 30, 64), 0);
+    processor.midiLearn.processControllers(midi);
+    EXPECT_EQ(call("midiLearnStatus")["learning"].toString(), "f1_reso"); // not before the hand-over
+    processor.midiLearn.update();
+    state = call("midiLearnStatus");
+    EXPECT_EQ(state["learning"].toString(), "");
+    EXPECT_EQ(mappingText(state), "{\"f1_reso\": 30}");
+    EXPECT_EQ(juce::JSON::toString(call("getSettings")["midiMapping"], true), "{\"f1_reso\": 30}");
+
+    EXPECT_TRUE(static_cast<bool>(call("saveMidiMapping")));
+    EXPECT_TRUE(znt::MidiLearnBinding::getDefaultFile().existsAsFile());
+
+    EXPECT_EQ(mappingText(call("midiForget", args("f1_cutoff"))), "{\"f1_reso\": 30}"); // not mapped
+    EXPECT_EQ(mappingText(call("midiForget", args(3))), "{\"f1_reso\": 30}");
+    EXPECT_EQ(mappingText(call("midiForget", args("f1_reso"))), "{}");
+
+    // The saved file is what a new instance starts with.
+    znt::RudoroVizazProcessor fresh;
+    EXPECT_EQ(juce::JSON::toString(fresh.midiLearn.mappingRecord(), true), "{\"f1_reso\": 30}");
 }
 
 TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)

@@ -227,7 +227,13 @@ TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
     EXPECT_TRUE(
         text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\">"))
         << text.substring(0, 200);
-    EXPECT_EQ(juce::parseXML(text)->getNumChildElements(), znt::kNumParameters);
+    // One entry per parameter, then the MIDI mapping (empty here).
+    const auto xml = juce::parseXML(text);
+    ASSERT_EQ(xml->getNumChildElements(), znt::kNumParameters + 1);
+    for (int i = 0; i < znt::kNumParameters; ++i)
+        EXPECT_TRUE(xml->getChildElement(i)->hasTagName("PARAM")) << i;
+    EXPECT_TRUE(xml->getChildElement(znt::kNumParameters)->hasTagName("MidiMapping"));
+    EXPECT_EQ(xml->getChildElement(znt::kNumParameters)->getNumChildElements(), 0);
 }
 
 // A processor with everything away from its start: parameters, settings, name and a

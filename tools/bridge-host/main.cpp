@@ -8,7 +8,9 @@
 // background thread runs the processor at real-time pace with a note held, so the meters
 // and the spectrum move; with --wait as well, it runs silent until a line arrives on stdin
 // and only then starts the note. With --fx the processor is the effect variant
-// ("RudoroVIZAZ FX"). With --window the editor is put on screen in a window of its own,
+// ("RudoroVIZAZ FX"). While playing, a line "cc CONTROLLER VALUE" on stdin sends that
+// controller event (channel 1) in the next block, as a MIDI keyboard's knob would. With
+// --window the editor is put on screen in a window of its own,
 // with the real web view, instead of serving the page to a browser (for measuring what
 // the editor costs while the display moves); nothing is printed then.
 #include "FxProcessor.h"
@@ -19,6 +21,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +31,8 @@
 #include <iostream>
 #include <memory>
 #include <poll.h>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +56,7 @@ const char* const kUsage = "usage: rudoroviz-bridge-host [--play] [--wait] [--fx
                            "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
                            "  --play   run the processor in real time with a note held\n"
                            "  --wait   with --play: silent until a line arrives on stdin\n"
+                           "           (with --play, a line \"cc CONTROLLER VALUE\" sends that CC)\n"
                            "  --fx     the effect variant instead of the synth\n"
                            "  --window show the editor in a window instead of serving the page\n"
                            "  --help   show this text\n";
@@ -60,6 +66,35 @@ int signalPipe[2] = {-1, -1};
 
 // Set by the watcher thread when a line arrives on stdin; the player starts its note then.
 std::atomic<bool> lineArrived{false};
+
+// Controller events from stdin for the player's next block, each as controller * 128 +
+// value, in a single-producer single-consumer ring (the watcher writes, the player reads).
+// A line that finds the ring full is dropped.
+constexpr int kDataByteLimit = 128;
+constexpr unsigned kRingSize = 64;
+std::array<std::atomic<int>, kRingSize> controllerRing{};
+std::atomic<unsigned> ringWritten{0};
+std::atomic<unsigned> ringRead{0};
+
+// "cc CONTROLLER VALUE" with both numbers 0..127; anything else is only a line.
+void readCommand(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string verb;
+    int controller = -1;
+    int value = -1;
+    if (words >> verb >> controller >> value && verb == "cc" && controller >= 0 &&
+        controller < kDataByteLimit && value >= 0 && value < kDataByteLimit)
+    {
+        const unsigned at = ringWritten.load(std::memory_order_relaxed);
+        if (at - ringRead.load(std::memory_order_acquire) < kRingSize)
+        {
+            controllerRing[at % kRingSize].store(controller * kDataByteLimit + value,
+                                                 std::memory_order_relaxed);
+            ringWritten.store(at + 1, std::memory_order_release);
+        }
+    }
+}
 
 extern "C" void onStopSignal(int)
 {
@@ -84,6 +119,7 @@ bool installStopSignals()
 void waitForStop()
 {
     char buffer[256];
+    std::string line;
     for (;;)
     {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
@@ -100,8 +136,17 @@ void waitForStop()
             const auto got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
                 break; // end of file, or stdin is unusable: treated alike
-            if (got > 0 && std::memchr(buffer, '\n', static_cast<size_t>(got)) != nullptr)
+            for (ssize_t i = 0; i < got; ++i)
+            {
+                if (buffer[i] != '\n')
+                {
+                    line.push_back(buffer[i]);
+                    continue;
+                }
+                readCommand(line);
+                line.clear();
                 lineArrived = true;
+            }
         }
     }
     juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -154,6 +199,17 @@ private:
             {
                 midi.addEvent(juce::MidiMessage::noteOn(kMidiChannel, kPlayedNote, kPlayedVelocity), 0);
                 noteSent = true;
+            }
+            // One controller event per block, so a learn catches the first and the next
+            // ones come after it.
+            if (const unsigned at = ringRead.load(std::memory_order_relaxed);
+                at != ringWritten.load(std::memory_order_acquire))
+            {
+                const int cc = controllerRing[at % kRingSize].load(std::memory_order_relaxed);
+                ringRead.store(at + 1, std::memory_order_release);
+                midi.addEvent(juce::MidiMessage::controllerEvent(kMidiChannel, cc / kDataByteLimit,
+                                                                 cc % kDataByteLimit),
+                              0);
             }
             processor.processBlock(buffer, midi);
             due += period;
