@@ -108,11 +108,11 @@ protected:
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
-    const juce::StringArray expected{"getFrame",     "reportView",     "getSettings",  "setUIScale",
-                                     "abSetSlot",    "setUpdateCheck", "loadPreset",   "savePreset",
-                                     "deletePreset", "renamePreset",   "setFavourite", "openAccountPage",
-                                     "undo",         "redo",           "getEditState", "midiLearn",
-                                     "midiForget",   "midiLearnStatus", "saveMidiMapping"};
+    const juce::StringArray expected{
+        "getFrame",       "reportView", "getSettings",  "setUIScale",   "abSetSlot",    "setUpdateCheck",
+        "loadPreset",     "savePreset", "deletePreset", "renamePreset", "setFavourite", "openAccountPage",
+        "undo",           "redo",       "getEditState", "midiLearn",    "midiForget",   "midiLearnStatus",
+        "saveMidiMapping"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
