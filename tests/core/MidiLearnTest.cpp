@@ -473,3 +473,30 @@ TEST_F(MidiLearnProcessor, AudioThreadAllocatesNothingWithMappedCcsOrALearn)
     EXPECT_EQ(p->midiLearn.table().controllerOf(p->apvts.getParameter("f1_reso")->getParameterIndex()), 74);
 }
 } // namespace
+
+// CC moves are played, not edited: they make no undo step, and undoing an edit of another
+// parameter leaves the value a CC set.
+TEST_F(MidiLearnProcessor, MappedCcsMakeNoUndoStepAndUndoLeavesTheirValues)
+{
+    auto& history = p->editHistory;
+    auto* reso = p->apvts.getParameter("f1_reso");
+    auto* cutoff = p->apvts.getParameter("f1_cutoff");
+    const float resoBefore = reso->getValue();
+    // A page edit of the resonance, as the attachments report it: one step.
+    history.pageGestureBegan();
+    history.pageValueWillChange(*reso);
+    reso->setValueNotifyingHost(resoBefore < 0.5f ? 0.8f : 0.2f);
+    history.pageGestureEnded();
+    ASSERT_EQ(history.numUndoSteps(), 1);
+
+    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
+    runControllers({{1, 74, 100}});
+    p->midiLearn.update();
+    EXPECT_FLOAT_EQ(cutoff->getValue(), 100.0f / 127.0f);
+    EXPECT_EQ(history.numUndoSteps(), 1) << "a CC makes no step";
+
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(reso->getValue(), resoBefore);
+    EXPECT_FLOAT_EQ(cutoff->getValue(), 100.0f / 127.0f) << "undo leaves what the CC set";
+    EXPECT_FALSE(history.canUndo());
+}
