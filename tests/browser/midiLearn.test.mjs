@@ -10,7 +10,7 @@ import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs, kStopTimeoutMs, startHost, withTimeout } from "./support.mjs";
+import { isolatedEnv, kChromiumArgs, startHost, stopHost } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kWaitMs = 15000;
@@ -47,11 +47,7 @@ before(async () => {
 
 after(async () => {
     if (browser) await browser.close();
-    if (host && host.child.exitCode === null) {
-        host.child.stdin.end();
-        const ended = new Promise((resolve) => host.child.once("exit", resolve));
-        await withTimeout(ended, kStopTimeoutMs, "stopping the bridge host").catch(() => host.child.kill("SIGKILL"));
-    }
+    if (host && host.child.exitCode === null) await stopHost(host.child).catch(() => host.child.kill("SIGKILL"));
     if (home) await rm(home, { recursive: true, force: true });
 });
 
