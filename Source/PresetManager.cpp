@@ -188,7 +188,9 @@ juce::String PresetManager::legalName(const juce::String& name)
     for (const auto& part : parts)
     {
         const auto legal = juce::File::createLegalFileName(part.trim()).trim();
-        if (legal.isNotEmpty() && legal != "." && legal != "..")
+        // "." and ".." are path syntax, and the framework's directory listing skips every
+        // name made only of dots, so a folder called "..." would hide its presets.
+        if (legal.isNotEmpty() && !legal.containsOnly("."))
             kept.add(legal);
     }
     if (kept.size() > kMaxFolderDepth + 1)

@@ -68,7 +68,7 @@ public:
 
     // The name a preset is saved under. Split at "/", each part trimmed, stripped of
     // characters that are not legal in file names and trimmed again; parts left empty
-    // and the parts "." and ".." are dropped, so no name climbs out of the user folder.
+    // or made only of dots ("..") are dropped, so no name climbs out of the user folder.
     // The parts are joined with "/". Empty when nothing usable is left or the name is
     // more than kMaxFolderDepth folders deep.
     static juce::String legalName(const juce::String& name);

@@ -1,8 +1,10 @@
 // A preset name and a preset file from arbitrary bytes: the first line is the name, the
 // rest the file's content. After every input:
-//  - the file for that name is nowhere but directly inside the user preset folder;
+//  - the file for that name is inside the user preset folder, at the path its legal name
+//    gives ("Folder/Name" in a sub-folder), or there is none for a name with nothing legal;
 //  - saving under that name writes exactly that file (or nothing, for a refused name),
-//    the list shows it, deleting it removes it, and no other file is left behind;
+//    the list shows it, deleting it removes it and the folders it made, and nothing
+//    else is left behind;
 //  - loading the content as a user preset either changes nothing (not a preset) or
 //    leaves every parameter finite and in range with the name as given.
 #include "FuzzSupport.h"
@@ -14,14 +16,37 @@ namespace
 {
 using znt::PresetManager;
 
+// Every file and folder below the user folder, by its path from there.
 juce::StringArray folderContents()
 {
+    const auto folder = PresetManager::getUserFolder();
     juce::StringArray names;
-    for (const auto& f :
-         PresetManager::getUserFolder().findChildFiles(juce::File::findFilesAndDirectories, false))
-        names.add(f.getFileName());
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
+        names.add(f.getRelativePathFrom(folder));
     names.sort(false);
     return names;
+}
+
+// Whether a save of that legal name cannot be written whatever the code does: a part
+// longer than a file name may be (255 bytes, the last one with the extension), or a
+// file standing where one of its folders would go.
+bool cannotBeWritten(const juce::String& legal)
+{
+    constexpr int kMaxFileNameBytes = 255;
+    juce::StringArray parts;
+    parts.addTokens(legal, "/", {});
+    auto path = PresetManager::getUserFolder();
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const bool last = i == parts.size() - 1;
+        const auto part = last ? parts[i] + PresetManager::kFileExtension : parts[i];
+        if (static_cast<int>(part.getNumBytesAsUTF8()) > kMaxFileNameBytes)
+            return true;
+        path = juce::File(path.getFullPathName() + "/" + part);
+        if (!last && path.existsAsFile())
+            return true;
+    }
+    return false;
 }
 
 // Names reach the program as valid text (the page's JSON, checked command-line
@@ -41,20 +66,22 @@ void checkName(znt::RudoroVizazProcessor& p, const juce::String& name)
 {
     const auto folder = PresetManager::getUserFolder();
     const auto file = PresetManager::fileForPreset(name);
-    znt::fuzz::check(file.getParentDirectory() == folder, "a preset file outside the user folder");
-    znt::fuzz::check(file.getFileName() == PresetManager::legalName(name) + ".zantupreset",
-                     "an unexpected file name");
+    const auto legal = PresetManager::legalName(name);
+    if (legal.isEmpty())
+        znt::fuzz::check(file == juce::File(), "a file for a name with nothing legal in it");
+    else
+    {
+        znt::fuzz::check(file.isAChildOf(folder), "a preset file outside the user folder");
+        znt::fuzz::check(file.getFullPathName() ==
+                             folder.getFullPathName() + "/" + legal + PresetManager::kFileExtension,
+                         "an unexpected file path");
+    }
 
     const auto contentsBefore = folderContents();
-    const auto legal = PresetManager::legalName(name);
     const bool refused = legal.isEmpty() || znt::findFactoryPreset(legal) != nullptr;
     if (!p.presetManager.save(name))
     {
-        // A file name is at most 255 bytes: a longer one cannot be written either.
-        constexpr size_t kMaxFileNameBytes = 255;
-        const bool tooLong =
-            legal.getNumBytesAsUTF8() + juce::String(".zantupreset").length() > kMaxFileNameBytes;
-        znt::fuzz::check(refused || tooLong, "a usable name was not saved");
+        znt::fuzz::check(refused || cannotBeWritten(legal), "a usable name was not saved");
         znt::fuzz::check(folderContents() == contentsBefore, "a refused save left something behind");
         return;
     }
@@ -67,11 +94,13 @@ void checkName(znt::RudoroVizazProcessor& p, const juce::String& name)
         listed = listed || (!entry.factory && entry.name == legal);
     znt::fuzz::check(listed, "a saved preset is not listed");
 
+    // Deleting by the name as given removes the file and the folders the save made, and
+    // the current preset (the saved one) becomes "Init".
     znt::fuzz::check(p.presetManager.remove(name), "a saved preset cannot be deleted");
     znt::fuzz::check(!file.exists(), "the deleted file is still there");
-    // The name is compared as given: deleting " X " leaves "X" current.
-    znt::fuzz::check(p.presetManager.currentName == (legal == name ? juce::String("Init") : legal),
-                     "deleting changed the current name wrongly");
+    znt::fuzz::check(folderContents() == contentsBefore, "deleting left a file or folder behind");
+    znt::fuzz::check(p.presetManager.currentName == "Init",
+                     "deleting the current preset did not make Init current");
 }
 
 void checkLoad(znt::RudoroVizazProcessor& p, const std::uint8_t* data, std::size_t size)
