@@ -100,6 +100,29 @@ void removeEmptyFolders(juce::File from, const juce::File& top)
             break;
 }
 
+// The highest folder between `folder` and `top` (not included) that does not exist yet,
+// or no file when every one exists: what creating `folder` will make.
+juce::File highestMissingFolder(juce::File folder, const juce::File& top)
+{
+    juce::File missing;
+    for (; folder != top && folder.isAChildOf(top) && !folder.exists(); folder = folder.getParentDirectory())
+        missing = folder;
+    return missing;
+}
+
+// Undoes a failed save's or move's folder creation: removes the folders from `deepest` up
+// to `highest` (as `highestMissingFolder` gave it) that are there and empty. Creating a
+// chain may stop halfway (a part too long for a file name), so missing ones are passed over.
+void removeMadeFolders(juce::File deepest, const juce::File& highest)
+{
+    if (highest == juce::File())
+        return;
+    for (auto folder = deepest; folder == highest || folder.isAChildOf(highest);
+         folder = folder.getParentDirectory())
+        if (folder.isDirectory() && !folder.deleteFile())
+            break;
+}
+
 // The names of the preset files in `folder` and, down to `depthLeft` more levels, its
 // sub-folders, each as "Sub/Folder/Name". The depth bound also ends a walk that a link
 // back up the tree would make endless.
@@ -274,12 +297,13 @@ bool PresetManager::save(const juce::String& name)
     for (const auto& property : kHostOnlyProperties)
         state.removeProperty(property, nullptr);
     const auto xml = state.createXml();
-    const auto parent = file.getParentDirectory();
-    if (xml == nullptr || parent.createDirectory().failed())
+    if (xml == nullptr)
         return false;
-    if (!writeAtomically(*xml, file))
+    const auto parent = file.getParentDirectory();
+    const auto made = highestMissingFolder(parent, getUserFolder());
+    if (parent.createDirectory().failed() || !writeAtomically(*xml, file))
     {
-        removeEmptyFolders(parent, getUserFolder());
+        removeMadeFolders(parent, made);
         return false;
     }
 
@@ -344,11 +368,10 @@ bool PresetManager::rename(const juce::String& from, const juce::String& to)
     if (source == juce::File() || target == juce::File() || !source.existsAsFile() || target.exists())
         return false;
     const auto targetFolder = target.getParentDirectory();
-    if (targetFolder.createDirectory().failed())
-        return false;
-    if (!source.moveFileTo(target))
+    const auto made = highestMissingFolder(targetFolder, getUserFolder());
+    if (targetFolder.createDirectory().failed() || !source.moveFileTo(target))
     {
-        removeEmptyFolders(targetFolder, getUserFolder());
+        removeMadeFolders(targetFolder, made);
         return false;
     }
     removeEmptyFolders(source.getParentDirectory(), getUserFolder());

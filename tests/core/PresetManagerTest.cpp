@@ -641,4 +641,21 @@ TEST_F(PresetFiles, PresetsInSubFoldersSaveLoadRenameAndDeleteThere)
     EXPECT_FALSE(p.presetManager.save("Blocked/Inside"));
     EXPECT_EQ(p.presetManager.currentName, "Before");
     EXPECT_TRUE(userNames().empty());
+
+    // A folder part too long for a file name (128 two-byte characters) stops the folder
+    // chain halfway: the folders made before it go again, a folder that was there stays.
+    const auto tooLong = juce::String::repeatedString(juce::String::fromUTF8("\xc3\xbf"), 200);
+    ASSERT_TRUE(folder().getChildFile("Kept").createDirectory().wasOk());
+    for (const auto& name : {"Made/" + tooLong + "/Name", "Kept/Made/" + tooLong + "/Name"})
+    {
+        SCOPED_TRACE(name.substring(0, 20));
+        EXPECT_FALSE(p.presetManager.save(name));
+        EXPECT_FALSE(folder().getChildFile("Made").exists());
+        EXPECT_FALSE(folder().getChildFile("Kept/Made").exists());
+        EXPECT_TRUE(folder().getChildFile("Kept").isDirectory());
+    }
+    ASSERT_TRUE(p.presetManager.save("Short"));
+    EXPECT_FALSE(p.presetManager.rename("Short", "Made/" + tooLong + "/Name"));
+    EXPECT_FALSE(folder().getChildFile("Made").exists());
+    EXPECT_EQ(userNames(), std::vector<juce::String>{"Short"});
 }
