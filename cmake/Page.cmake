@@ -31,7 +31,9 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/sequencer.js
     page/stage.js
     page/toast.js
-    page/undo.js)
+    page/undo.js
+    page/aria.js
+    page/keys.js)
 # params.json and the _shot-*.json files are for the development view in a plain browser
 # only; they are not compiled in.
 

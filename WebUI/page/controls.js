@@ -3,8 +3,8 @@
 // once; a gesture changes the value only through setValue.
 //
 // Classes emitted here (for the stylesheets):
-//   knob, knob big          root of a knob (data-param = parameter ID); "active" while dragged,
-//                           "editing" while the typing field is open
+//   knob, knob big          root of a knob (data-param = parameter ID), a focusable slider;
+//                           "active" while dragged, "editing" while the typing field is open
 //   knob-dial               the square dial; holds knob-svg, knob-face, knob-indicator
 //   knob-svg                SVG, view box 0 0 64 64, with the paths knob-track and knob-value
 //   knob-face               the face disc (inset 12 %)
@@ -20,6 +20,8 @@
 import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
 import { formatValue, parseTypedValue } from "./format.js";
 import { markLearnable } from "./midiLearn.js";
+import { labelBy, makeSlider, prefixNames, renameAll, setSliderValue, setState } from "./aria.js";
+import { bindSliderKeys } from "./keys.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 
@@ -214,7 +216,7 @@ export function createKnob(id, options = {}) {
     root.style.touchAction = "none";
 
     const dial = el("div", "knob-dial");
-    const graphic = svg("svg", { viewBox: "0 0 64 64", class: "knob-svg" });
+    const graphic = svg("svg", { viewBox: "0 0 64 64", class: "knob-svg", "aria-hidden": "true" });
     const trackPath = arcPath(ARC_START, ARC_START + ARC_SWEEP);
     const track = svg("path", { class: "knob-track", d: trackPath, fill: "none" });
     const arc = svg("path", { class: "knob-value", d: "", fill: "none" });
@@ -242,6 +244,10 @@ export function createKnob(id, options = {}) {
     readoutBox.append(readout, field);
     const label = el("div", "knob-label", options.label ?? spec.name);
     root.append(dial, readoutBox, label);
+    // A slider named by its label (the panel puts its title in front), valued in its units.
+    makeSlider(root, spec.min, spec.max);
+    labelBy(root, label);
+    labelBy(field, label);
 
     const formatter = typeof options.format === "function" ? options.format : (v) => formatValue(spec, v);
 
@@ -251,11 +257,15 @@ export function createKnob(id, options = {}) {
         const angles = knobAngles(spec, v);
         arc.setAttribute("d", angles.empty ? "" : arcPath(angles.from, angles.to));
         indicator.style.transform = `rotate(${angles.rotation.toFixed(2)}deg)`;
-        readout.textContent = formatter(v);
+        const text = formatter(v);
+        readout.textContent = text;
+        setSliderValue(root, v, text);
     };
     const refresh = () => update(values[id] ?? spec.def);
     const setLabel = (text) => {
-        if (label.textContent !== text) label.textContent = text;
+        if (label.textContent === text) return;
+        label.textContent = text;
+        renameAll(root);
     };
 
     let editing = false; // the typing field is open
@@ -322,8 +332,7 @@ export function createKnob(id, options = {}) {
         if (typed !== null) setValue(id, typed);
     };
     readout.addEventListener("pointerdown", (event) => event.stopPropagation());
-    readout.addEventListener("click", (event) => {
-        event.stopPropagation();
+    const openField = () => {
         if (editing) return;
         editing = true;
         field.value = typedSeed(spec, Number(values[id] ?? spec.def));
@@ -332,22 +341,40 @@ export function createKnob(id, options = {}) {
         root.classList.add("editing");
         field.focus();
         field.select();
+    };
+    readout.addEventListener("click", (event) => {
+        event.stopPropagation();
+        openField();
     });
     field.addEventListener("pointerdown", (event) => event.stopPropagation());
     field.addEventListener("dblclick", (event) => event.stopPropagation());
+    // Enter and Escape give the focus back to the knob; Tab commits and moves on from it.
     field.addEventListener("keydown", (event) => {
         event.stopPropagation();
-        if (event.key === "Enter" || event.key === "Tab") {
+        if (event.key === "Enter" || event.key === "Escape") {
             event.preventDefault();
+            closeField(event.key === "Enter");
+            root.focus();
+        } else if (event.key === "Tab") {
             closeField(true);
-        } else if (event.key === "Escape") {
-            event.preventDefault();
-            closeField(false);
+            root.focus();
         }
     });
     field.addEventListener("keyup", (event) => event.stopPropagation());
     field.addEventListener("keypress", (event) => event.stopPropagation());
     field.addEventListener("blur", () => closeField(true));
+
+    bindSliderKeys(
+        root,
+        spec,
+        {
+            position: () => keeper.current(),
+            setPosition: (position) => keeper.commit(position),
+            setValue: (value) => setValue(id, value),
+            enter: openField,
+        },
+        wheel
+    );
 
     const control = { root, update, setLabel, refresh };
     register(id, control);
@@ -356,8 +383,12 @@ export function createKnob(id, options = {}) {
     return control;
 }
 
+// Arrow keys that move a radio group's choice: previous or next, wrapping around.
+const RADIO_KEYS = { ArrowLeft: -1, ArrowUp: -1, ArrowRight: 1, ArrowDown: 1 };
+
 /**
- * A segmented choice: one "toggle" button per choice, the current one "on".
+ * A segmented choice: one "toggle" button per choice, the current one "on". It is a radio
+ * group: Tab stops at the chosen button, the arrow keys choose the previous or next one.
  * @param {string} id combo parameter ID
  * @param {{label?: string|null, names?: string[]}} [options]
  * @returns {{root: HTMLElement, update: function(number): void, setLabel: function(string): void}}
@@ -369,21 +400,41 @@ export function createCombo(id, options = {}) {
     const buttons = choices.map((choice, index) => {
         const button = el("button", "toggle", names[index] ?? choice);
         button.type = "button";
+        button.setAttribute("role", "radio");
         button.addEventListener("click", () => setValue(id, index));
+        button.addEventListener("keydown", (event) => {
+            const move = RADIO_KEYS[event.key];
+            if (move === undefined || event.ctrlKey || event.altKey || event.metaKey) return;
+            event.preventDefault();
+            const next = (index + move + buttons.length) % buttons.length;
+            setValue(id, next);
+            buttons[next].focus();
+        });
         return button;
     });
     const labelText = options.label === null ? null : (options.label ?? spec.name);
     const root = labelledControl(labelText ?? "", ...buttons);
     root.dataset.param = id;
+    root.setAttribute("role", "radiogroup");
     const labelElement = root.querySelector(".combo-label");
-    if (labelText === null) labelElement.remove();
+    if (labelText === null) {
+        labelElement.remove();
+        root.setAttribute("aria-label", spec.name);
+    } else labelBy(root, labelElement);
 
     const update = (value) => {
         const index = Math.round(Number(value));
-        buttons.forEach((button, i) => button.classList.toggle("on", i === index));
+        const tabStop = index >= 0 && index < buttons.length ? index : 0;
+        buttons.forEach((button, i) => {
+            button.classList.toggle("on", i === index);
+            setState(button, "aria-checked", i === index);
+            button.tabIndex = i === tabStop ? 0 : -1;
+        });
     };
     const setLabel = (text) => {
-        if (labelText !== null && labelElement.textContent !== text) labelElement.textContent = text;
+        if (labelText === null || labelElement.textContent === text) return;
+        labelElement.textContent = text;
+        renameAll(root);
     };
     const control = { root, update, setLabel };
     register(id, control);
@@ -433,8 +484,9 @@ export function groupsFromSections(sections) {
  * name), or else by `groups` (sections, each from its first index up to the next one's).
  * @param {string} id combo parameter ID
  * @param {{label?: string|null, width?: number|string, groups?: {first: number, name: string}[],
- *          groupOf?: function(number): (string|undefined)}} [options]
- *        width in px, or a CSS length such as "100%"
+ *          groupOf?: function(number): (string|undefined), name?: string}} [options]
+ *        width in px, or a CSS length such as "100%"; `name` is the accessible name of a
+ *        dropdown without a label (the parameter's name when not given)
  * @returns {{root: HTMLElement, select: HTMLSelectElement, update: function(number): void}}
  */
 export function createSelect(id, options = {}) {
@@ -477,8 +529,9 @@ export function createSelect(id, options = {}) {
     if (options.label !== null) {
         root = labelledControl(options.label ?? spec.name, select);
         labelElement = root.querySelector(".combo-label");
+        labelBy(select, labelElement);
         if (typeof options.width === "string") root.style.width = options.width;
-    }
+    } else select.setAttribute("aria-label", options.name ?? spec.name);
 
     const update = (value) => {
         const text = String(Math.round(Number(value)));
@@ -487,7 +540,9 @@ export function createSelect(id, options = {}) {
     const control = { root, select, update };
     if (labelElement !== null)
         control.setLabel = (text) => {
-            if (labelElement.textContent !== text) labelElement.textContent = text;
+            if (labelElement.textContent === text) return;
+            labelElement.textContent = text;
+            renameAll(root);
         };
     register(id, control);
     markLearnable(select, id);
@@ -510,7 +565,13 @@ export function createToggle(id, text, label) {
     button.dataset.param = id;
     button.addEventListener("click", () => setValue(id, !values[id]));
     const root = typeof label === "string" ? labelledControl(label, button) : button;
-    const update = (value) => button.classList.toggle("on", Boolean(value));
+    // Named "Tempo Sync": the label above, then the button's own text.
+    if (root !== button) labelBy(button, root.querySelector(".combo-label"), button);
+    else labelBy(button, button);
+    const update = (value) => {
+        button.classList.toggle("on", Boolean(value));
+        setState(button, "aria-pressed", value);
+    };
     const control = { root, button, update };
     register(id, control);
     markLearnable(button, id);
@@ -536,10 +597,14 @@ function appendAll(parent, children) {
 export function panel(title, className, ...children) {
     const root = el("section", className ? `panel ${className}` : "panel");
     const head = el("div", "panel-head");
-    head.append(el("span", "panel-title", title));
+    const titleElement = el("span", "panel-title", title);
+    head.append(titleElement);
     const body = el("div", "panel-body");
     appendAll(body, children);
     root.append(head, body);
+    // A labelled region; its controls are announced with its title ("Filter 1 Cutoff").
+    labelBy(root, titleElement);
+    prefixNames(body, titleElement);
     return root;
 }
 

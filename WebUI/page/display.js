@@ -7,6 +7,7 @@
 //   meter, meter-in|meter-out   a bar; "clipping" on the Out bar above 0 dB
 //   meter-fill              the bar's fill; its width is set inline in percent
 import { FILTER_TYPES, values } from "./model.js";
+import { formatHz } from "./format.js";
 
 export const MIN_HZ = 20;
 export const MAX_HZ = 20000;
@@ -134,6 +135,46 @@ export function createDisplay(canvasElement) {
     canvas = canvasElement;
     context = canvas.getContext("2d");
     drawGate.forget(); // a new canvas starts empty
+    // An image whose text alternative says what the drawing shows (set when drawn).
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", displayDescription(shownContent(null, {})));
+}
+
+// A curve whose highest and lowest points are closer than this has no peak worth naming.
+const FLAT_CURVE_DB = 1;
+
+/**
+ * The frequency of a curve's highest point (the curve's points lie log-spaced from 20 Hz
+ * to 20 kHz), or null for a flat curve.
+ * @param {number[]} points levels in dB
+ * @returns {number|null}
+ */
+export function curvePeakHz(points) {
+    let top = 0;
+    let low = Infinity;
+    for (let i = 0; i < points.length; ++i) {
+        if (points[i] > points[top]) top = i;
+        low = Math.min(low, points[i]);
+    }
+    if (!(points[top] - low >= FLAT_CURVE_DB)) return null;
+    return MIN_HZ * Math.pow(MAX_HZ / MIN_HZ, top / (points.length - 1));
+}
+
+/**
+ * The display's text alternative for what a drawing shows ("Spectrum with filter 1
+ * curve, peak at 350 Hz").
+ * @param {{hasFrame: boolean, spectrum: number[]|null, curve1: number[]|null, curve2: number[]|null}} content
+ * @returns {string}
+ */
+export function displayDescription(content) {
+    const curves = [];
+    for (const [n, points] of [[1, content.curve1], [2, content.curve2]]) {
+        if (!points) continue;
+        const peak = curvePeakHz(points);
+        curves.push(`filter ${n} curve, ${peak === null ? "flat" : `peak at ${formatHz(peak)}`}`);
+    }
+    const what = content.spectrum ? "Spectrum" : "Empty spectrum";
+    return curves.length === 0 ? what : `${what} with ${curves.join(" and ")}`;
 }
 
 /**
@@ -268,6 +309,8 @@ export function drawDisplay(newFrame) {
     const colours = readColours();
     const content = shownContent(frame, values);
     if (!drawGate.needsDrawing({ width, height, scale: s, colours, ...content })) return;
+    const description = displayDescription(content);
+    if (canvas.getAttribute("aria-label") !== description) canvas.setAttribute("aria-label", description);
 
     const ctx = context;
     ctx.clearRect(0, 0, width, height);
@@ -296,21 +339,42 @@ let meterOut = null;
 
 // The last width and look given to a bar, so an unchanged level touches no style: a
 // style write, even of the same value, can cost a style pass and a repaint.
-function meterBar(className) {
+// A meter for assistive technology: its level in whole dB, from the floor to 0 dB.
+function meterBar(className, name) {
     const bar = document.createElement("div");
     bar.className = `meter ${className}`;
+    bar.setAttribute("role", "meter");
+    bar.setAttribute("aria-label", name);
+    bar.setAttribute("aria-valuemin", String(METER_FLOOR_DB));
+    bar.setAttribute("aria-valuemax", "0");
     const fill = document.createElement("div");
     fill.className = "meter-fill";
     const width = meterWidth(METER_FLOOR_DB); // empty
     fill.style.width = width;
     bar.append(fill);
-    return { bar, fill, width, clipping: false };
+    const meter = { bar, fill, width, clipping: false, level: null };
+    updateMeter(meter, METER_FLOOR_DB);
+    return meter;
+}
+
+/**
+ * A level as a meter announces it: whole dB, the floor standing for anything below it.
+ * @param {number} db
+ * @returns {{now: number, text: string}}
+ */
+export function meterLevel(db) {
+    const v = Number(db);
+    if (!(v > METER_FLOOR_DB)) return { now: METER_FLOOR_DB, text: `below ${METER_FLOOR_DB} dB` };
+    const whole = Math.round(v) || 0;
+    return { now: Math.min(whole, 0), text: `${whole > 0 ? "+" : ""}${whole} dB` };
 }
 
 function meterLabel(text) {
     const label = document.createElement("div");
     label.className = "meter-label";
     label.textContent = text;
+    // The bars carry their own names.
+    label.setAttribute("aria-hidden", "true");
     return label;
 }
 
@@ -321,8 +385,8 @@ function meterLabel(text) {
 export function createMeters() {
     const root = document.createElement("div");
     root.className = "meters";
-    meterIn = meterBar("meter-in");
-    meterOut = meterBar("meter-out");
+    meterIn = meterBar("meter-in", "Input level");
+    meterOut = meterBar("meter-out", "Output level");
     root.append(meterLabel("In"), meterIn.bar, meterLabel("Out"), meterOut.bar);
     return root;
 }
@@ -352,6 +416,13 @@ export function updateMeter(meter, db, showsClipping = false) {
     if (clipping !== meter.clipping) {
         meter.bar.classList.toggle("clipping", clipping);
         meter.clipping = clipping;
+    }
+    // Written when the whole-dB level changes, not with every frame.
+    const level = meterLevel(db);
+    if (level.text !== meter.level) {
+        meter.bar.setAttribute("aria-valuenow", String(level.now));
+        meter.bar.setAttribute("aria-valuetext", level.text);
+        meter.level = level.text;
     }
 }
 

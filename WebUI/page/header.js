@@ -11,6 +11,7 @@ import { createMeters, requestRedraw } from "./display.js";
 import { siteLink } from "./toast.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 import { createHistoryButtons, setSessionWatcher } from "./undo.js";
+import { idOf } from "./aria.js";
 
 // The list's pure parts stay importable from here, where the page's tests have found them.
 export { presetListRows, presetStepIndex };
@@ -161,8 +162,13 @@ export function createPresetBar() {
     const nameText = el("span", "preset-name-text");
     const editedMark = el("span", "preset-edited");
     name.append(nameText, editedMark);
+    // Announced as "Preset list", then what it shows: the preset's name and mark.
+    name.setAttribute("aria-label", "Preset list");
+    name.setAttribute("aria-expanded", "false");
+    name.setAttribute("aria-describedby", `${idOf(nameText)} ${idOf(editedMark)}`);
     const field = el("input", "preset-field");
     field.type = "text";
+    field.setAttribute("aria-label", "Preset name");
     field.spellcheck = false;
     field.maxLength = 64;
     field.hidden = true;
@@ -170,6 +176,8 @@ export function createPresetBar() {
     next.title = "next preset";
     const save = button("Save", "action preset-save", () => startSaving());
     const list = el("div", "preset-list");
+    list.setAttribute("role", "group");
+    list.setAttribute("aria-label", "Presets");
     list.hidden = true;
     const search = el("input", "preset-search");
     search.type = "text";
@@ -195,6 +203,7 @@ export function createPresetBar() {
     function setListOpen(open) {
         list.hidden = !open;
         root.classList.toggle("open", open);
+        name.setAttribute("aria-expanded", String(open));
         if (open) {
             highlight = shownOrder().findIndex((p) => p?.name === presetState.current);
             drawList();
@@ -272,6 +281,8 @@ export function createPresetBar() {
         root.classList.toggle("filtered", filtered);
         prev.title = filtered ? "previous match" : "previous preset";
         next.title = filtered ? "next match" : "next preset";
+        prev.setAttribute("aria-label", filtered ? "Previous match" : "Previous preset");
+        next.setAttribute("aria-label", filtered ? "Next match" : "Next preset");
         if (!list.hidden) drawList();
     }
 

@@ -3,17 +3,20 @@
 //
 // Classes emitted here (for the stylesheets):
 //   matrix                  the rows' column
-//   matrix-row              one grid row (columns set inline); matrix-head for the head row
+//   matrix-row              one grid row (columns set inline), a group named "Slot <m>";
+//                           matrix-head for the head row
 //   matrix-label            head texts; matrix-slot the slot number
-//   amount-bar              the amount bar (data-param = "mod<m>_amt"); "active" while
+//   amount-bar              the amount bar (data-param = "mod<m>_amt"), a focusable slider; "active" while
 //                           dragged, "dimmed" when source or destination is None
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
 import { createSelect, panel, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { formatValue } from "./format.js";
+import { makeSlider, setSliderValue } from "./aria.js";
+import { bindSliderKeys } from "./keys.js";
 
 export const NUM_SLOTS = 8;
 const MATRIX_COLUMNS = "12px 1fr 1.15fr 96px";
@@ -63,12 +66,13 @@ export function amountWheel(value, deltaY, spec) {
 }
 
 /**
- * The amount bar of a matrix slot: drag horizontally (Shift for fine), wheel, double-click
- * for the default.
+ * The amount bar of a matrix slot: drag horizontally (Shift for fine), wheel, the slider
+ * keys, double-click for the default.
  * @param {string} id the slot's "mod<m>_amt" parameter
+ * @param {string} [name] its accessible name
  * @returns {{root: HTMLElement, update: function(number): void}}
  */
-export function createAmountBar(id) {
+export function createAmountBar(id, name) {
     const spec = PARAMS.get(id) ?? { id, min: -1, max: 1, skew: 1, def: 0, kind: "slider", unit: "bipct" };
     const root = document.createElement("div");
     root.className = "amount-bar";
@@ -81,6 +85,8 @@ export function createAmountBar(id) {
     const text = document.createElement("span");
     text.className = "amount-text";
     root.append(centre, fill, text);
+    makeSlider(root, spec.min, spec.max);
+    root.setAttribute("aria-label", name ?? spec.name ?? id);
 
     const update = (value) => {
         const v = Number(value);
@@ -88,7 +94,9 @@ export function createAmountBar(id) {
         const { left, width } = amountFillGeometry(v);
         fill.style.left = `${left}%`;
         fill.style.width = `${width}%`;
-        text.textContent = formatValue(spec, v);
+        const shown = formatValue(spec, v);
+        text.textContent = shown;
+        setSliderValue(root, v, shown);
     };
     const current = () => Number(values[id] ?? spec.def);
 
@@ -135,6 +143,16 @@ export function createAmountBar(id) {
         { passive: false }
     );
     root.addEventListener("dblclick", () => setValue(id, spec.def));
+    bindSliderKeys(
+        root,
+        spec,
+        {
+            position: () => toNorm(spec, current()),
+            setPosition: (position) => setValue(id, fromNorm(spec, position)),
+            setValue: (value) => setValue(id, value),
+        },
+        wheel
+    );
 
     const control = { root, update };
     register(id, control);
@@ -179,12 +197,19 @@ export function matrixPanel() {
             textCell("matrix-label", "Amount")
         )
     );
+    // The head row's words are in every control's name, so it is not read out itself.
+    matrix.lastElementChild.setAttribute("aria-hidden", "true");
     for (let m = 1; m <= NUM_SLOTS; ++m) {
-        const src = createSelect(`mod${m}_src`, { label: null });
-        const dst = createSelect(`mod${m}_dst`, { label: null });
-        const amount = createAmountBar(`mod${m}_amt`);
+        const name = (what) => `Slot ${m} ${what}`;
+        const src = createSelect(`mod${m}_src`, { label: null, name: name("Source") });
+        const dst = createSelect(`mod${m}_dst`, { label: null, name: name("Destination") });
+        const amount = createAmountBar(`mod${m}_amt`, name("Amount"));
         const slot = textCell("matrix-slot", String(m));
-        matrix.append(matrixRow("matrix-row", slot, src.root, dst.root, amount.root));
+        slot.setAttribute("aria-hidden", "true");
+        const slotRow = matrixRow("matrix-row", slot, src.root, dst.root, amount.root);
+        slotRow.setAttribute("role", "group");
+        slotRow.setAttribute("aria-label", `Slot ${m}`);
+        matrix.append(slotRow);
     }
     return panel("Modulation", "matrix-panel", matrix);
 }

@@ -178,9 +178,12 @@ export function forget(id) {
     if (bridge) call(bridge.midiForget(id));
 }
 
+// Closes the menu; one opened from the keyboard gives the focus back to its control.
 function closeMenu() {
+    const opener = menu?.opener ?? null;
     menu?.root.remove();
     menu = null;
+    if (opener?.isConnected) opener.focus();
 }
 
 /** @returns {HTMLElement|null} the open menu */
@@ -195,8 +198,10 @@ export function getMenu() {
  * @param {number} clientX
  * @param {number} clientY
  * @param {HTMLElement} host
+ * @param {HTMLElement|null} [opener] the focused control a key opened it from: the menu
+ *        takes the focus (arrow keys move through it) and gives it back when it closes
  */
-export function openMenu(id, clientX, clientY, host) {
+export function openMenu(id, clientX, clientY, host, opener = null) {
     closeMenu();
     const root = document.createElement("div");
     root.className = "midi-menu";
@@ -223,8 +228,21 @@ export function openMenu(id, clientX, clientY, host) {
     root.style.left = `${(clientX - box.left) / scale}px`;
     root.style.top = `${(clientY - box.top) / scale}px`;
     host.append(root);
-    menu = { root, id };
+    menu = { root, id, opener };
+    if (opener === null) return;
+    const items = [...root.querySelectorAll("[role=menuitem]")];
+    root.addEventListener("keydown", (event) => {
+        const at = items.indexOf(document.activeElement);
+        const move = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+        if (move === undefined) return;
+        event.preventDefault();
+        items[(at + move + items.length) % items.length]?.focus();
+    });
+    items[0]?.focus();
 }
+
+// The keys that open a context menu from the keyboard.
+const isMenuKey = (event) => event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey);
 
 function paramOf(target) {
     const element = target instanceof Element ? target.closest("[data-param]") : null;
@@ -309,6 +327,15 @@ export function installMidiLearn(root, host) {
     root.addEventListener(
         "keydown",
         (event) => {
+            if (isMenuKey(event)) {
+                const id = paramOf(event.target);
+                if (id === null || !getBridge()) return;
+                event.preventDefault();
+                event.stopPropagation();
+                const rect = event.target.getBoundingClientRect();
+                openMenu(id, rect.left, rect.bottom, host, event.target);
+                return;
+            }
             if (event.key !== "Escape" || (menu === null && learning === "")) return;
             event.preventDefault();
             event.stopPropagation();

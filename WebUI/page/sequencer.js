@@ -3,14 +3,17 @@
 // Classes emitted here (for the stylesheets):
 //   seq-layout              the bars beside the side column
 //   seq-bars                the drawing area (16 equal columns, 3 px apart, set inline)
-//   seq-bar                 one bar (data-param = "seq_step<i>"); "current" on the playing
-//                           step, "dimmed" beyond the sequence length
+//   seq-bar                 one bar (data-param = "seq_step<i>"), a focusable slider "Step <i+1>";
+//                           "current" on the playing step, "dimmed" beyond the sequence length
 //   seq-centre              the bar's centre line
 //   seq-fill                the bar's fill; top and height set inline in percent
 //   seq-side                the column with the "Step" dropdown and the knob row under it
-import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
-import { createKnob, createSelect, panel, row } from "./controls.js";
+import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { createKnob, createSelect, panel, row, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
+import { makeSlider, setSliderValue } from "./aria.js";
+import { bindSliderKeys } from "./keys.js";
+import { formatValue } from "./format.js";
 
 export const NUM_STEPS = 16;
 const BAR_GAP_PX = 3;
@@ -50,11 +53,17 @@ let shownStep = -1;
 
 const stepId = (i) => `seq_step${i}`;
 
+// What a step bar is when the plug-in did not describe it.
+const STEP_FALLBACK = { min: -1, max: 1, skew: 1, def: 0, kind: "slider", unit: "bipct" };
+
 function createStepBar(index) {
     const id = stepId(index);
+    const spec = PARAMS.get(id) ?? { id, ...STEP_FALLBACK };
     const bar = document.createElement("div");
     bar.className = "seq-bar";
     bar.dataset.param = id;
+    makeSlider(bar, spec.min, spec.max);
+    bar.setAttribute("aria-label", `Step ${index + 1}`);
     const centre = document.createElement("div");
     centre.className = "seq-centre";
     const fill = document.createElement("div");
@@ -67,10 +76,21 @@ function createStepBar(index) {
         const { top, height } = stepFillGeometry(v);
         fill.style.top = `${top}%`;
         fill.style.height = `${height}%`;
+        setSliderValue(bar, v, formatValue(spec, v));
     };
+    bindSliderKeys(
+        bar,
+        spec,
+        {
+            position: () => toNorm(spec, Number(values[id] ?? spec.def)),
+            setPosition: (position) => setValue(id, fromNorm(spec, position)),
+            setValue: (value) => setValue(id, value),
+        },
+        wheelGesture(id)
+    );
     register(id, { root: bar, update });
     markLearnable(bar, id);
-    update(values[id] ?? PARAMS.get(id)?.def ?? 0);
+    update(values[id] ?? spec.def);
     return bar;
 }
 

@@ -7,6 +7,8 @@ import assert from "node:assert/strict";
 import {
     createDisplay,
     createDrawGate,
+    curvePeakHz,
+    meterLevel,
     drawDisplay,
     meterWidth,
     shownContent,
@@ -139,8 +141,11 @@ function installFakePage() {
         },
     };
     const layout = { width: 600, height: 300 };
+    const attributes = new Map();
     const canvas = {
         isConnected: true,
+        setAttribute: (name, value) => attributes.set(name, String(value)),
+        getAttribute: (name) => attributes.get(name) ?? null,
         width: 0,
         height: 0,
         getContext: () => context,
@@ -161,6 +166,7 @@ function installFakePage() {
         layout,
         strokes,
         drawings: () => cleared,
+        attributes,
     };
 }
 
@@ -260,14 +266,20 @@ test("a new canvas is drawn even when it would show the same as the last one", (
 // ---- Meters --------------------------------------------------------------------------
 
 function fakeMeter() {
-    const writes = { width: 0, toggles: 0 };
+    const writes = { width: 0, toggles: 0, aria: 0 };
     let width = meterWidth(-60);
     const classes = new Set();
+    const attributes = new Map();
     return {
         writes,
         classes,
+        attributes,
         meter: {
             bar: {
+                setAttribute: (name, value) => {
+                    ++writes.aria;
+                    attributes.set(name, value);
+                },
                 classList: {
                     toggle: (name, on) => {
                         ++writes.toggles;
@@ -318,9 +330,62 @@ test("a meter writes its width and look only when they change", () => {
     }
 });
 
+test("a meter tells assistive technology its level in whole dB, only when that changes", () => {
+    const m = fakeMeter();
+    const steps = [
+        // [level dB, value, text, attribute writes]
+        [-60, "-60", "below -60 dB", 2],
+        [-75, "-60", "below -60 dB", 0],
+        [-12.4, "-12", "-12 dB", 2],
+        [-11.6, "-12", "-12 dB", 0],
+        [-0.3, "0", "0 dB", 2],
+        [2.6, "0", "+3 dB", 2], // above the scale: the value stays at its top, the text says
+        [NaN, "-60", "below -60 dB", 2],
+    ];
+    for (const [db, now, text, writes] of steps) {
+        const before = m.writes.aria;
+        updateMeter(m.meter, db, true);
+        assert.equal(m.attributes.get("aria-valuenow"), now, `${db} dB: value`);
+        assert.equal(m.attributes.get("aria-valuetext"), text, `${db} dB: text`);
+        assert.equal(m.writes.aria - before, writes, `${db} dB: writes`);
+    }
+    assert.deepEqual(meterLevel(-0.4), { now: 0, text: "0 dB" }); // no "-0 dB"
+});
+
 test("the In meter never takes the clipping look", () => {
     const m = fakeMeter();
     updateMeter(m.meter, 6);
     assert.equal(m.classes.has("clipping"), false);
     assert.equal(m.meter.fill.style.width, "100.00%");
+});
+
+test("the display is an image whose text names the curves drawn and where they peak", () => {
+    const page = installFakePage();
+    assert.equal(page.attributes.get("role"), "img");
+    // A curve with one raised point: the point's frequency on the log axis.
+    const peakAt = (index, lift = 6) => Array.from({ length: POINTS }, (_, i) => (i === index ? lift : 0));
+    const flat = () => Array.from({ length: POINTS }, () => -3);
+    const cases = [
+        // [what, filter 1 type, filter 2 type, frame, text]
+        ["no frame yet", 1, 1, null, "Empty spectrum"],
+        ["filter 1 peaking, filter 2 bypassed", 1, 0,
+         { spectrum: ramp(0), curve1: peakAt(99), curve2: peakAt(10) },
+         "Spectrum with filter 1 curve, peak at 350 Hz"],
+        ["both filters, the second without a peak", 1, 2,
+         { spectrum: ramp(0), curve1: peakAt(POINTS - 1), curve2: flat() },
+         "Spectrum with filter 1 curve, peak at 20.0 kHz and filter 2 curve, flat"],
+        ["under a decibel of rise is flat", 2, 0,
+         { spectrum: ramp(0), curve1: peakAt(50, 0.9), curve2: flat() },
+         "Spectrum with filter 1 curve, flat"],
+        ["curves without a spectrum", 0, 1, { spectrum: [], curve1: peakAt(5), curve2: peakAt(0) },
+         "Empty spectrum with filter 2 curve, peak at 20.0 Hz"],
+    ];
+    for (const [what, type1, type2, frame, text] of cases) {
+        values.f1_type = type1;
+        values.f2_type = type2;
+        drawDisplay(frame);
+        assert.equal(page.attributes.get("aria-label"), text, what);
+    }
+    assert.equal(curvePeakHz(peakAt(0)), 20);
+    assert.ok(Math.abs(curvePeakHz(peakAt(POINTS - 1)) - 20000) < 1e-6);
 });
