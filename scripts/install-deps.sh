@@ -14,6 +14,7 @@ PACKAGES=(
     libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
     libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libsamplerate0-dev
     xvfb xauth x11-utils xdotool imagemagick
+    at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
     sordi lv2-dev
     chromium fonts-dseg fonts-dejavu-core
 )

@@ -185,6 +185,12 @@ export function createPresetBar() {
     search.placeholder = "search";
     search.setAttribute("aria-label", "search presets");
     const rowsBox = el("div", "preset-rows");
+    // The search field holds the focus while the arrows move through the list: it names
+    // the entry they reached, so a screen reader reads it out.
+    search.setAttribute("role", "combobox");
+    search.setAttribute("aria-autocomplete", "list");
+    search.setAttribute("aria-expanded", "true");
+    search.setAttribute("aria-controls", idOf(rowsBox));
     list.append(search, rowsBox);
     root.append(prev, name, field, next, save, ...createHistoryButtons(), list);
 
@@ -228,6 +234,7 @@ export function createPresetBar() {
 
     function drawList() {
         rowsBox.replaceChildren();
+        search.removeAttribute("aria-activedescendant");
         let index = 0;
         for (const r of presetListRows(listedPresets(), presetState.current, search.value)) {
             if ("divider" in r) {
@@ -267,7 +274,10 @@ export function createPresetBar() {
                 row.appendChild(del);
             }
             rowsBox.appendChild(row);
-            if (index === highlight) entry.scrollIntoView({ block: "nearest" });
+            if (index === highlight) {
+                entry.scrollIntoView({ block: "nearest" });
+                search.setAttribute("aria-activedescendant", idOf(entry));
+            }
             index += 1;
         }
     }

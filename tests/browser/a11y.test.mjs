@@ -181,6 +181,12 @@ test("a keyboard-only walk: Tab reaches everything in reading order; knobs, pres
     await waitFor(() => document.activeElement?.classList.contains("preset-search"));
     await page.keyboard.type("acid");
     await page.keyboard.press("ArrowDown");
+    // The field names the entry the arrows reached, for the screen reader to read.
+    const reachedEntry = await page.evaluate(() => {
+        const id = document.querySelector(".preset-search").getAttribute("aria-activedescendant");
+        return [document.getElementById(id)?.textContent, document.querySelector(".preset-entry.highlight")?.textContent];
+    });
+    assert.ok(reachedEntry[0] !== undefined && reachedEntry[0] === reachedEntry[1], `${reachedEntry}`);
     await page.keyboard.press("Enter");
     await waitFor(() => document.querySelector(".preset-list").hidden &&
                         document.querySelector(".preset-name-text").textContent !== "Init");
