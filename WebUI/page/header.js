@@ -509,13 +509,23 @@ function toggleSettings() {
     else closeSettings();
 }
 
+// The dialog's controls a keyboard reaches, in order.
+const dialogStops = (dialog) =>
+    [...dialog.querySelectorAll("button, select, input, a[href]")].filter((e) => !e.disabled && e.offsetParent !== null);
+
 function closeSettings() {
-    if (settingsUI) settingsUI.overlay.hidden = true;
+    if (!settingsUI || settingsUI.overlay.hidden) return;
+    settingsUI.overlay.hidden = true;
+    // Back to where the keyboard was when it opened (the gear).
+    if (settingsUI.dialog.contains(document.activeElement) || document.activeElement === document.body)
+        settingsUI.returnFocus?.focus();
 }
 
 function openSettings() {
     if (!settingsUI) return;
+    settingsUI.returnFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     settingsUI.overlay.hidden = false;
+    dialogStops(settingsUI.dialog)[0]?.focus();
     redrawSettings();
     const bridge = getBridge();
     if (bridge) {
@@ -552,6 +562,22 @@ export function createSettingsUI() {
     const dialog = el("div", "dialog settings");
     dialog.setAttribute("role", "dialog");
     dialog.setAttribute("aria-label", "Settings");
+    dialog.setAttribute("aria-modal", "true");
+    // A modal dialog for the keyboard too: Escape closes it, Tab stays inside.
+    dialog.addEventListener("keydown", (e) => {
+        if (e.key === "Escape") {
+            e.preventDefault();
+            closeSettings();
+            return;
+        }
+        if (e.key !== "Tab") return;
+        const stops = dialogStops(dialog);
+        const at = stops.indexOf(document.activeElement);
+        const wrapTo = e.shiftKey ? (at <= 0 ? stops.length - 1 : -1) : at === stops.length - 1 ? 0 : -1;
+        if (wrapTo < 0) return;
+        e.preventDefault();
+        stops[wrapTo].focus();
+    });
     overlay.appendChild(dialog);
     // A pointer-down on the dark area (not inside the dialog) closes it.
     overlay.addEventListener("pointerdown", (e) => {
@@ -603,7 +629,7 @@ export function createSettingsUI() {
     actions.appendChild(close);
 
     dialog.append(heading, sizeRow, checkRow, note, midiRow, updateLine, actions);
-    settingsUI = { overlay, dialog, zoom, check, updateLine };
+    settingsUI = { overlay, dialog, zoom, check, updateLine, returnFocus: null };
     return overlay;
 }
 

@@ -267,6 +267,24 @@ test("the ends, the default, typing, radio groups and the MIDI menu from the key
     assert.equal(await pageValue("dist_pos"), (from + 1) % 2);
     assert.deepEqual(await position(), from === 0 ? [["false", -1], ["true", 0]] : [["true", 0], ["false", -1]]);
 
+    // The settings dialog from the gear: the focus goes in, Tab stays inside, Escape closes
+    // it and gives the focus back to the gear.
+    await page.focus(".gear");
+    await page.keyboard.press("Enter");
+    await waitFor(() => !document.querySelector(".overlay").hidden &&
+                        document.querySelector(".dialog").contains(document.activeElement));
+    const inside = [];
+    for (let i = 0; i < 12; ++i) {
+        await page.keyboard.press("Tab");
+        inside.push(await page.evaluate(() => document.querySelector(".dialog").contains(document.activeElement)));
+    }
+    assert.ok(inside.every(Boolean), "Tab stays in the dialog");
+    await page.keyboard.press("Shift+Tab");
+    assert.ok(await page.evaluate(() => document.querySelector(".dialog").contains(document.activeElement)));
+    await page.keyboard.press("Escape");
+    await waitFor(() => document.querySelector(".overlay").hidden);
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains("gear")), true);
+
     // Shift+F10 on a focused control opens its MIDI menu with the focus in it; Escape
     // closes it and gives the focus back.
     await page.focus('.seq-bar[data-param="seq_step2"]');
