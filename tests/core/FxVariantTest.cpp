@@ -6,6 +6,7 @@
 #include "NativeFunctions.h"
 #include "PageCaller.h"
 #include "ParamDescriptions.h"
+#include "PresetFolderTest.h"
 #include "ProcessorFixture.h"
 #include "WebView/Bridge.h"
 
@@ -392,19 +393,8 @@ TEST(FxVariant, StateSavedByOneVariantRestoresInTheOther)
         }
 }
 
-class FxPresets : public ::testing::Test
+class FxPresets : public znt::test::PresetFolderTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                        .getFullPathName()
-                        .startsWith("/tmp/rudoroviz-test-home-"))
-            << "tests must never touch a real home folder";
-        PresetManager::getRootFolder().deleteRecursively();
-    }
-
-    void TearDown() override { PresetManager::getRootFolder().deleteRecursively(); }
 };
 
 // A user preset file carries every parameter, "mode" included, so it sounds the same in

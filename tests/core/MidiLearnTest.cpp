@@ -5,6 +5,7 @@
 #include "MidiLearn.h"
 #include "AllocationGuard.h"
 #include "PluginProcessor.h"
+#include "PresetFolderTest.h"
 #include "PresetManager.h"
 #include "ProcessorFixture.h"
 
@@ -145,21 +146,17 @@ TEST_F(Table, PendingPositionsKeepTheNewestPerParameter)
 
 // -- bound to the processor ------------------------------------------------------------
 
-class MidiLearnProcessor : public ::testing::Test
+class MidiLearnProcessor : public znt::test::PresetFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                        .getFullPathName()
-                        .startsWith("/tmp/rudoroviz-test-home-"))
-            << "tests must never touch a real home folder";
-        znt::PresetManager::getRootFolder().deleteRecursively();
+        PresetFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         p = std::make_unique<znt::RudoroVizazProcessor>();
         znt::test::prepare(*p, znt::test::kSampleRate, kBlock);
     }
-
-    void TearDown() override { znt::PresetManager::getRootFolder().deleteRecursively(); }
 
     // One block with these controller events (channel, cc, value) at its start.
     void runControllers(const std::vector<std::array<int, 3>>& events)

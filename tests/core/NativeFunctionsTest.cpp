@@ -4,6 +4,7 @@
 #include "NativeFunctions.h"
 #include "PageCaller.h"
 #include "PluginProcessor.h"
+#include "PresetFolderTest.h"
 #include "WebView/Bridge.h"
 
 #include <cmath>
@@ -59,21 +60,21 @@ juce::String home()
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
 }
 
-class NativeFunctions : public ::testing::Test
+class NativeFunctions : public znt::test::PresetFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home().startsWith("/tmp/rudoroviz-test-home-"))
-            << "tests must never touch a real home folder";
-        PresetManager::getRootFolder().deleteRecursively();
+        PresetFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ::unsetenv(znt::kViewReportVariable);
         processor.updateOrigin = {}; // whatever the build names, tests never reach it
     }
 
     void TearDown() override
     {
-        PresetManager::getRootFolder().deleteRecursively();
+        PresetFolderTest::TearDown();
         ::unsetenv(znt::kViewReportVariable);
     }
 

@@ -3,6 +3,7 @@
 // temporary HOME that TestMain sets up.
 #include "PresetManager.h"
 #include "PluginProcessor.h"
+#include "PresetFolderTest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,20 +14,9 @@ namespace
 {
 using znt::PresetManager;
 
-class PresetFiles : public ::testing::Test
+class PresetFiles : public znt::test::PresetFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                        .getFullPathName()
-                        .startsWith("/tmp/rudoroviz-test-home-"))
-            << "tests must never touch a real home folder";
-        PresetManager::getRootFolder().deleteRecursively();
-    }
-
-    void TearDown() override { PresetManager::getRootFolder().deleteRecursively(); }
-
     static juce::File folder() { return PresetManager::getUserFolder(); }
 
     static juce::File writeUserFile(const juce::String& fileName, const juce::String& text)
