@@ -406,6 +406,28 @@ private:
     juce::uint32 deadline = 0;
 };
 
+namespace
+{
+// Takes the shown child out of `parent` and deletes it once the messages already waiting
+// have run. JUCE 7's XEmbedComponent answers a ConfigureNotify of its client window with
+// MessageManager::callAsync holding a plain pointer to itself, so deleting it while such a
+// message waits crashes when the message runs (a resize just before the window closes is
+// enough). Releasing the client first makes it ignore that window from now on; the
+// deletion, posted after every message it may have posted, runs last.
+void retireChild(juce::Component& parent, std::unique_ptr<juce::Component> child)
+{
+    if (child == nullptr)
+        return;
+    // Unembed first: the plug goes back to the root window (unmapped) while the helper
+    // still runs, rather than vanishing from under the XEmbed host.
+    if (auto* xembed = dynamic_cast<juce::XEmbedComponent*>(child.get()))
+        xembed->removeClient();
+    parent.removeChildComponent(child.get());
+    child->setVisible(false);
+    juce::MessageManager::callAsync([retired = std::shared_ptr<juce::Component>(std::move(child))] {});
+}
+} // namespace
+
 WebViewComponent::WebViewComponent(Options options)
     : bridge(std::move(options))
 {
@@ -415,11 +437,7 @@ WebViewComponent::WebViewComponent(Options options)
 WebViewComponent::~WebViewComponent()
 {
     screenWatch.reset();
-    // Unembed first: the plug goes back to the root window (unmapped) while the helper
-    // still runs, rather than vanishing from under the XEmbed host.
-    if (embedded != nullptr)
-        removeChildComponent(embedded.get());
-    embedded.reset();
+    retireChild(*this, std::move(embedded));
     helper.reset();
     server.reset();
 }
@@ -534,9 +552,7 @@ void WebViewComponent::startIfOnScreen()
 
 void WebViewComponent::showFallback(const juce::String& reason)
 {
-    if (embedded != nullptr)
-        removeChildComponent(embedded.get());
-    embedded.reset();
+    retireChild(*this, std::move(embedded));
     // The helper may be the caller (its timer); end it later, once its callback returned.
     if (helper != nullptr)
     {

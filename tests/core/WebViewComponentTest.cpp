@@ -433,6 +433,42 @@ TEST(WebViewComponent, HelperRefusesAddressesOutsideTheLoopbackServer)
 
 // A page that tries to go to another origin stays where it is: the other server never
 // sees a connection, while the page keeps running and asks its own server for more.
+// The embedded window answers a resize with a message to the embedding component: closing
+// the view while such a message waits must not leave it pointing at a deleted component.
+TEST(WebViewComponentWindow, ClosingRightAfterAResizeIsSafe)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    if (!builtHelper().existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
+    // Short turns of the message loop between resizes: some read the window's answer and
+    // leave its message waiting when the view goes.
+    constexpr int kRounds = 8;
+    constexpr int kResizes = 12;
+    constexpr int kTurnMs = 3;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        auto view = std::make_unique<znt::web::WebViewComponent>(pageOptions());
+        view->goToResourceProviderRoot();
+        Window window(*view);
+        window.show();
+        ASSERT_TRUE(
+            pumpUntil([&] { return view->getState() != znt::web::WebViewComponent::State::notStarted; }));
+        ASSERT_EQ(view->getState(), znt::web::WebViewComponent::State::embedded);
+        for (int k = 0; k < kResizes; ++k)
+        {
+            view->setBounds(0, 0, kWindowWidth / 2 + (k % 2) * 40, kWindowHeight / 2 + (k % 3) * 30);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(kTurnMs);
+        }
+        window.content.removeChildComponent(view.get());
+        view.reset();
+        // Whatever was waiting runs now.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    }
+    EXPECT_TRUE(helperChildren().empty());
+}
+
 TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
 {
     if (!hasDisplay())
