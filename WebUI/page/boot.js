@@ -29,6 +29,7 @@ import {
 import { showToast, siteLink } from "./toast.js";
 import { installHistory, refreshEditState } from "./undo.js";
 import { applySettingsMapping, installMidiLearn } from "./midiLearn.js";
+import { applyMotionSettings, installMotion } from "./motion.js";
 
 // Read-backs after start-up: the plug-in answers each relay's request for its value on
 // its own, and answers that land before the listeners exist are held but never reported.
@@ -160,6 +161,7 @@ export function announceUpdateIfAny() {
  */
 export async function boot(bridge) {
     setBridge(bridge);
+    installMotion(window);
     const stage = document.getElementById("stage");
     stage.appendChild(createSettingsUI());
 
@@ -172,6 +174,7 @@ export async function boot(bridge) {
     versionText = versionTextFor(settings.version, Boolean(settings.synth));
     viewState.update = typeof settings.update === "string" ? settings.update : "";
     setAbSlot(typeof settings.abSlot === "number" ? settings.abSlot : 0);
+    applyMotionSettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo(settings.presets);
     writeVersionLine();
@@ -211,6 +214,7 @@ export function refreshAfterShown() {
             refreshPending = false;
             if (s && typeof s === "object") {
                 applySettingsMapping(s);
+                applyMotionSettings(s); // another window of this instance may have changed it
                 applyPresetInfo(s.presets);
                 setAbSlot(typeof s.abSlot === "number" ? s.abSlot : 0);
             }
@@ -253,11 +257,13 @@ function loadJson(url) {
  */
 export async function developmentView() {
     setBridge(null);
+    installMotion(window);
     const stage = document.getElementById("stage");
     stage.appendChild(createSettingsUI());
 
     const settings = (await loadJson("params.json")) ?? {};
     buildFromSettings(settings);
+    applyMotionSettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo({ current: "Init", presets: settings.presets });
 
