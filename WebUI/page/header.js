@@ -12,7 +12,7 @@ import { siteLink } from "./toast.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 import { createHistoryButtons, setSessionWatcher } from "./undo.js";
 import { idOf } from "./aria.js";
-import { applyMotionSettings, motionChoices, setMotionChoice } from "./motion.js";
+import { applyMotionSettings, motionChoices, motionMark, setMotionChoice } from "./motion.js";
 
 // The list's pure parts stay importable from here, where the page's tests have found them.
 export { presetListRows, presetStepIndex };
@@ -530,11 +530,12 @@ function openSettings() {
     redrawSettings();
     const bridge = getBridge();
     if (bridge) {
+        const mark = motionMark();
         call(bridge.getSettings(), (s) => {
             if (!s || typeof s !== "object") return;
             viewState.update = typeof s.update === "string" ? s.update : "";
             settingsUI.check.checked = s.updateCheck !== false;
-            applyMotionSettings(s);
+            applyMotionSettings(s, mark);
             redrawSettings();
         });
     }

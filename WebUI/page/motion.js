@@ -54,10 +54,16 @@ export function choiceList(list) {
 export function createMotion(root, desktop) {
     let choices = [];
     let choice = 0;
+    // Counts the choices made on the page, so that a record asked for before one of them
+    // cannot take it back.
+    let madeOnPage = 0;
 
     const effect = () => choices[choice]?.effect ?? EFFECT_DESKTOP;
     const reduced = () => motionReduced(effect(), desktop?.matches === true);
     const apply = () => root.classList.toggle(REDUCE_MOTION_CLASS, reduced());
+    const take = (index) => {
+        if (Number.isInteger(index) && index >= 0 && index < choices.length) choice = index;
+    };
 
     desktop?.addEventListener?.("change", apply);
     apply();
@@ -68,23 +74,30 @@ export function createMotion(root, desktop) {
         choices: () => choices,
         /** The chosen index. */
         choice: () => choice,
+        /** A mark for a settings record asked for now (see applySettings). */
+        mark: () => madeOnPage,
         /**
          * Takes the choice and the list from a settings record ("reduceMotion",
-         * "reduceMotionChoices"); a record without a list keeps the list known.
+         * "reduceMotionChoices"); a record without a list keeps the list known. With the
+         * mark taken when the record was asked for, a choice made on the page since then
+         * stays: the record is older than it.
          * @param {{reduceMotion?: number, reduceMotionChoices?: object[]}} settings
+         * @param {number} [mark]
          */
-        applySettings(settings) {
+        applySettings(settings, mark) {
             if (Array.isArray(settings?.reduceMotionChoices)) choices = choiceList(settings.reduceMotionChoices);
-            if (settings && "reduceMotion" in settings) this.setChoice(settings.reduceMotion);
-            else apply();
+            const older = mark !== undefined && mark !== madeOnPage;
+            if (settings && "reduceMotion" in settings && !older) take(settings.reduceMotion);
+            apply();
         },
         /**
-         * Chooses entry `index` of the list; anything that is not an index of it keeps
-         * the choice.
+         * The choice made on the page: entry `index` of the list; anything that is not an
+         * index of it keeps the choice.
          * @param {number} index
          */
         setChoice(index) {
-            if (Number.isInteger(index) && index >= 0 && index < choices.length) choice = index;
+            madeOnPage += 1;
+            take(index);
             apply();
         },
     };
@@ -108,9 +121,15 @@ export function installMotion(win = globalThis.window) {
 /**
  * Takes the choice and its list from a settings record (see createMotion).
  * @param {object} settings
+ * @param {number} [mark] from motionMark() when the record was asked for
  */
-export function applyMotionSettings(settings) {
-    motion?.applySettings(settings);
+export function applyMotionSettings(settings, mark) {
+    motion?.applySettings(settings, mark);
+}
+
+/** A mark to hand applyMotionSettings with a record asked for now. */
+export function motionMark() {
+    return motion ? motion.mark() : 0;
 }
 
 /**

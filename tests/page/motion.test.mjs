@@ -166,3 +166,24 @@ test("the page's switch sits on the document's root and asks the desktop with th
     assert.equal(root.classes.has(REDUCE_MOTION_CLASS), false);
     assert.equal(motionChoices().choice, indexOf("Off"));
 });
+
+test("a record asked for before a choice made on the page does not take the choice back", () => {
+    const root = fakeRoot();
+    const motion = createMotion(root, fakeDesktop(false));
+    motion.applySettings({ reduceMotion: indexOf("On"), reduceMotionChoices: CHOICES });
+
+    // Asked for, then the choice is made, then the (older) answer arrives.
+    const asked = motion.mark();
+    motion.setChoice(indexOf("Off"));
+    motion.applySettings({ reduceMotion: indexOf("On"), reduceMotionChoices: CHOICES }, asked);
+    assert.equal(motion.choice(), indexOf("Off"));
+    assert.equal(root.classes.has(REDUCE_MOTION_CLASS), false);
+
+    // A record asked for after the choice is taken, as is one given without a mark.
+    const later = motion.mark();
+    motion.applySettings({ reduceMotion: indexOf("On") }, later);
+    assert.equal(motion.choice(), indexOf("On"));
+    assert.equal(root.classes.has(REDUCE_MOTION_CLASS), true);
+    motion.applySettings({ reduceMotion: indexOf("Follow the desktop") });
+    assert.equal(motion.choice(), indexOf("Follow the desktop"));
+});
