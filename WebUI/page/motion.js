@@ -85,9 +85,10 @@ export function createMotion(root, desktop) {
          * @param {number} [mark]
          */
         applySettings(settings, mark) {
-            if (Array.isArray(settings?.reduceMotionChoices)) choices = choiceList(settings.reduceMotionChoices);
+            const record = typeof settings === "object" && settings !== null ? settings : {};
+            if (Array.isArray(record.reduceMotionChoices)) choices = choiceList(record.reduceMotionChoices);
             const older = mark !== undefined && mark !== madeOnPage;
-            if (settings && "reduceMotion" in settings && !older) take(settings.reduceMotion);
+            if ("reduceMotion" in record && !older) take(record.reduceMotion);
             apply();
         },
         /**

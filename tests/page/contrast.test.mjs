@@ -6,13 +6,17 @@
 // draw with the tokens named here, so a renamed or swapped token fails rather than
 // passing unchecked.
 //
+// Two grounds are pictures: the panel plate's texture is read (its lightest pixel, under
+// the plate's shade wash), and the page's background picture, a JPEG, is taken at both
+// ends of the colour ramp its art script maps it onto (the vignette only darkens it).
+//
 // Not checked, as WCAG exempts them: controls drawn through ".dimmed" (opacity 0.32: the
 // knobs and choices that do nothing in the current state, inactive components) and disabled
-// buttons (".history-button:disabled"); the sequencer's centre line is decoration. The
-// panel plate's picture is drawn in the plate's own colour, so its token stands for it.
+// buttons (".history-button:disabled"); the sequencer's centre line is decoration.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { inflateSync } from "node:zlib";
 
 const sheet = (name) => readFileSync(new URL(`../../WebUI/${name}`, import.meta.url), "utf8");
 
@@ -130,14 +134,103 @@ function contrastRatio(a, b) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The pictures under the text
+
+/**
+ * The pixels of an 8-bit RGB or RGBA PNG without interlacing, as [r, g, b] arrays.
+ * @param {Buffer} file
+ */
+function pngPixels(file) {
+    let offset = 8;
+    let width = 0;
+    let height = 0;
+    let channels = 0;
+    const data = [];
+    while (offset < file.length) {
+        const length = file.readUInt32BE(offset);
+        const type = file.toString("latin1", offset + 4, offset + 8);
+        const body = file.subarray(offset + 8, offset + 8 + length);
+        if (type === "IHDR") {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            assert.equal(body[8], 8, "8 bits per channel");
+            assert.ok(body[9] === 2 || body[9] === 6, "RGB or RGBA");
+            assert.equal(body[12], 0, "not interlaced");
+            channels = body[9] === 2 ? 3 : 4;
+        } else if (type === "IDAT") {
+            data.push(body);
+        }
+        offset += 12 + length;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const rows = [];
+    let previous = Buffer.alloc(stride);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+        for (let i = 0; i < stride; i++) {
+            const left = i >= channels ? line[i - channels] : 0;
+            const up = previous[i];
+            const upLeft = i >= channels ? previous[i - channels] : 0;
+            let predicted = 0;
+            if (filter === 1) predicted = left;
+            else if (filter === 2) predicted = up;
+            else if (filter === 3) predicted = (left + up) >> 1;
+            else if (filter === 4) {
+                const p = left + up - upLeft;
+                const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+                predicted = a <= b && a <= c ? left : b <= c ? up : upLeft;
+            }
+            line[i] = (line[i] + predicted) & 0xff;
+        }
+        rows.push(line);
+        previous = line;
+    }
+    const pixels = [];
+    for (const line of rows)
+        for (let x = 0; x < width; x++) pixels.push([...line.subarray(x * channels, x * channels + 3)]);
+    return pixels;
+}
+
+// The texture a rule draws as `url('img/…')`, checked against the rule.
+function pictureOf(selector, property, picture) {
+    const value = declared(selector, property);
+    assert.ok(value?.includes(`url('img/${picture}')`), `${selector} { ${property}: ${value} } does not draw ${picture}`);
+    return readFileSync(new URL(`../../WebUI/img/${picture}`, import.meta.url));
+}
+
+// The plate texture's lightest pixel: light text and the ring stand out least from it.
+const PLATE_LIGHTEST = pngPixels(pictureOf(".panel", "background-image", "plate.png"))
+    .reduce((a, b) => (relativeLuminance(b) > relativeLuminance(a) ? b : a))
+    .concat(1);
+
+// The ends of the colour ramp the page's picture is mapped onto, from its art script.
+const PAGE_RAMP = (() => {
+    pictureOf("body", "background", "background.jpg");
+    const script = readFileSync(new URL("../../scripts/make-page-art.sh", import.meta.url), "utf8");
+    const section = script.slice(script.indexOf("# --- background.jpg"));
+    const m = /gradient:'(#[0-9a-f]{6})'-'(#[0-9a-f]{6})'/i.exec(section);
+    assert.ok(m, "the background picture's colour ramp in make-page-art.sh");
+    return [parseColour(m[1]), parseColour(m[2])];
+})();
+
+// ---------------------------------------------------------------------------------------
 // The pairs
 
-// A drawn colour: the rule (selector and property) that draws it with a token.
+// A drawn colour: the rule (selector and property) that draws it with a token, or a
+// colour given as such (a picture's).
 const use = (selector, property, token) => ({ selector, property, token });
+const fixed = (colour) => ({ colour });
 
-// The backgrounds, bottom layer first.
-const PAGE = [use("body", "background", "--bg-deep")];
-const PLATE = [use(".panel", "background-color", "--plate"), use(".panel", "background-image", "--panel-shade")];
+// The backgrounds, bottom layer first. The page is its token colour (what shows before
+// the picture loads) and the picture's darkest and lightest ramp colours.
+const PAGES = [
+    ["the page", [use("body", "background", "--bg-deep")]],
+    ["the page picture's dark end", [fixed(PAGE_RAMP[0])]],
+    ["the page picture's light end", [fixed(PAGE_RAMP[1])]],
+];
+const PLATE = [fixed(PLATE_LIGHTEST), use(".panel", "background-image", "--panel-shade")];
 const SUNKEN_BUTTON = [use(".toggle", "background", "--panel-sunken")];
 const PRESET_FACE = [use(".preset-name", "background", "--panel-sunken")];
 const DIALOG = [use(".dialog", "background", "--panel-raised")];
@@ -145,11 +238,14 @@ const PRESET_LIST = [use(".preset-list", "background", "--panel-raised")];
 const TOAST = [use(".toast", "background", "--panel-raised")];
 const MENU = [use(".midi-menu", "background", "--panel-raised")];
 
+// Text straight on the page, on each of its grounds.
+const onPage = (what, text) => PAGES.map(([where, ground]) => [`${what} on ${where}`, text, ground]);
+
 // [what, the text's colour, its background]
 const TEXT_PAIRS = [
-    ["text on the page", use("body", "color", "--text"), PAGE],
-    ["meter labels in the header", use(".meter-label", "color", "--text-dim"), PAGE],
-    ["the version line (at its opacity)", use(".version-line", "color", "--text-dim"), PAGE],
+    ...onPage("text", use("body", "color", "--text")),
+    ...onPage("meter labels in the header", use(".meter-label", "color", "--text-dim")),
+    ...onPage("the version line (at its opacity)", use(".version-line", "color", "--text-dim")),
     ["knob and choice labels on a panel", use(".knob-label", "color", "--text-dim"), PLATE],
     ["panel titles", use(".panel-title", "color", "--text-dim"), PLATE],
     ["matrix labels", use(".matrix-label", "color", "--text-dim"), PLATE],
@@ -197,7 +293,7 @@ const FOCUS_RING_RULES = [
     use(".amount-bar:focus-visible", "outline", "--focus-ring"),
 ];
 const FOCUS_RING_GROUNDS = [
-    ["the page", PAGE],
+    ...PAGES,
     ["a panel", PLATE],
     ["the settings dialog", DIALOG],
     ["the preset list", PRESET_LIST],
@@ -205,6 +301,7 @@ const FOCUS_RING_GROUNDS = [
 
 // Checks that the rule draws with its token, and returns the token's colour in `tint`.
 function colourOf(u, tint) {
+    if (u.colour) return u.colour;
     const value = declared(u.selector, u.property);
     assert.ok(value !== undefined, `${u.selector} declares no ${u.property}`);
     assert.ok(value.includes(`var(${u.token})`), `${u.selector} { ${u.property}: ${value} } does not use ${u.token}`);

@@ -123,9 +123,12 @@ test("a choice that is not an index of the list keeps the one made; a record wit
     motion.applySettings({ reduceMotion: indexOf("Off") });
     assert.deepEqual(motion.choices(), CHOICES);
     assert.equal(root.classes.has(REDUCE_MOTION_CLASS), false);
-    // A record without the setting at all (an older plug-in) changes nothing.
-    motion.applySettings({ uiScale: 100 });
-    assert.equal(motion.choice(), indexOf("Off"));
+    // A record without the setting at all (an older plug-in), or no record, changes nothing.
+    for (const record of [{ uiScale: 100 }, null, undefined, "On"]) {
+        motion.applySettings(record);
+        assert.equal(motion.choice(), indexOf("Off"), String(record));
+        assert.deepEqual(motion.choices(), CHOICES);
+    }
     // A list with a broken entry is no list.
     assert.deepEqual(choiceList([{ name: "On", effect: "reduce" }, { name: 3 }]), []);
     assert.deepEqual(choiceList("On"), []);
