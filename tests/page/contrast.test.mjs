@@ -245,7 +245,7 @@ const onPage = (what, text) => PAGES.map(([where, ground]) => [`${what} on ${whe
 const TEXT_PAIRS = [
     ...onPage("text", use("body", "color", "--text")),
     ...onPage("meter labels in the header", use(".meter-label", "color", "--text-dim")),
-    ...onPage("the version line (at its opacity)", use(".version-line", "color", "--text-dim")),
+    ...onPage("the version line", use(".version-line", "color", "--text-dim")),
     ["knob and choice labels on a panel", use(".knob-label", "color", "--text-dim"), PLATE],
     ["panel titles", use(".panel-title", "color", "--text-dim"), PLATE],
     ["matrix labels", use(".matrix-label", "color", "--text-dim"), PLATE],
@@ -273,7 +273,7 @@ const TEXT_PAIRS = [
     ["the update line", use(".update-line", "color", "--text"), [...DIALOG, use(".update-line", "background", "--accent-soft")]],
     ["a message's title", use(".toast-title", "color", "--accent"), TOAST],
     ["a message's text", use(".toast-body", "color", "--text-dim"), TOAST],
-    ["a message's hint (at its opacity)", use(".toast-hint", "color", "--text-dim"), TOAST],
+    ["a message's hint", use(".toast-hint", "color", "--text-dim"), TOAST],
     ["the account link", use(".site-link", "color", "--accent"), TOAST],
     ["MIDI menu items", use(".midi-menu-item", "color", "--text"), MENU],
     ["a hovered MIDI menu item", use(".midi-menu-item:hover", "color", "--accent"),
@@ -315,7 +315,7 @@ function backgroundOf(layers, tint) {
     return colour;
 }
 
-// The rule's own opacity (1 when it sets none).
+// The rule's own opacity (1 when it sets none), which fades its text into the ground.
 const opacityOf = (selector) => Number(declared(selector, "opacity") ?? 1);
 
 // ---------------------------------------------------------------------------------------
