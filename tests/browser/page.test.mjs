@@ -708,6 +708,36 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     await page.close();
 });
 
+test("keyboard focus draws the ring in the slot's tint; a click draws none", async () => {
+    const { page } = await openPage();
+    // The focused control's outline, and the ring token's colour as the page resolves it.
+    const ring = () => page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        const probe = document.createElement("div");
+        probe.style.color = "var(--focus-ring)";
+        document.body.appendChild(probe);
+        const token = getComputedStyle(probe).color;
+        probe.remove();
+        return { tag: document.activeElement.tagName, style: style.outlineStyle, width: style.outlineWidth,
+                 colour: style.outlineColor, token };
+    });
+    // A is the active slot, so the click changes nothing but the focus.
+    await page.click(".ab-button >> nth=0");
+    const clicked = await ring();
+    assert.equal(clicked.tag, "BUTTON");
+    assert.equal(clicked.style, "none");
+
+    await page.keyboard.press("Tab");
+    const a = await ring();
+    assert.deepEqual([a.tag, a.style, a.width, a.colour], ["BUTTON", "solid", "2px", a.token]);
+    await page.evaluate(() => document.documentElement.classList.add("slot-b"));
+    const b = await ring();
+    assert.deepEqual([b.style, b.colour], ["solid", b.token]);
+    assert.notEqual(b.colour, a.colour);
+    await page.evaluate(() => document.documentElement.classList.remove("slot-b"));
+    await page.close();
+});
+
 test("the display and the meters draw from the frames", async () => {
     const { page } = await openPage();
     // The held note reaches the output meter and the spectrum.
