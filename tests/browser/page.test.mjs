@@ -735,6 +735,16 @@ test("keyboard focus draws the ring in the slot's tint; a click draws none", asy
     assert.deepEqual([b.style, b.colour], ["solid", b.token]);
     assert.notEqual(b.colour, a.colour);
     await page.evaluate(() => document.documentElement.classList.remove("slot-b"));
+
+    // A dimmed control (an amount whose slot has no source) shows whole while it has the
+    // keyboard's focus, and dimmed again without it.
+    const opacity = () => page.$eval(".amount-bar.dimmed", (e) => getComputedStyle(e).opacity);
+    assert.equal(await opacity(), "0.32");
+    await page.focus(".amount-bar.dimmed");
+    assert.equal((await ring()).style, "solid");
+    assert.equal(await opacity(), "1");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await opacity(), "0.32");
     await page.close();
 });
 

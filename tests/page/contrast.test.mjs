@@ -12,7 +12,9 @@
 //
 // Not checked, as WCAG exempts them: controls drawn through ".dimmed" (opacity 0.32: the
 // knobs and choices that do nothing in the current state, inactive components) and disabled
-// buttons (".history-button:disabled"); the sequencer's centre line is decoration.
+// buttons (".history-button:disabled"); the sequencer's centre line is decoration. A dimmed
+// control still takes the keyboard, so its focus ring is: it shows at full opacity while
+// it has keyboard focus (checked below).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -361,6 +363,10 @@ test("text stands out from its background by 4.5:1 or more, in both tints", () =
 });
 
 test("the keyboard focus ring stands out by 3:1 or more from what it is drawn on, in both tints", () => {
+    // Painted at the control's opacity: a dimmed control is drawn whole while focused.
+    assert.ok(Number(declared(".dimmed", "opacity")) < 1);
+    for (const selector of [".dimmed:focus-visible", ".dimmed:has(:focus-visible)"])
+        assert.equal(Number(declared(selector, "opacity")), 1, selector);
     const failures = [];
     for (const [tintName, tint] of Object.entries(TINTS)) {
         for (const rule of FOCUS_RING_RULES) {
