@@ -3,6 +3,7 @@
 
 #include "DSP/FilterTypes.h"
 #include "ParamDescriptions.h"
+#include "ReduceMotion.h"
 #include "TextGuards.h"
 #include "UpdateCheck.h"
 
@@ -115,6 +116,19 @@ juce::var filterGroups()
     return groups;
 }
 
+juce::var reduceMotionChoiceRecords()
+{
+    juce::Array<juce::var> choices;
+    for (const auto& info : kReduceMotionChoices)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("name", juce::String(std::string(info.name)));
+        record->setProperty("effect", juce::String(std::string(info.effect)));
+        choices.add(juce::var(record));
+    }
+    return choices;
+}
+
 juce::var filterTypeRecords()
 {
     const auto text = [](std::string_view s)
@@ -158,6 +172,9 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     record->setProperty("filterTypes", filterTypeRecords());
     // {parameterId: cc}: the page shows each mapped control's CC in its tooltip.
     record->setProperty("midiMapping", processor.midiLearn.mappingRecord());
+    // The "Reduce motion" choice and the dropdown the page builds for it.
+    record->setProperty("reduceMotion", processor.reduceMotion.load());
+    record->setProperty("reduceMotionChoices", reduceMotionChoiceRecords());
     return juce::var(record);
 }
 
@@ -258,6 +275,21 @@ juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& a
     if (const auto argument = firstArgument(args))
         context.processor.updateCheck.exchange(static_cast<bool>(*argument));
     return context.processor.updateCheck.load();
+}
+
+juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    // Only a JSON number that is a whole choice index: a text, a flag or a fraction sent
+    // by a slip on the page must not pick some other choice.
+    if (const auto argument = firstArgument(args);
+        argument && (argument->isInt() || argument->isInt64() || argument->isDouble()))
+    {
+        const double number = static_cast<double>(*argument);
+        if (std::isfinite(number) && number == std::floor(number) && number >= 0.0 &&
+            number < static_cast<double>(ReduceMotion::Count))
+            context.processor.reduceMotion.exchange(static_cast<int>(number));
+    }
+    return context.processor.reduceMotion.load();
 }
 
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
@@ -425,6 +457,7 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
          {
              return saveMidiMapping(c);
          }},
+        {"setReduceMotion", setReduceMotion},
     };
 
     auto result = options;

@@ -1,4 +1,4 @@
-// The nineteen functions the page calls on the native side, and the records they return.
+// The twenty functions the page calls on the native side, and the records they return.
 // Each one is a plain function on the processor (and, for the window size, on a callback
 // into the editor), so that it can be tested without an editor or a web view;
 // addNativeFunctions registers them under their page names.
@@ -42,11 +42,13 @@ juce::var presetEntryRecord(const znt::PresetEntry& entry);
 juce::var presetInfoFor(const znt::PresetManager& presets);
 // The labelled sections of the filter type list: [{"first", "name"}, ...].
 juce::var filterGroups();
+// The "Reduce motion" choices in dropdown order: [{"name", "effect"}, ...] (ReduceMotion.h).
+juce::var reduceMotionChoiceRecords();
 // One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
 // (whether the resonance knob does anything), "resonanceLabel", "cutoffLabel"}, ...].
 juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
-// "update", "presets", "filterTypes", "midiMapping"}.
+// "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
@@ -85,6 +87,9 @@ juce::var getSettings(NativeContext& context);
 juce::var setUIScale(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& args);
+// (choice): stores a "Reduce motion" choice index; anything but one of the indices
+// changes nothing. Returns the stored index.
+juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args);
@@ -114,10 +119,11 @@ juce::var saveMidiMapping(NativeContext& context);
 // {"learning", "mapping"} as above.
 juce::var midiLearnRecord(const MidiLearnBinding& binding);
 
-// Registers the nineteen functions in the order "getFrame", "reportView", "getSettings",
+// Registers the twenty functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
 // "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
-// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping". The context is shared
+// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping", "setReduceMotion". The
+// context is shared
 // by all of them and lives as long as the options do.
 //
 // A preset load (Init is the factory preset of that name) and an A/B switch are one undo

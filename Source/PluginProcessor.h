@@ -9,6 +9,7 @@
 #include "MidiLearnBinding.h"
 #include "Params.h"
 #include "PresetManager.h"
+#include "ReduceMotion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,7 +78,7 @@ public:
     znt::Engine engine;
 
     // 3. Presets, the A/B compare slots and the editor settings saved with the host
-    // state (message thread, except the two atomics the editor also reads).
+    // state (message thread, except the atomics the editor also reads).
     static constexpr int kDefaultUiScale = 100;
     static constexpr int kMinUiScale = 50;
     static constexpr int kMaxUiScale = 200;
@@ -85,7 +86,9 @@ public:
     znt::PresetManager presetManager{apvts};
     std::atomic<int> uiScale{kDefaultUiScale}; // editor size in percent, 50 to 200
     std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
-    int abSlot = 0;                            // the active compare slot: 0 is A, 1 is B
+    // The editor's "Reduce motion" choice, a ReduceMotion index (ReduceMotion.h).
+    std::atomic<int> reduceMotion{ReduceMotion::Default};
+    int abSlot = 0; // the active compare slot: 0 is A, 1 is B
     // The stored sound of A and B: a copy of the parameter tree plus "abPresetName".
     // Invalid (empty) until something is stored.
     std::array<juce::ValueTree, 2> abSnapshots;

@@ -13,6 +13,7 @@ namespace
 {
 const juce::Identifier kUiScale{"uiScale"};
 const juce::Identifier kUpdateCheck{"updateCheck"};
+const juce::Identifier kReduceMotion{"reduceMotion"};
 const juce::Identifier kPresetName{"presetName"};
 const juce::Identifier kAbSlot{"abSlot"};
 const juce::Identifier kAbPresetName{"abPresetName"};
@@ -151,6 +152,7 @@ void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
     state.setProperty(kUpdateCheck, updateCheck.load(), nullptr);
     state.setProperty(kPresetName, presetManager.currentName, nullptr);
     state.setProperty(kAbSlot, abSlot, nullptr);
+    state.setProperty(kReduceMotion, reduceMotion.load(), nullptr);
 
     // Only the inactive slot travels; the active one is the live sound.
     for (int slot = 0; slot < 2; ++slot)
@@ -199,6 +201,10 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
         updateCheck = truthValueOf(tree.getProperty(kUpdateCheck));
     if (tree.hasProperty(kPresetName))
         presetManager.currentName = tree.getProperty(kPresetName).toString();
+    // A state from before the setting, or with a choice this version does not know,
+    // follows the desktop.
+    const int motion = integerValueOf(tree.getProperty(kReduceMotion, ReduceMotion::Default));
+    reduceMotion = isReduceMotionChoice(motion) ? motion : static_cast<int>(ReduceMotion::Default);
     const bool slotBWasActive = tree.hasProperty(kAbSlot) && integerValueOf(tree.getProperty(kAbSlot)) > 0;
 
     for (int slot = 0; slot < 2; ++slot)

@@ -23,6 +23,7 @@ const NATIVE_FUNCTIONS = [
     "midiForget",
     "midiLearnStatus",
     "saveMidiMapping",
+    "setReduceMotion",
 ];
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -167,5 +168,6 @@ export function createBridge() {
         midiForget: (id) => natives.midiForget(String(id)),
         midiLearnStatus: () => natives.midiLearnStatus(),
         saveMidiMapping: () => natives.saveMidiMapping(),
+        setReduceMotion: (choice) => natives.setReduceMotion(Number(choice)),
     };
 }

@@ -24,6 +24,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/header.js
     page/matrix.js
     page/midiLearn.js
+    page/motion.js
     page/model.js
     page/panels.js
     page/polling.js

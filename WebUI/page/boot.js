@@ -29,6 +29,7 @@ import {
 import { showToast, siteLink } from "./toast.js";
 import { installHistory, refreshEditState } from "./undo.js";
 import { applySettingsMapping, installMidiLearn } from "./midiLearn.js";
+import { applyMotionSettings, installMotion, motionMark } from "./motion.js";
 
 // Read-backs after start-up: the plug-in answers each relay's request for its value on
 // its own, and answers that land before the listeners exist are held but never reported.
@@ -160,6 +161,7 @@ export function announceUpdateIfAny() {
  */
 export async function boot(bridge) {
     setBridge(bridge);
+    installMotion(window);
     const stage = document.getElementById("stage");
     stage.appendChild(createSettingsUI());
 
@@ -172,6 +174,7 @@ export async function boot(bridge) {
     versionText = versionTextFor(settings.version, Boolean(settings.synth));
     viewState.update = typeof settings.update === "string" ? settings.update : "";
     setAbSlot(typeof settings.abSlot === "number" ? settings.abSlot : 0);
+    applyMotionSettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo(settings.presets);
     writeVersionLine();
@@ -196,21 +199,23 @@ export async function boot(bridge) {
 
 /**
  * Full refresh for a window shown again (or un-hidden): reads every value back, then
- * takes the preset list and A/B slot from "getSettings" and reports the view. Only one
- * refresh waits at a time; its answer (or failure) clears the mark, so a hidden page
- * that gets no animation frames cannot block later refreshes.
+ * takes the preset list, A/B slot and "Reduce motion" choice from "getSettings" and
+ * reports the view. Only one refresh waits at a time; its answer (or failure) clears the
+ * mark, so a hidden page that gets no animation frames cannot block later refreshes.
  */
 export function refreshAfterShown() {
     const bridge = getBridge();
     if (!bridge || refreshPending) return;
     refreshPending = true;
     resyncFromPlugin();
+    const motionAsked = motionMark();
     call(
         bridge.getSettings(),
         (s) => {
             refreshPending = false;
             if (s && typeof s === "object") {
                 applySettingsMapping(s);
+                applyMotionSettings(s, motionAsked); // another window may have changed it
                 applyPresetInfo(s.presets);
                 setAbSlot(typeof s.abSlot === "number" ? s.abSlot : 0);
             }
@@ -253,11 +258,13 @@ function loadJson(url) {
  */
 export async function developmentView() {
     setBridge(null);
+    installMotion(window);
     const stage = document.getElementById("stage");
     stage.appendChild(createSettingsUI());
 
     const settings = (await loadJson("params.json")) ?? {};
     buildFromSettings(settings);
+    applyMotionSettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo({ current: "Init", presets: settings.presets });
 

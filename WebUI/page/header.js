@@ -4,7 +4,7 @@
 //   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
 //   (+ current, highlight), preset-star (+ on), preset-rename, preset-delete, saving, open,
 //   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
-//   settings-note, update-line, site-link, preset-name-text, preset-edited
+//   settings-note, update-line, site-link, preset-name-text, preset-edited, reduce-motion
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
 import { createCombo, createSelect, labelledControl } from "./controls.js";
 import { createMeters, requestRedraw } from "./display.js";
@@ -12,6 +12,7 @@ import { siteLink } from "./toast.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 import { createHistoryButtons, setSessionWatcher } from "./undo.js";
 import { idOf } from "./aria.js";
+import { applyMotionSettings, motionChoices, motionMark, setMotionChoice } from "./motion.js";
 
 // The list's pure parts stay importable from here, where the page's tests have found them.
 export { presetListRows, presetStepIndex };
@@ -529,18 +530,41 @@ function openSettings() {
     redrawSettings();
     const bridge = getBridge();
     if (bridge) {
+        const mark = motionMark();
         call(bridge.getSettings(), (s) => {
             if (!s || typeof s !== "object") return;
             viewState.update = typeof s.update === "string" ? s.update : "";
             settingsUI.check.checked = s.updateCheck !== false;
+            applyMotionSettings(s, mark);
             redrawSettings();
         });
     }
 }
 
+// The "Reduce motion" dropdown from the plug-in's choice list (rebuilt only when the list
+// changed) and the chosen entry; without a list the row stays hidden.
+function redrawMotionRow() {
+    const { motionRow, motion } = settingsUI;
+    const { choices, choice } = motionChoices();
+    const names = choices.map((c) => c.name);
+    const shown = [...motion.options].map((o) => o.textContent);
+    if (shown.length !== names.length || shown.some((name, i) => name !== names[i])) {
+        motion.replaceChildren(
+            ...names.map((name, i) => {
+                const o = el("option", "", name);
+                o.value = String(i);
+                return o;
+            }),
+        );
+    }
+    motion.value = String(choice);
+    motionRow.hidden = names.length === 0;
+}
+
 /** Redraws the parts of the settings dialog that depend on what the page knows. */
 export function redrawSettings() {
     if (!settingsUI) return;
+    redrawMotionRow();
     const { updateLine } = settingsUI;
     updateLine.replaceChildren();
     updateLine.hidden = !viewState.update;
@@ -600,6 +624,17 @@ export function createSettingsUI() {
     });
     sizeRow.append(el("span", "", "Window size"), zoom);
 
+    // Filled from the plug-in's choice list by redrawSettings.
+    const motionRow = el("label", "settings-row");
+    const motion = el("select", "field reduce-motion");
+    motion.addEventListener("change", () => {
+        const choice = parseInt(motion.value, 10);
+        if (!Number.isInteger(choice)) return;
+        setMotionChoice(choice);
+        getBridge()?.setReduceMotion(choice);
+    });
+    motionRow.append(el("span", "", "Reduce motion"), motion);
+
     const checkRow = el("label", "settings-row");
     const check = el("input", "update-check");
     check.type = "checkbox";
@@ -628,15 +663,17 @@ export function createSettingsUI() {
     const actions = el("div", "dialog-actions");
     actions.appendChild(close);
 
-    dialog.append(heading, sizeRow, checkRow, note, midiRow, updateLine, actions);
-    settingsUI = { overlay, dialog, zoom, check, updateLine, returnFocus: null };
+    dialog.append(heading, sizeRow, motionRow, checkRow, note, midiRow, updateLine, actions);
+    settingsUI = { overlay, dialog, zoom, motionRow, motion, check, updateLine, returnFocus: null };
+    redrawMotionRow();
     return overlay;
 }
 
 /**
  * Sets the dialog's controls from a settings record: the check box from "updateCheck"
  * (ticked unless false) and the size from "uiScale" (100 when missing; a size that is not
- * one of the steps leaves the dropdown without a selection).
+ * one of the steps leaves the dropdown without a selection). The "Reduce motion" dropdown
+ * shows what the motion module holds (boot.js hands it the record first).
  * @param {{uiScale?: number, updateCheck?: boolean}} settings
  */
 export function applySettingsToDialog(settings) {

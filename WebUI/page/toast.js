@@ -1,10 +1,12 @@
 // Messages shown over the page (at most one at a time) and the link to the maker's site.
 import { getBridge } from "./model.js";
+import { isMotionReduced } from "./motion.js";
 
 /** Defaults of `showToast`'s options. */
 export const TOAST_DEFAULTS = Object.freeze({ holdMs: 5000, dismissable: false, link: null });
 
-// Closing fades the message out (0.35 s in the stylesheet) before it is removed.
+// Closing fades the message out (0.35 s in the stylesheet) before it is removed; with
+// motion reduced there is no fade, and it goes at once.
 const FADE_OUT_MS = 400;
 
 let shownToast = null;
@@ -27,7 +29,8 @@ function closeToast(el) {
     if (!el) return;
     if (shownToast === el) shownToast = null;
     el.classList.remove("visible");
-    setTimeout(() => el.remove(), FADE_OUT_MS);
+    if (isMotionReduced()) el.remove();
+    else setTimeout(() => el.remove(), FADE_OUT_MS);
 }
 
 /**

@@ -629,18 +629,122 @@ test("the settings dialog changes the stored window size", async () => {
     assert.equal(await page.isHidden(".overlay"), true);
     await page.click(".gear");
     assert.equal(await page.isVisible(".dialog.settings"), true);
-    assert.deepEqual(await page.$$eval(".dialog.settings select option", (els) => els.map((e) => e.textContent)),
+    assert.deepEqual(await page.$$eval(".dialog.settings select.zoom option", (els) => els.map((e) => e.textContent)),
                      ["70%", "80%", "90%", "100%", "110%", "120%"]);
-    await page.selectOption(".dialog.settings select", "80");
+    await page.selectOption(".dialog.settings select.zoom", "80");
     await page.waitForFunction(async () =>
         (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale === 80);
     assert.equal(await stored(), 80);
-    await page.selectOption(".dialog.settings select", "100");
+    await page.selectOption(".dialog.settings select.zoom", "100");
     await page.waitForFunction(async () =>
         (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale === 100);
     // A pointer-down on the dark area outside the dialog closes it.
     await page.mouse.click(20, 940);
     assert.equal(await page.isHidden(".overlay"), true);
+    await page.close();
+});
+
+test("reduce motion: the dialog's choice stills the page at once, follows the desktop and survives a reload",
+     async () => {
+    const { page, problems } = await openPage();
+    const names = settings.reduceMotionChoices.map((c) => c.name);
+    const index = (name) => names.indexOf(name);
+    const stored = () => page.evaluate(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).reduceMotion);
+    const reduced = () => page.evaluate(() => document.documentElement.classList.contains("reduce-motion"));
+    const duration = (selector) => page.$eval(selector, (e) => getComputedStyle(e).transitionDuration);
+    const choose = async (name) => {
+        await page.selectOption(".dialog.settings select.reduce-motion", String(index(name)));
+        await page.waitForFunction(async (i) =>
+            (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).reduceMotion === i,
+            index(name), { timeout: kWaitMs });
+    };
+
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    assert.equal(await stored(), index("Follow the desktop"));
+    assert.equal(await reduced(), false);
+    assert.equal(await duration(".meter-out .meter-fill"), "0.05s");
+
+    await page.click(".gear");
+    assert.deepEqual(await page.$$eval(".dialog.settings select.reduce-motion option", (els) => els.map((e) => e.textContent)),
+                     ["Follow the desktop", "On", "Off"]);
+    assert.equal(await page.inputValue(".dialog.settings select.reduce-motion"), String(index("Follow the desktop")));
+
+    // "On": the class is there before the plug-in has answered, and nothing moves.
+    await page.selectOption(".dialog.settings select.reduce-motion", String(index("On")));
+    assert.equal(await reduced(), true);
+    assert.equal(await duration(".meter-out .meter-fill"), "0s");
+    assert.equal(await duration(".dialog.settings .action"), "0s");
+    await page.evaluate(async () => (await import("./page/toast.js")).showToast("Still", "nothing slides", { holdMs: 0 }));
+    assert.equal(await duration(".toast"), "0s");
+    await page.waitForFunction(async (i) =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).reduceMotion === i,
+        index("On"), { timeout: kWaitMs });
+
+    // Kept by the plug-in: a reloaded page starts still and shows the choice.
+    await page.reload();
+    await page.waitForFunction(
+        () => document.querySelectorAll(".knob").length > 0 && document.getElementById("version")?.textContent !== "",
+        null, { timeout: kWaitMs });
+    assert.equal(await reduced(), true);
+    assert.equal(await page.inputValue(".dialog.settings select.reduce-motion"), String(index("On")));
+
+    // "Follow the desktop" takes the desktop's preference, and its changes while open.
+    await page.click(".gear");
+    await choose("Follow the desktop");
+    assert.equal(await reduced(), false);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await page.waitForFunction(() => document.documentElement.classList.contains("reduce-motion"), null,
+                               { timeout: kWaitMs });
+    assert.equal(await duration(".meter-out .meter-fill"), "0s");
+    // "Off" moves whatever the desktop asks for.
+    await choose("Off");
+    assert.equal(await reduced(), false);
+    assert.equal(await duration(".meter-out .meter-fill"), "0.05s");
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await choose("Follow the desktop");
+    assert.equal(await reduced(), false);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("keyboard focus draws the ring in the slot's tint; a click draws none", async () => {
+    const { page } = await openPage();
+    // The focused control's outline, and the ring token's colour as the page resolves it.
+    const ring = () => page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        const probe = document.createElement("div");
+        probe.style.color = "var(--focus-ring)";
+        document.body.appendChild(probe);
+        const token = getComputedStyle(probe).color;
+        probe.remove();
+        return { tag: document.activeElement.tagName, style: style.outlineStyle, width: style.outlineWidth,
+                 colour: style.outlineColor, token };
+    });
+    // A is the active slot, so the click changes nothing but the focus.
+    await page.click(".ab-button >> nth=0");
+    const clicked = await ring();
+    assert.equal(clicked.tag, "BUTTON");
+    assert.equal(clicked.style, "none");
+
+    await page.keyboard.press("Tab");
+    const a = await ring();
+    assert.deepEqual([a.tag, a.style, a.width, a.colour], ["BUTTON", "solid", "2px", a.token]);
+    await page.evaluate(() => document.documentElement.classList.add("slot-b"));
+    const b = await ring();
+    assert.deepEqual([b.style, b.colour], ["solid", b.token]);
+    assert.notEqual(b.colour, a.colour);
+    await page.evaluate(() => document.documentElement.classList.remove("slot-b"));
+
+    // A dimmed control (an amount whose slot has no source) shows whole while it has the
+    // keyboard's focus, and dimmed again without it.
+    const opacity = () => page.$eval(".amount-bar.dimmed", (e) => getComputedStyle(e).opacity);
+    assert.equal(await opacity(), "0.32");
+    await page.focus(".amount-bar.dimmed");
+    assert.equal((await ring()).style, "solid");
+    assert.equal(await opacity(), "1");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await opacity(), "0.32");
     await page.close();
 });
 

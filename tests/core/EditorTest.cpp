@@ -184,11 +184,26 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
-    EXPECT_EQ(names,
-              juce::StringArray({"getFrame", "reportView", "getSettings", "setUIScale", "abSetSlot",
-                                 "setUpdateCheck", "loadPreset", "savePreset", "deletePreset", "renamePreset",
-                                 "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
-                                 "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping"}));
+    EXPECT_EQ(names, juce::StringArray({"getFrame",
+                                        "reportView",
+                                        "getSettings",
+                                        "setUIScale",
+                                        "abSetSlot",
+                                        "setUpdateCheck",
+                                        "loadPreset",
+                                        "savePreset",
+                                        "deletePreset",
+                                        "renamePreset",
+                                        "setFavourite",
+                                        "openAccountPage",
+                                        "undo",
+                                        "redo",
+                                        "getEditState",
+                                        "midiLearn",
+                                        "midiForget",
+                                        "midiLearnStatus",
+                                        "saveMidiMapping",
+                                        "setReduceMotion"}));
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());

@@ -109,11 +109,26 @@ protected:
 
 TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
 {
-    const juce::StringArray expected{
-        "getFrame",       "reportView", "getSettings",  "setUIScale",   "abSetSlot",    "setUpdateCheck",
-        "loadPreset",     "savePreset", "deletePreset", "renamePreset", "setFavourite", "openAccountPage",
-        "undo",           "redo",       "getEditState", "midiLearn",    "midiForget",   "midiLearnStatus",
-        "saveMidiMapping"};
+    const juce::StringArray expected{"getFrame",
+                                     "reportView",
+                                     "getSettings",
+                                     "setUIScale",
+                                     "abSetSlot",
+                                     "setUpdateCheck",
+                                     "loadPreset",
+                                     "savePreset",
+                                     "deletePreset",
+                                     "renamePreset",
+                                     "setFavourite",
+                                     "openAccountPage",
+                                     "undo",
+                                     "redo",
+                                     "getEditState",
+                                     "midiLearn",
+                                     "midiForget",
+                                     "midiLearnStatus",
+                                     "saveMidiMapping",
+                                     "setReduceMotion"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -155,6 +170,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
     ASSERT_TRUE(processor.presetManager.save("Mine"));
     processor.uiScale = 130;
     processor.updateCheck = false;
+    processor.reduceMotion = znt::ReduceMotion::Off;
     juce::MemoryBlock before;
     processor.getStateInformation(before);
     const auto filesBefore = userFiles();
@@ -166,6 +182,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
         EXPECT_EQ(static_cast<int>(call("setUIScale", params)), 130);
         EXPECT_EQ(static_cast<int>(call("abSetSlot", params)["slot"]), 0);
         EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
+        EXPECT_EQ(static_cast<int>(call("setReduceMotion", params)), znt::ReduceMotion::Off);
         for (const char* name : {"loadPreset", "savePreset", "deletePreset", "renamePreset", "setFavourite"})
             EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
     }
@@ -519,7 +536,8 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     const auto settings = call("getSettings");
     EXPECT_EQ(keysOf(settings),
               juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
-                                 "version", "update", "presets", "filterTypes", "midiMapping"}));
+                                 "version", "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
+                                 "reduceMotionChoices"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
@@ -745,7 +763,7 @@ TEST_F(NativeFunctions, TheDevelopmentViewsSettingsMatchTheProgram)
     const auto copy = juce::JSON::parse(file);
     ASSERT_TRUE(copy.isObject()) << file.getFullPathName();
     const auto settings = call("getSettings");
-    for (const auto* key : {"params", "filterGroups", "filterTypes"})
+    for (const auto* key : {"params", "filterGroups", "filterTypes", "reduceMotionChoices"})
         EXPECT_EQ(jsonDifference(copy[key], settings[key], key), "") << "run scripts/make-dev-params.sh";
 }
 
@@ -777,6 +795,38 @@ TEST_F(NativeFunctions, UpdateCheckSettingIsStoredAndReturned)
         EXPECT_EQ(static_cast<bool>(result), c.stored) << c.argument.toString();
         EXPECT_EQ(processor.updateCheck.load(), c.stored) << c.argument.toString();
     }
+}
+
+TEST_F(NativeFunctions, ReduceMotionTakesOnlyAChoiceIndexAndTheSettingsListTheChoices)
+{
+    struct Case
+    {
+        juce::var argument;
+        int stored;
+    };
+    // Each case starts from "On"; anything but a whole number naming a choice keeps it.
+    const Case cases[] = {{0, 0},   {2, 2},   {2.0, 2},   {3, 1},           {-1, 1},
+                          {0.5, 1}, {"0", 1}, {false, 1}, {juce::var(), 1}, {1.0e12, 1}};
+    for (const auto& c : cases)
+    {
+        processor.reduceMotion = znt::ReduceMotion::On;
+        const auto result = call("setReduceMotion", args(c.argument));
+        EXPECT_EQ(static_cast<int>(result), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(processor.reduceMotion.load(), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(static_cast<int>(call("getSettings")["reduceMotion"]), c.stored);
+    }
+
+    // The dropdown's choices, in index order, with what each does to the page.
+    const auto settings = call("getSettings");
+    const auto* choices = settings["reduceMotionChoices"].getArray();
+    ASSERT_NE(choices, nullptr);
+    juce::StringArray shown;
+    for (const auto& choice : *choices)
+    {
+        EXPECT_EQ(keysOf(choice), juce::StringArray({"name", "effect"}));
+        shown.add(choice["name"].toString() + ":" + choice["effect"].toString());
+    }
+    EXPECT_EQ(shown, juce::StringArray({"Follow the desktop:desktop", "On:reduce", "Off:full"}));
 }
 
 TEST_F(NativeFunctions, AccountPageOpensOnlyWithAnOrigin)
@@ -839,6 +889,8 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     call("setUIScale", args(150));
     call("savePreset", args("Late"));
     call("setUpdateCheck", args(false));
+    call("setReduceMotion", args(znt::ReduceMotion::On));
+    EXPECT_EQ(processor.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
     EXPECT_EQ(processor.uiScale.load(), znt::RudoroVizazProcessor::kDefaultUiScale);
     EXPECT_TRUE(resizes.empty());
     EXPECT_TRUE(userFiles().isEmpty());

@@ -108,6 +108,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
         param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
     a.uiScale = 150;
     a.updateCheck = false;
+    a.reduceMotion = znt::ReduceMotion::Off;
     // Markup in a name is escaped by the writer, so the reader's refusals never apply.
     const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
     a.presetManager.currentName = name;
@@ -117,6 +118,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     expectSameSound(realValues(b), realValues(a));
     EXPECT_EQ(b.uiScale.load(), 150);
     EXPECT_FALSE(b.updateCheck.load());
+    EXPECT_EQ(b.reduceMotion.load(), znt::ReduceMotion::Off);
     EXPECT_EQ(b.presetManager.currentName, name);
     EXPECT_EQ(b.abSlot, 0);
     // A holds the restored live sound, B is empty.
@@ -225,7 +227,8 @@ TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_FALSE(text.containsChar('\n'));
     EXPECT_TRUE(
-        text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\">"))
+        text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\" "
+                      "reduceMotion=\"0\">"))
         << text.substring(0, 200);
     // One entry per parameter, then the MIDI mapping (empty here).
     const auto xml = juce::parseXML(text);
@@ -379,6 +382,43 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
         restore(p, block(juce::String("<RUDOROVIZAZ updateCheck=\"") + text + "\"/>"));
         EXPECT_EQ(p.updateCheck.load(), expected);
     }
+}
+
+TEST(State, ReduceMotionRoundTripsAndOldOrUnknownChoicesFollowTheDesktop)
+{
+    // Every choice comes back from the host state.
+    for (int choice = 0; choice < znt::ReduceMotion::Count; ++choice)
+    {
+        znt::RudoroVizazProcessor a;
+        a.reduceMotion = choice;
+        znt::RudoroVizazProcessor b;
+        b.reduceMotion = (choice + 1) % znt::ReduceMotion::Count;
+        restore(b, stateOf(a));
+        EXPECT_EQ(b.reduceMotion.load(), choice);
+    }
+
+    // A state saved before the setting existed, or holding a choice this version does
+    // not know, follows the desktop, whatever the instance held before.
+    for (const char* state :
+         {"<RUDOROVIZAZ/>", "<RUDOROVIZAZ reduceMotion=\"3\"/>", "<RUDOROVIZAZ reduceMotion=\"-1\"/>",
+          "<RUDOROVIZAZ reduceMotion=\"on\"/>", "<RUDOROVIZAZ uiScale=\"90\" updateCheck=\"0\"/>"})
+    {
+        SCOPED_TRACE(state);
+        znt::RudoroVizazProcessor p;
+        p.reduceMotion = znt::ReduceMotion::Off;
+        restore(p, block(state));
+        EXPECT_EQ(p.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
+    }
+
+    // The choice is the instance's, not the sound's: a saved preset does not carry it.
+    znt::RudoroVizazProcessor p;
+    restore(p, block("<RUDOROVIZAZ reduceMotion=\"1\"/>"));
+    ASSERT_EQ(p.reduceMotion.load(), znt::ReduceMotion::On);
+    ASSERT_TRUE(p.presetManager.save("Still"));
+    const auto saved =
+        znt::PresetManager::getUserFolder().getChildFile("Still.zantupreset").loadFileAsString();
+    EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
+    EXPECT_FALSE(saved.contains("reduceMotion")) << saved.substring(0, 200);
 }
 
 TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)

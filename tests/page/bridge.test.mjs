@@ -121,3 +121,15 @@ test("native wrappers invoke by name; setUpdateCheck sends a boolean", () => {
         ]
     );
 });
+
+test("setReduceMotion sends the choice index as a number", () => {
+    for (const [choice, sentIndex] of [
+        [2, 2],
+        ["1", 1],
+        [0, 0],
+    ]) {
+        bridge.setReduceMotion(choice);
+        const { name, params } = sent("__juce__invoke").at(-1);
+        assert.deepEqual([name, params], ["setReduceMotion", [sentIndex]]);
+    }
+});
