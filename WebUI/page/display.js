@@ -27,7 +27,7 @@ const FALLBACK_COLOURS = {
     "--scope-grid": "#23241c",
     "--scope-level": "rgba(111, 160, 141, 0.28)",
     "--scope-threshold": "rgba(217, 208, 167, 0.35)",
-    "--text-dim": "#8d8f77",
+    "--text-dim": "#b9bba2",
     "--accent-deep": "#6fa08d",
     "--data-1": "#4a7a93",
     "--data-3": "#d1a53a",

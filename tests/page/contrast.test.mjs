@@ -259,7 +259,8 @@ const TEXT_PAIRS = [
     ["dropdown entries", use("select.field option", "color", "--text"),
      [use("select.field option", "background", "--panel-raised")]],
     ["a typed value", use(".knob-field", "color", "--text"), [use(".knob-field", "background", "--panel-sunken")]],
-    ["matrix amounts", use(".amount-text", "color", "--text"), [use(".amount-bar", "background", "--panel-sunken")]],
+    // In its halo, which stands between it and the fill running under it.
+    ["matrix amounts", use(".amount-text", "color", "--text"), [use(".amount-text", "text-shadow", "--panel-sunken")]],
     ["the preset name", use(".preset-name", "color", "--accent"), PRESET_FACE],
     ["the edited mark", use(".preset-edited", "color", "--text-dim"), PRESET_FACE],
     ["the preset steppers", use(".preset-step", "color", "--text-dim"), [use(".preset-step", "background", "--panel-sunken")]],
