@@ -8,8 +8,10 @@
 // Each key is decided when it goes down; its repeats and its release follow the decision,
 // so the host sees whole presses and never a release it had no press for.
 //
-// The listeners sit on the window in the bubbling phase, the last place a key reaches:
-// they must be installed after every other window-level key listener of the page.
+// The key-down listener sits on the window in the bubbling phase, the last place a key
+// reaches: it must be installed after every other window-level key listener of the page.
+// The key-up listener captures, before any field can stop the release on its way: a
+// release only follows its press, whoever else uses it.
 
 // Keys that are only modifiers or locks: the host reads modifiers from the keys they change.
 const MODIFIER_KEYS = new Set([
@@ -146,6 +148,6 @@ export function installKeyHandOn(win, bridge) {
         bridge.handOnKey(record);
     });
     win.addEventListener("keydown", (event) => tracker.keyDown(event));
-    win.addEventListener("keyup", (event) => tracker.keyUp(event));
+    win.addEventListener("keyup", (event) => tracker.keyUp(event), true);
     win.addEventListener("blur", () => tracker.forget());
 }

@@ -1,6 +1,7 @@
 // Keys the real page hands on to the plug-in ("handOnKey"), in headless Chromium against
-// rudoroviz-bridge-host: keys nobody on the page uses go, with their releases; the undo
-// keys, Tab, modifiers alone and everything typed into a field stay.
+// rudoroviz-bridge-host: keys nobody on the page uses go, with their releases (even one
+// a field would stop); the undo keys, Tab, modifiers alone and everything typed into a
+// field stay.
 //
 // RUDOROVIZ_BRIDGE_HOST names the host program.
 import { test, before, after } from "node:test";
@@ -58,22 +59,38 @@ test("keys the page does not use reach the plug-in, the page's own stay", { time
     await page.keyboard.press("Space");
     await page.keyboard.press("Control+z"); // undo
     await page.keyboard.press("Shift+F3");
-    // The typed-value field of a knob: digits, Backspace and Escape are the field's.
+    // The typed-value field of a knob: digits, Backspace and Escape are the field's, but
+    // the release of a key handed on before it opened still follows its press.
+    await page.keyboard.down("F4");
     await page.click('.knob[data-param="f1_cutoff"] .knob-readout');
     await page.keyboard.press("5");
     await page.keyboard.press("Backspace");
+    await page.keyboard.up("F4");
     await page.keyboard.press("Escape");
+    // Tab moves the focus on (to a dropdown, whose keys are its own): back to the page.
+    const unfocus = () => page.evaluate(() => document.activeElement?.blur());
+    await unfocus();
     await page.keyboard.press("Tab");
     await page.keyboard.press("Shift");
+    await page.focus("select");
+    await page.keyboard.press("F9"); // a dropdown's keys are its own
+    await unfocus();
     // Last: once its release has arrived, everything before it has.
     await page.keyboard.press("F2");
-    await withTimeout(lastArrived, kWaitMs, "the last key's release");
+    try {
+        await withTimeout(lastArrived, kWaitMs, "the last key's release");
+    } catch (error) {
+        const focus = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200));
+        assert.fail(`${error.message}; handed on: ${JSON.stringify(handedOn)}; focus: ${focus}`);
+    }
 
     assert.deepEqual(handedOn, [
         'down " " Space',
         'up " " Space',
         'down "F3" F3 shift',
         'up "F3" F3 shift',
+        'down "F4" F4',
+        'up "F4" F4',
         'down "F2" F2',
         'up "F2" F2',
     ]);
