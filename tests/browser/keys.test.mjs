@@ -1,7 +1,7 @@
 // Keys the real page hands on to the plug-in ("handOnKey"), in headless Chromium against
 // rudoroviz-bridge-host: keys nobody on the page uses go, with their releases (even one
-// a field would stop); the undo keys, Tab, modifiers alone and everything typed into a
-// field stay.
+// a field would stop); the undo keys, Tab, modifiers alone, a focused knob's keys, the
+// MIDI menu's and everything typed into a field stay.
 //
 // RUDOROVIZ_BRIDGE_HOST names the host program.
 import { test, before, after } from "node:test";
@@ -67,9 +67,18 @@ test("keys the page does not use reach the plug-in, the page's own stay", { time
     await page.keyboard.press("Backspace");
     await page.keyboard.up("F4");
     await page.keyboard.press("Escape");
-    // Tab moves the focus on (to a dropdown, whose keys are its own): back to the page.
     const unfocus = () => page.evaluate(() => document.activeElement?.blur());
     await unfocus();
+    // A focused knob takes the slider keys, Enter and the MIDI menu's key, not Space or
+    // keys with Ctrl; the menu's Escape is the menu's.
+    await page.focus('.knob[data-param="f1_reso"]');
+    for (const key of ["ArrowUp", "Shift+ArrowDown", "PageUp", "Home", "Delete", "Shift+F10", "Escape"])
+        await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.param), "f1_reso");
+    await page.keyboard.press("Space");
+    await page.keyboard.press("Control+ArrowUp");
+    await unfocus();
+    // Tab moves the focus on (to whatever comes first): back to the page.
     await page.keyboard.press("Tab");
     await page.keyboard.press("Shift");
     await page.focus("select");
@@ -91,6 +100,10 @@ test("keys the page does not use reach the plug-in, the page's own stay", { time
         'up "F3" F3 shift',
         'down "F4" F4',
         'up "F4" F4',
+        'down " " Space',
+        'up " " Space',
+        'down "ArrowUp" ArrowUp ctrl',
+        'up "ArrowUp" ArrowUp ctrl',
         'down "F2" F2',
         'up "F2" F2',
     ]);
