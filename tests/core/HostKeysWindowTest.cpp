@@ -21,6 +21,8 @@ using znt::test::XHostWindow;
 
 // Far beyond the few milliseconds a local X server takes, for a loaded machine.
 constexpr int kEventWaitMs = 10000;
+// One turn of the message loop while waiting for the editor.
+constexpr int kDispatchTurnMs = 20;
 
 struct Modifiers
 {
@@ -119,9 +121,23 @@ TEST(HostKeysWindow, ThePagesKeyReachesTheWindowTheEditorIsEmbeddedIn)
     OfflineProcessor processor;
     processor.uiScale = 50;
     znt::RudoroVizazEditor editor(processor);
-    // As a plug-in wrapper embeds it in the host's window.
+    // As a plug-in wrapper embeds it in the host's window and shows it.
     editor.addToDesktop(0, host.handle());
+    editor.setVisible(true);
     znt::test::PageCaller page(editor.getWebView().getBridge());
+    // The editor tells the page it is shown a moment after gaining its window: once it
+    // has, no timer of the editor is left for the end of the run.
+    const auto shown = [&page]
+    {
+        for (const auto& frame : page.frames)
+            if (juce::JSON::parse(frame)["eventId"].toString() == "shown")
+                return true;
+        return false;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(kEventWaitMs);
+    while (!shown() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(kDispatchTurnMs);
+    ASSERT_TRUE(shown());
 
     const auto record = juce::JSON::parse(R"({"type": "down", "key": " ", "code": "Space", "keyCode": 32,
                                               "shift": false, "ctrl": true, "alt": false, "meta": false})");
