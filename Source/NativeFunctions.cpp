@@ -402,6 +402,58 @@ juce::var saveMidiMapping(NativeContext& context)
     return context.processor.midiLearn.saveAsDefault();
 }
 
+std::optional<PageKey> pageKeyFrom(const juce::var& record)
+{
+    // Longer than any key name the browser has ("AudioVolumeMute", "BrowserFavorites").
+    constexpr int kMaxNameBytes = 32;
+    if (!record.isObject())
+        return std::nullopt;
+    const auto nameOf = [&record](const char* property) -> std::optional<std::string>
+    {
+        const auto& value = record[property];
+        if (value.isVoid() || value.isUndefined())
+            return std::string();
+        if (!value.isString())
+            return std::nullopt;
+        auto utf8 = value.toString().toStdString();
+        if (utf8.size() > static_cast<size_t>(kMaxNameBytes))
+            return std::nullopt;
+        return utf8;
+    };
+    const auto isTrue = [&record](const char* property)
+    {
+        const auto& value = record[property];
+        return value.isBool() && static_cast<bool>(value);
+    };
+
+    PageKey key;
+    const auto type = record["type"].isString() ? record["type"].toString() : juce::String();
+    if (type == "down")
+        key.type = PageKey::Type::down;
+    else if (type == "up")
+        key.type = PageKey::Type::up;
+    else
+        return std::nullopt;
+    const auto name = nameOf("key");
+    const auto code = nameOf("code");
+    if (!name || !code || (name->empty() && code->empty()))
+        return std::nullopt;
+    key.key = *name;
+    key.code = *code;
+    key.shift = isTrue("shift");
+    key.ctrl = isTrue("ctrl");
+    key.alt = isTrue("alt");
+    key.meta = isTrue("meta");
+    return key;
+}
+
+juce::var handOnKey(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    const auto argument = firstArgument(args);
+    const auto key = argument ? pageKeyFrom(*argument) : std::nullopt;
+    return key && context.handOnKey ? context.handOnKey(*key) : false;
+}
+
 znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
 {
     using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
@@ -458,6 +510,7 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
              return saveMidiMapping(c);
          }},
         {"setReduceMotion", setReduceMotion},
+        {"handOnKey", handOnKey},
     };
 
     auto result = options;

@@ -1,12 +1,14 @@
-// The twenty functions the page calls on the native side, and the records they return.
-// Each one is a plain function on the processor (and, for the window size, on a callback
-// into the editor), so that it can be tested without an editor or a web view;
+// The twenty-one functions the page calls on the native side, and the records they return.
+// Each one is a plain function on the processor (and, for the window size and the keys
+// handed on, on a callback into the editor), so that it can be tested without an editor
+// or a web view;
 // addNativeFunctions registers them under their page names.
 //
 // Every function runs on the message thread. An argument that is missing leaves
 // everything unchanged; the usual result is returned all the same.
 #pragma once
 
+#include "KeyHandOn.h"
 #include "PluginProcessor.h"
 #include "WebView/WebViewOptions.h"
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 namespace znt
 {
@@ -71,6 +74,9 @@ struct NativeContext
     RudoroVizazProcessor& processor;
     // Sets the editor's size for a UI scale in percent; may be empty.
     std::function<void(int percent)> applyUiScale;
+    // Hands a key the page did not use on to the host; true when it went somewhere. May be
+    // empty (no window to hand keys on from).
+    std::function<bool(const PageKey&)> handOnKey;
     // Opens an address in the default browser (replaceable for tests).
     std::function<void(const juce::URL&)> openInBrowser = [](const juce::URL& url)
     {
@@ -119,12 +125,19 @@ juce::var saveMidiMapping(NativeContext& context);
 // {"learning", "mapping"} as above.
 juce::var midiLearnRecord(const MidiLearnBinding& binding);
 
-// Registers the twenty functions in the order "getFrame", "reportView", "getSettings",
+// The page's key record {"type": "down" | "up", "key", "code", "shift", "ctrl", "alt",
+// "meta"} (anything else in it is ignored); nothing for a record without a type, with a
+// key or code that is not a short text, or with neither. Only a JSON true sets a modifier.
+std::optional<PageKey> pageKeyFrom(const juce::var& record);
+// (record): hands that key on to the host (NativeContext::handOnKey); true when it went
+// somewhere, false for a record pageKeyFrom refuses.
+juce::var handOnKey(NativeContext& context, const juce::Array<juce::var>& args);
+
+// Registers the twenty-one functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
 // "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
-// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping", "setReduceMotion". The
-// context is shared
-// by all of them and lives as long as the options do.
+// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping", "setReduceMotion",
+// "handOnKey". The context is shared by all of them and lives as long as the options do.
 //
 // A preset load (Init is the factory preset of that name) and an A/B switch are one undo
 // step each, recorded here; the page's own edits are recorded by the parameter

@@ -2,6 +2,7 @@
 // wake-up watcher's events, the size from the UI scale, and the "shown" event.
 #include "PluginEditor.h"
 
+#include "HostKeys.h"
 #include "NativeFunctions.h"
 #include "PageResources.h"
 
@@ -57,6 +58,10 @@ buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcessor& processor,
     {
         if (alive->load())
             editor.setSizeForScale(percent);
+    };
+    context->handOnKey = [&editor, alive](const znt::PageKey& key)
+    {
+        return alive->load() && znt::handKeyOn(editor, key);
     };
     options = znt::addNativeFunctions(options, context);
     options = options.withEventListener("pageVisibility",
@@ -114,7 +119,8 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
 
     processor.checkForUpdate();
 
-    // Key strokes belong to the host.
+    // Key strokes belong to the host: the page hands on every key it does not use
+    // ("handOnKey", HostKeys.h).
     setWantsKeyboardFocus(false);
     webView.setWantsKeyboardFocus(false);
     addAndMakeVisible(webView);

@@ -24,6 +24,7 @@ const NATIVE_FUNCTIONS = [
     "midiLearnStatus",
     "saveMidiMapping",
     "setReduceMotion",
+    "handOnKey",
 ];
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -169,5 +170,6 @@ export function createBridge() {
         midiLearnStatus: () => natives.midiLearnStatus(),
         saveMidiMapping: () => natives.saveMidiMapping(),
         setReduceMotion: (choice) => natives.setReduceMotion(Number(choice)),
+        handOnKey: (record) => natives.handOnKey(record),
     };
 }

@@ -22,6 +22,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/display.js
     page/format.js
     page/header.js
+    page/keyHandOn.js
     page/matrix.js
     page/midiLearn.js
     page/motion.js

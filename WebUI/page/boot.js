@@ -1,6 +1,7 @@
-// Start-up with the plug-in behind the page (undo and redo included), the full refresh
-// when a window comes back, the view report, the update notice, and the development view
-// (a plain browser, no plug-in: the page is built from params.json).
+// Start-up with the plug-in behind the page (undo and redo and the keys handed on to the
+// host included), the full refresh when a window comes back, the view report, the update
+// notice, and the development view (a plain browser, no plug-in: the page is built from
+// params.json).
 import {
     PARAMS,
     getBridge,
@@ -30,6 +31,7 @@ import { showToast, siteLink } from "./toast.js";
 import { installHistory, refreshEditState } from "./undo.js";
 import { applySettingsMapping, installMidiLearn } from "./midiLearn.js";
 import { applyMotionSettings, installMotion, motionMark } from "./motion.js";
+import { installKeyHandOn } from "./keyHandOn.js";
 
 // Read-backs after start-up: the plug-in answers each relay's request for its value on
 // its own, and answers that land before the listeners exist are held but never reported.
@@ -195,6 +197,9 @@ export async function boot(bridge) {
 
     requestAnimationFrame(() => startPolling({ onGap: refreshAfterShown }));
     setTimeout(announceUpdateIfAny, UPDATE_NOTICE_DELAY_MS);
+
+    // Last of the key listeners: it hands on what none of the others used.
+    installKeyHandOn(window, bridge);
 }
 
 /**

@@ -89,7 +89,8 @@ test("initialisation data names the platform, the functions and every relay", kT
         return window.__JUCE__.initialisationData;
     });
     assert.deepEqual(data.__juce__platform, ["linux"]);
-    for (const name of ["getFrame", "getSettings", "savePreset"]) assert.ok(data.__juce__functions.includes(name), name);
+    for (const name of ["getFrame", "getSettings", "savePreset", "handOnKey"])
+        assert.ok(data.__juce__functions.includes(name), name);
     assert.equal(data.__juce__sliders.length, kNumSliders);
     assert.equal(data.__juce__comboBoxes.length, kNumCombos);
     assert.equal(data.__juce__toggles.length, kNumToggles);

@@ -203,7 +203,8 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
                                         "midiForget",
                                         "midiLearnStatus",
                                         "saveMidiMapping",
-                                        "setReduceMotion"}));
+                                        "setReduceMotion",
+                                        "handOnKey"}));
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());

@@ -96,12 +96,18 @@ protected:
         {
             opened.add(url.toString(true));
         };
+        c->handOnKey = [this](const znt::PageKey& key)
+        {
+            handedOn.push_back(key);
+            return true;
+        };
         return c;
     }
 
     znt::RudoroVizazProcessor processor;
     std::vector<int> resizes;
     juce::StringArray opened;
+    std::vector<znt::PageKey> handedOn;
     std::shared_ptr<znt::NativeContext> context = makeContext();
     znt::web::Bridge bridge{znt::addNativeFunctions(znt::web::Options(), context)};
     znt::test::PageCaller page{bridge};
@@ -128,7 +134,8 @@ TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
                                      "midiForget",
                                      "midiLearnStatus",
                                      "saveMidiMapping",
-                                     "setReduceMotion"};
+                                     "setReduceMotion",
+                                     "handOnKey"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -883,6 +890,68 @@ TEST_F(NativeFunctions, MidiLearnStartsCancelsCompletesForgetsAndSaves)
     EXPECT_EQ(juce::JSON::toString(fresh.midiLearn.mappingRecord(), true), "{\"f1_reso\": 30}");
 }
 
+TEST_F(NativeFunctions, HandOnKeyPassesWellFormedKeyRecordsOnly)
+{
+    using Type = znt::PageKey::Type;
+    struct Case
+    {
+        const char* record; // JSON
+        bool passed;
+        Type type;
+        std::string key, code;
+        bool shift, ctrl, alt, meta;
+    };
+    const Case cases[] = {
+        {R"({"type": "down", "key": " ", "code": "Space", "keyCode": 32, "shift": false, "ctrl": false,
+             "alt": false, "meta": false})",
+         true, Type::down, " ", "Space", false, false, false, false},
+        {R"({"type": "up", "key": "S", "code": "KeyS", "shift": true, "ctrl": true, "alt": true, "meta": true})",
+         true, Type::up, "S", "KeyS", true, true, true, true},
+        {R"({"type": "down", "key": "é", "code": "Digit2"})", true, Type::down, "Ã©", "Digit2", false, false,
+         false, false},
+        // A missing place or name reads as empty; only a JSON true sets a modifier.
+        {R"({"type": "down", "key": "F5", "shift": 1, "ctrl": "true", "alt": null})", true, Type::down, "F5",
+         "", false, false, false, false},
+        {R"({"type": "down", "code": "KeyQ", "meta": true})", true, Type::down, "", "KeyQ", false, false,
+         false, true},
+        // Refused.
+        {R"({"key": " ", "code": "Space"})", false},
+        {R"({"type": "press", "key": " ", "code": "Space"})", false},
+        {R"({"type": 1, "key": " ", "code": "Space"})", false},
+        {R"({"type": "down"})", false},
+        {R"({"type": "down", "key": "", "code": ""})", false},
+        {R"({"type": "down", "key": 32, "code": "Space"})", false},
+        {R"({"type": "down", "key": " ", "code": ["Space"]})", false},
+        {R"({"type": "down", "key": "0123456789012345678901234567890123", "code": ""})", false},
+        {R"(["down", " ", "Space"])", false},
+        {R"(" ")", false},
+    };
+    for (const auto& c : cases)
+    {
+        handedOn.clear();
+        const auto result = call("handOnKey", args(juce::JSON::parse(c.record)));
+        EXPECT_EQ(static_cast<bool>(result), c.passed) << c.record;
+        ASSERT_EQ(handedOn.size(), c.passed ? 1u : 0u) << c.record;
+        if (!c.passed)
+            continue;
+        const auto& key = handedOn.front();
+        EXPECT_EQ(key.type, c.type) << c.record;
+        EXPECT_EQ(key.key, c.key) << c.record;
+        EXPECT_EQ(key.code, c.code) << c.record;
+        EXPECT_EQ((std::vector<bool>{key.shift, key.ctrl, key.alt, key.meta}),
+                  (std::vector<bool>{c.shift, c.ctrl, c.alt, c.meta}))
+            << c.record;
+    }
+
+    // No argument, and no window to hand keys on from.
+    handedOn.clear();
+    EXPECT_FALSE(static_cast<bool>(call("handOnKey")));
+    context->handOnKey = nullptr;
+    EXPECT_FALSE(
+        static_cast<bool>(call("handOnKey", args(juce::JSON::parse(R"({"type": "down", "key": "a"})")))));
+    EXPECT_TRUE(handedOn.empty());
+}
+
 TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
 {
     context->alive->store(false);
@@ -891,8 +960,10 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     call("setUpdateCheck", args(false));
     call("setReduceMotion", args(znt::ReduceMotion::On));
     EXPECT_EQ(processor.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
+    call("handOnKey", args(juce::JSON::parse(R"({"type": "down", "key": " ", "code": "Space"})")));
     EXPECT_EQ(processor.uiScale.load(), znt::RudoroVizazProcessor::kDefaultUiScale);
     EXPECT_TRUE(resizes.empty());
+    EXPECT_TRUE(handedOn.empty());
     EXPECT_TRUE(userFiles().isEmpty());
     EXPECT_TRUE(processor.updateCheck.load());
 }

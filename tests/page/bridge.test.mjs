@@ -112,12 +112,15 @@ test("a toggle is sent as a boolean; an undescribed ID sends nothing", () => {
 test("native wrappers invoke by name; setUpdateCheck sends a boolean", () => {
     bridge.setUpdateCheck(0);
     bridge.loadPreset("Warm Pad");
-    const invokes = sent("__juce__invoke").slice(-2);
+    const key = { type: "down", key: " ", code: "Space", keyCode: 32, shift: false, ctrl: false, alt: false, meta: false };
+    bridge.handOnKey(key);
+    const invokes = sent("__juce__invoke").slice(-3);
     assert.deepEqual(
         invokes.map(({ name, params }) => [name, params]),
         [
             ["setUpdateCheck", [false]],
             ["loadPreset", ["Warm Pad"]],
+            ["handOnKey", [key]],
         ]
     );
 });
