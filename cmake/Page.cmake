@@ -17,12 +17,14 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     style.css
     ui.js
     # The page's modules, after the original files.
+    page/aria.js
     page/boot.js
     page/controls.js
     page/display.js
     page/format.js
     page/header.js
     page/keyHandOn.js
+    page/keys.js
     page/matrix.js
     page/midiLearn.js
     page/motion.js
@@ -33,9 +35,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/sequencer.js
     page/stage.js
     page/toast.js
-    page/undo.js
-    page/aria.js
-    page/keys.js)
+    page/undo.js)
 # params.json and the _shot-*.json files are for the development view in a plain browser
 # only; they are not compiled in.
 
