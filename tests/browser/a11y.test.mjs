@@ -6,11 +6,9 @@
 // RUDOROVIZ_BRIDGE_HOST names the host program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs, startHost, stopHost } from "./support.mjs";
+import { endSession, startSession } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kWaitMs = 15000;
@@ -27,6 +25,7 @@ const kInteractiveRoles = new Set(["button", "slider", "combobox", "radio", "che
 const kReadingOrder = ["header", "Filter 1", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
                        "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
 
+let session;
 let home;
 let browser;
 let host;
@@ -62,21 +61,14 @@ async function tabTo(matches, what, key = "Tab") {
 }
 
 before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), "rudoroviz-a11y-home-"));
-    await mkdir(path.join(home, "Documents"), { recursive: true });
-    host = await startHost(kHostPath, [], isolatedEnv(home));
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
-                                      env: isolatedEnv(home) });
+    session = await startSession("rudoroviz-a11y-home", kHostPath, []);
+    ({ home, host, browser } = session);
     page = await browser.newPage({ viewport: kDesign });
     await page.goto(host.url);
     await page.waitForFunction(() => document.querySelectorAll(".knob").length > 0, null, { timeout: kWaitMs });
 });
 
-after(async () => {
-    if (browser) await browser.close();
-    if (host && host.child.exitCode === null) await stopHost(host.child).catch(() => host.child.kill("SIGKILL"));
-    if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => endSession(session));
 
 test("every parameter is a named control of its kind in the accessibility tree; nothing operable is unnamed", async () => {
     const cdp = await page.context().newCDPSession(page);

@@ -6,16 +6,15 @@
 // RUDOROVIZ_BRIDGE_HOST names the host program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs, startHost, stopHost } from "./support.mjs";
+import { endSession, startSession } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kWaitMs = 15000;
 const kDesign = { width: 1360, height: 960 };
 
+let session;
 let home;
 let browser;
 let host;
@@ -35,21 +34,14 @@ async function openMenuOn(selector) {
 }
 
 before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), "rudoroviz-midi-home-"));
-    await mkdir(path.join(home, "Documents"), { recursive: true });
-    host = await startHost(kHostPath, ["--play"], isolatedEnv(home));
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
-                                      env: isolatedEnv(home) });
+    session = await startSession("rudoroviz-midi-home", kHostPath, ["--play"]);
+    ({ home, host, browser } = session);
     page = await browser.newPage({ viewport: kDesign });
     await page.goto(host.url);
     await page.waitForFunction(() => document.querySelectorAll(".knob").length > 0, null, { timeout: kWaitMs });
 });
 
-after(async () => {
-    if (browser) await browser.close();
-    if (host && host.child.exitCode === null) await stopHost(host.child).catch(() => host.child.kill("SIGKILL"));
-    if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => endSession(session));
 
 test("a learned CC moves its knob over the whole range; forgetting drops it", async () => {
     await openMenuOn(knob("f1_cutoff"));

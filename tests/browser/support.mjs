@@ -2,6 +2,9 @@
 // stopping the host, Chromium's launch arguments and the page's folder.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { chromium } from "playwright-core";
 import { createInterface } from "node:readline";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -77,4 +80,28 @@ export async function stopHost(child, how = "eof") {
         child.kill("SIGKILL");
         throw error;
     }
+}
+
+/**
+ * A bridge host (`hostPath` with `hostArgs`) and headless Chromium, both in a temporary
+ * home named after `prefix` (with an empty Documents folder). Resolves with
+ * {home, host, browser}; end it with endSession, which also cleans up after a start that
+ * failed halfway.
+ */
+export async function startSession(prefix, hostPath, hostArgs = []) {
+    const session = { home: await mkdtemp(path.join(tmpdir(), `${prefix}-`)), host: null, browser: null };
+    await mkdir(path.join(session.home, "Documents"), { recursive: true });
+    session.host = await startHost(hostPath, hostArgs, isolatedEnv(session.home));
+    session.browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs,
+                                              headless: true, env: isolatedEnv(session.home) });
+    return session;
+}
+
+/** Closes the browser, stops the host and removes the home of a session. */
+export async function endSession(session) {
+    if (!session) return;
+    if (session.browser) await session.browser.close();
+    if (session.host && session.host.child.exitCode === null)
+        await stopHost(session.host.child).catch(() => session.host.child.kill("SIGKILL"));
+    if (session.home) await rm(session.home, { recursive: true, force: true });
 }
