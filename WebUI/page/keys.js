@@ -1,7 +1,7 @@
 // Keyboard operation of the page's sliders (knobs, sequencer bars, amount bars): what each
 // key does to a value, and the binding that sends a burst of key presses to the plug-in as
 // one gesture (one host gesture, one undo step), like a run of wheel notches.
-import { fromNorm, toNorm } from "./model.js";
+import { fromNorm, setValue, toNorm, values } from "./model.js";
 
 // Steps as fractions of the control's travel (its 0..1 position, through the skew, the
 // same travel a drag moves along).
@@ -49,6 +49,21 @@ export function keyedChange(spec, position, key, shift) {
         }
     }
     return { position: next };
+}
+
+/**
+ * The actions of a slider whose value is the page's value of `id` as it stands (no held
+ * position between presses): positions go through the parameter's range.
+ * @param {string} id
+ * @param {object} spec parameter description
+ * @returns {{position: function(): number, setPosition: function(number): void, setValue: function(number): void}}
+ */
+export function valueActions(id, spec) {
+    return {
+        position: () => toNorm(spec, Number(values[id] ?? spec.def)),
+        setPosition: (position) => setValue(id, fromNorm(spec, position)),
+        setValue: (value) => setValue(id, value),
+    };
 }
 
 /**

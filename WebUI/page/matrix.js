@@ -11,12 +11,12 @@
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createSelect, panel, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { formatValue } from "./format.js";
 import { makeSlider, setSliderValue } from "./aria.js";
-import { bindSliderKeys } from "./keys.js";
+import { bindSliderKeys, valueActions } from "./keys.js";
 
 export const NUM_SLOTS = 8;
 const MATRIX_COLUMNS = "12px 1fr 1.15fr 96px";
@@ -143,16 +143,7 @@ export function createAmountBar(id, name) {
         { passive: false }
     );
     root.addEventListener("dblclick", () => setValue(id, spec.def));
-    bindSliderKeys(
-        root,
-        spec,
-        {
-            position: () => toNorm(spec, current()),
-            setPosition: (position) => setValue(id, fromNorm(spec, position)),
-            setValue: (value) => setValue(id, value),
-        },
-        wheel
-    );
+    bindSliderKeys(root, spec, valueActions(id, spec), wheel);
 
     const control = { root, update };
     register(id, control);

@@ -8,11 +8,11 @@
 //   seq-centre              the bar's centre line
 //   seq-fill                the bar's fill; top and height set inline in percent
 //   seq-side                the column with the "Step" dropdown and the knob row under it
-import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createKnob, createSelect, panel, row, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { makeSlider, setSliderValue } from "./aria.js";
-import { bindSliderKeys } from "./keys.js";
+import { bindSliderKeys, valueActions } from "./keys.js";
 import { formatValue } from "./format.js";
 
 export const NUM_STEPS = 16;
@@ -78,16 +78,7 @@ function createStepBar(index) {
         fill.style.height = `${height}%`;
         setSliderValue(bar, v, formatValue(spec, v));
     };
-    bindSliderKeys(
-        bar,
-        spec,
-        {
-            position: () => toNorm(spec, Number(values[id] ?? spec.def)),
-            setPosition: (position) => setValue(id, fromNorm(spec, position)),
-            setValue: (value) => setValue(id, value),
-        },
-        wheelGesture(id)
-    );
+    bindSliderKeys(bar, spec, valueActions(id, spec), wheelGesture(id));
     register(id, { root: bar, update });
     markLearnable(bar, id);
     update(values[id] ?? spec.def);

@@ -6,33 +6,22 @@
 // RUDOROVIZ_BRIDGE_HOST names the host program.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtemp, rm, mkdir } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { chromium } from "playwright-core";
-import { isolatedEnv, kChromiumArgs, startHost, withTimeout } from "./support.mjs";
+import { endSession, startSession, withTimeout } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kViewport = { width: 1360, height: 960 };
 const kWaitMs = 30000;
 
-let home;
+let session;
 let browser;
 let host;
 
 before(async () => {
-    home = await mkdtemp(path.join(tmpdir(), "rudoroviz-keys-home-"));
-    await mkdir(path.join(home, "Documents"), { recursive: true });
-    host = await startHost(kHostPath, [], isolatedEnv(home));
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: kChromiumArgs, headless: true,
-                                      env: isolatedEnv(home) });
+    session = await startSession("rudoroviz-keys-home", kHostPath);
+    ({ host, browser } = session);
 });
 
-after(async () => {
-    if (browser) await browser.close();
-    if (host && host.child.exitCode === null) host.child.kill("SIGKILL");
-    if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => endSession(session));
 
 test("keys the page does not use reach the plug-in, the page's own stay", { timeout: 90000 }, async () => {
     const page = await browser.newPage({ viewport: kViewport });
