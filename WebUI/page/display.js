@@ -24,6 +24,7 @@ const LABELLED_GRID_HZ = [
 
 // The stylesheet's values, used when a token cannot be read.
 const FALLBACK_COLOURS = {
+    "--scope-bg": "#0c0d08",
     "--scope-grid": "#23241c",
     "--scope-level": "rgba(111, 160, 141, 0.28)",
     "--scope-threshold": "rgba(217, 208, 167, 0.35)",
@@ -75,6 +76,47 @@ let canvas = null;
 let context = null;
 let frame = null;
 let redrawPending = false;
+// The display's inner shade, drawn once per backing size (see shadePicture).
+let innerShade = null;
+
+// The shade along the display's inner edge: a black blur 12 px wide at 70 %, as a sunken
+// box shows it. Drawn into a picture of its own once per size and colour, then copied in
+// with every drawing: a copy costs next to nothing, a blur does not.
+const SHADE_BLUR_PX = 12;
+const SHADE_COLOUR = "rgba(0, 0, 0, 0.7)";
+
+/**
+ * A transparent picture of the display's inner shade at a backing size: the region
+ * outside the display, blurred, seen from inside.
+ * @param {number} width backing pixels
+ * @param {number} height backing pixels
+ * @param {number} s drawing scale
+ * @returns {HTMLCanvasElement|OffscreenCanvas|null}
+ */
+function shadePicture(width, height, s) {
+    const picture =
+        typeof OffscreenCanvas === "function"
+            ? new OffscreenCanvas(width, height)
+            : globalThis.document?.createElement?.("canvas") ?? null;
+    if (picture === null) return null;
+    picture.width = width;
+    picture.height = height;
+    const ctx = picture.getContext("2d");
+    if (!ctx) return null;
+    // A frame around the display, far enough out that only its blur reaches in; the
+    // shadow is cast onto the display and the frame itself lies outside the picture.
+    const reach = Math.ceil(SHADE_BLUR_PX * s * 3);
+    const offset = width + 2 * reach;
+    ctx.shadowColor = SHADE_COLOUR;
+    ctx.shadowBlur = SHADE_BLUR_PX * s;
+    ctx.shadowOffsetX = offset;
+    ctx.beginPath();
+    ctx.rect(-reach - offset, -reach, width + 2 * reach, height + 2 * reach);
+    ctx.rect(-offset, 0, width, height);
+    ctx.fillStyle = "#000";
+    ctx.fill("evenodd");
+    return picture;
+}
 
 /**
  * Remembers what the display was last drawn from, so that a drawing which would put the
@@ -133,7 +175,10 @@ const drawGate = createDrawGate();
  */
 export function createDisplay(canvasElement) {
     canvas = canvasElement;
-    context = canvas.getContext("2d");
+    // Opaque: the canvas paints its own background, so the web view need not blend it
+    // over what lies behind it at every repaint.
+    context = canvas.getContext("2d", { alpha: false });
+    innerShade = null;
     drawGate.forget(); // a new canvas starts empty
     // An image whose text alternative says what the drawing shows (set when drawn).
     canvas.setAttribute("role", "img");
@@ -313,7 +358,11 @@ export function drawDisplay(newFrame) {
     if (canvas.getAttribute("aria-label") !== description) canvas.setAttribute("aria-label", description);
 
     const ctx = context;
-    ctx.clearRect(0, 0, width, height);
+    ctx.fillStyle = colours["--scope-bg"];
+    ctx.fillRect(0, 0, width, height);
+    if (innerShade === null || innerShade.width !== width || innerShade.height !== height || innerShade.scale !== s)
+        innerShade = { width, height, scale: s, picture: shadePicture(width, height, s) };
+    if (innerShade.picture) ctx.drawImage(innerShade.picture, 0, 0);
     drawGrid(ctx, colours, width, height, s);
     if (!content.hasFrame) return;
 

@@ -755,13 +755,16 @@ test("the display and the meters draw from the frames", async () => {
                                null, { timeout: kWaitMs });
     const frame = await page.evaluate(async () => (await import("./page/polling.js")).getLastFrame());
     assert.equal(frame.spectrum.length, 240);
-    // Lower quarter of the canvas: only grid lines without a spectrum; mostly filled with one.
+    // Lower quarter of the canvas: only grid lines on the dark background without a
+    // spectrum; mostly filled with one. The canvas is opaque, so the fill shows as pixels
+    // clearly lighter than the background (the grid's green stays below that).
     const covered = await page.evaluate(() => {
         const canvas = document.querySelector("canvas.display");
         const h = canvas.height;
         const data = canvas.getContext("2d").getImageData(0, Math.floor(h * 0.75), canvas.width, Math.floor(h / 4)).data;
+        const kFillGreen = 40; // the background is 13, the grid 36, the fill over the background 54
         let lit = 0;
-        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) ++lit;
+        for (let i = 1; i < data.length; i += 4) if (data[i] > kFillGreen) ++lit;
         return lit / (data.length / 4);
     });
     assert.ok(covered > 0.3, `spectrum fill covers ${covered} of the lower quarter`);

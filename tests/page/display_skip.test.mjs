@@ -126,10 +126,14 @@ function installFakePage() {
     globalThis.getComputedStyle = () => ({ getPropertyValue: (token) => rootStyle.get(token) ?? "" });
     globalThis.devicePixelRatio = 1;
 
+    // A drawing starts by painting the whole (opaque) canvas with its background.
     let cleared = 0;
     const strokes = [];
     const context = {
-        clearRect: () => ++cleared,
+        fillRect(x, y, w, h) {
+            if (x === 0 && y === 0 && w === canvas.width && h === canvas.height) ++cleared;
+        },
+        drawImage() {},
         beginPath() {},
         moveTo() {},
         lineTo() {},
