@@ -6,6 +6,7 @@
 #   WebUI/img/screw.png         64 x 64    round screw head, transparent around it
 #   WebUI/img/knob.png          69 x 69    knob face, transparent outside the disc
 #   WebUI/img/logo.png        1303 x 374   the "RudoroVIZAZ" word mark, transparent
+#   WebUI/img/panel-frame.png  496 x 496   a panel's border and shadows, for border-image
 #   WebUI/fonts/digital-7.ttf              DSEG14 Classic (fonts-dseg) + its licence
 # Needs: ImageMagick 6 (`convert`), fonts-dejavu, fonts-dseg. The noise is seeded, so a
 # second run gives the same pictures.
@@ -145,6 +146,74 @@ convert "$WORK/logo-mask.png" -alpha extract -morphology Dilate Disk:4 \
     -background '#0f100a' -alpha shape "$WORK/logo-outline.png"
 convert "$WORK/logo-outline.png" "$WORK/logo-lit.png" -compose Over -composite \
     -strip "PNG32:$IMG/logo.png"
+
+# --- panel-frame.png --------------------------------------------------------------------
+# A panel's edge as one picture for `border-image` (zantu-ui.css, .panel): the shadow it
+# casts (0 4px 14px at 50 % black), its 1 px border (darker sides, a lighter top edge,
+# rounded 3 px), the light line under the top edge and the dark one over the bottom edge,
+# and the shade inside its edge (a 26 px blur at 26 % black). A web view would blur those
+# shadows again at every repaint of a box they touch; a picture is only copied. Drawn at
+# twice the page's pixels around a 200 px panel: 24 px of cast shadow outside the panel
+# and 34 px of shade inside it are sliced off as corners and edges, the rest stretches.
+# The numbers here and the slice in zantu-ui.css go together.
+F_SCALE=2
+F_OUT=24      # px outside the panel: the cast shadow's reach (the stylesheet's outset)
+F_IN=34       # px inside the panel's edge the shade reaches (corner size minus the outset)
+F_PANEL=200
+F_SIZE=$(( (F_PANEL + 2 * F_OUT) * F_SCALE ))
+# Border box and padding box corners (pixel edges at .5: a shape covering whole pixels).
+b0=$(( F_OUT * F_SCALE ))
+b1=$(( (F_OUT + F_PANEL) * F_SCALE ))
+p0=$(( b0 + F_SCALE ))
+p1=$(( b1 - F_SCALE ))
+box() { # box LEFT TOP RIGHT BOTTOM RADIUS: a rounded box over whole pixels (right, bottom exclusive)
+    awk -v l="$1" -v t="$2" -v r="$3" -v b="$4" -v rad="$5" \
+        'BEGIN { printf "roundrectangle %.1f,%.1f %.1f,%.1f %d,%d", l - 0.5, t - 0.5, r - 0.5, b - 0.5, rad, rad }'
+}
+shape() { # shape FILE DRAW: white shape on black, as a mask
+    convert -size ${F_SIZE}x${F_SIZE} xc:black -fill white -draw "$2" "$1"
+}
+tint() { # tint MASK COLOUR OPACITY OUT: the colour where the mask is white, at OPACITY
+    convert -size ${F_SIZE}x${F_SIZE} "xc:$2" \( "$1" -evaluate multiply "$3" \) \
+        -alpha off -compose CopyOpacity -composite "$4"
+}
+BORDER_BOX="$(box $b0 $b0 $b1 $b1 $(( 3 * F_SCALE )))"
+PADDING_BOX="$(box $p0 $p0 $p1 $p1 $(( 2 * F_SCALE )))"
+shape "$WORK/f-border.png" "$BORDER_BOX"
+shape "$WORK/f-padding.png" "$PADDING_BOX"
+# Cast shadow: the panel's shape 4 px lower, blurred (sigma is half the CSS blur), kept
+# outside the panel.
+shape "$WORK/f-cast.png" "$(box $b0 $(( b0 + 4 * F_SCALE )) $b1 $(( b1 + 4 * F_SCALE )) $(( 3 * F_SCALE )))"
+convert "$WORK/f-cast.png" -virtual-pixel black -blur 0x$(( 7 * F_SCALE )) \
+    \( "$WORK/f-border.png" -negate \) -compose Multiply -composite "$WORK/f-cast-out.png"
+tint "$WORK/f-cast-out.png" black 0.5 "$WORK/f-layer-cast.png"
+# Inner shade: everything outside the padding box, blurred, seen inside it.
+convert "$WORK/f-padding.png" -negate -virtual-pixel white -blur 0x$(( 13 * F_SCALE )) \
+    "$WORK/f-padding.png" -compose Multiply -composite "$WORK/f-shade.png"
+tint "$WORK/f-shade.png" black 0.26 "$WORK/f-layer-shade.png"
+# The 1 px lines: outside the padding box moved down (light, top) or up (dark, bottom).
+shape "$WORK/f-down.png" "$(box $p0 $(( p0 + F_SCALE )) $p1 $(( p1 + F_SCALE )) $(( 2 * F_SCALE )))"
+shape "$WORK/f-up.png" "$(box $p0 $(( p0 - F_SCALE )) $p1 $(( p1 - F_SCALE )) $(( 2 * F_SCALE )))"
+convert "$WORK/f-down.png" -negate "$WORK/f-padding.png" -compose Multiply -composite "$WORK/f-top.png"
+convert "$WORK/f-up.png" -negate "$WORK/f-padding.png" -compose Multiply -composite "$WORK/f-bottom.png"
+tint "$WORK/f-top.png" white 0.09 "$WORK/f-layer-top.png"
+tint "$WORK/f-bottom.png" black 0.55 "$WORK/f-layer-bottom.png"
+# The border: the ring between the two boxes, its top side lighter (the sides meet it on
+# the corners' diagonals, as a CSS border's colours do).
+convert "$WORK/f-border.png" \( "$WORK/f-padding.png" -negate \) -compose Multiply -composite "$WORK/f-ring.png"
+convert -size ${F_SIZE}x${F_SIZE} xc:black -fill white \
+    -draw "polygon $b0,$b0 $b1,$b0 $p1,$p0 $p0,$p0" "$WORK/f-top-side.png"
+convert "$WORK/f-ring.png" "$WORK/f-top-side.png" -compose Multiply -composite "$WORK/f-ring-top.png"
+tint "$WORK/f-ring.png" '#23241c' 1 "$WORK/f-layer-ring.png"
+tint "$WORK/f-ring-top.png" '#4d5040' 1 "$WORK/f-layer-ring-top.png"
+# Painted as a panel paints them: the cast shadow, the inner shadows last-listed first,
+# then the border.
+convert "$WORK/f-layer-cast.png" "$WORK/f-layer-shade.png" -compose Over -composite \
+    "$WORK/f-layer-bottom.png" -compose Over -composite \
+    "$WORK/f-layer-top.png" -compose Over -composite \
+    "$WORK/f-layer-ring.png" -compose Over -composite \
+    "$WORK/f-layer-ring-top.png" -compose Over -composite \
+    -strip "PNG32:$IMG/panel-frame.png"
 
 # --- segment font -----------------------------------------------------------------------
 cp "$DSEG_FONT" "$FONTS/digital-7.ttf"
