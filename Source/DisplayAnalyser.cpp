@@ -90,6 +90,14 @@ const DisplayCurve& DisplayAnalyser::filterCurve(int slot, const CurveSettings& 
     return cached;
 }
 
+void DisplayAnalyser::discardSpectrum(AnalyserRing& ring) noexcept
+{
+    ring.clear();
+    std::fill(history.begin(), history.end(), 0.0f);
+    historyWrite = 0;
+    spectrumDb.fill(kSpectrumFloorDb);
+}
+
 void DisplayAnalyser::forgetCurves()
 {
     for (auto& key : curveKeys)
@@ -143,10 +151,17 @@ const DisplayCurve& DisplayAnalyser::advanceSpectrum(AnalyserRing& ring, double 
 
 DisplayFrame DisplayAnalyser::nextFrame(DisplayTaps& taps,
                                         const std::array<CurveSettings, kNumCurveSlots>& slots,
-                                        double sampleRate)
+                                        double sampleRate, Spectrum spectrum)
 {
     DisplayFrame frame;
-    frame.spectrum = advanceSpectrum(taps.analyser, sampleRate);
+    if (spectrum == Spectrum::analysed)
+        frame.spectrum = advanceSpectrum(taps.analyser, sampleRate);
+    else
+    {
+        discardSpectrum(taps.analyser);
+        frame.hasSpectrum = false;
+        frame.spectrum = spectrumDb;
+    }
     for (size_t s = 0; s < frame.curves.size(); ++s)
         frame.curves[s] = filterCurve(static_cast<int>(s), slots[s], sampleRate);
     frame.inputDb = taps.inputLevelDb.load();

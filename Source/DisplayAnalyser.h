@@ -25,7 +25,8 @@ struct CurveSettings
 };
 
 // One display frame, as read: the meters and LFO values exactly as the taps hold them
-// (not necessarily finite), the spectrum and both slots' curves in dB.
+// (not necessarily finite), the spectrum and both slots' curves in dB. Without a spectrum
+// (hasSpectrum false) the spectrum's values mean nothing and are not sent.
 struct DisplayFrame
 {
     float inputDb = DisplayTaps::kMeterFloorDb;
@@ -33,6 +34,7 @@ struct DisplayFrame
     int step = 0;
     float lfo1 = 0.0f;
     float lfo2 = 0.0f;
+    bool hasSpectrum = true;
     DisplayCurve spectrum{};
     std::array<DisplayCurve, kNumCurveSlots> curves{};
 };
@@ -59,12 +61,24 @@ public:
     // drive 1). Cached per slot until the settings or the rate print differently.
     const DisplayCurve& filterCurve(int slot, const CurveSettings& settings, double sampleRate);
 
+    // Drops every sample waiting in `ring` unread and forgets the spectrum: the history ring
+    // zeroed, every point at -120 dB. The next advanceSpectrum starts as a fresh analyser's.
+    void discardSpectrum(AnalyserRing& ring) noexcept;
+
     // Drops both cached curves: the next read measures again.
     void forgetCurves();
 
-    // Advances the spectrum, reads both curves, then the meters, step and LFO values.
+    // Whether a frame carries a spectrum.
+    enum class Spectrum
+    {
+        analysed,  // advanceSpectrum
+        discarded, // discardSpectrum: no transform, and a frame without a spectrum
+    };
+
+    // Advances (or discards) the spectrum, reads both curves, then the meters, step and LFO
+    // values.
     DisplayFrame nextFrame(DisplayTaps& taps, const std::array<CurveSettings, kNumCurveSlots>& slots,
-                           double sampleRate);
+                           double sampleRate, Spectrum spectrum = Spectrum::analysed);
 
     // The analysis state, open to checks.
     juce::dsp::FFT fft{kFftOrder};

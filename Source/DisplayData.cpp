@@ -1,4 +1,5 @@
-// The processor's side of the display: the filter slots' curve settings handed to its analyser.
+// The processor's side of the display: the filter slots' curve settings and the display rate's spectrum
+// switch.
 #include "PluginProcessor.h"
 
 namespace znt
@@ -12,7 +13,12 @@ znt::CurveSettings RudoroVizazProcessor::curveSettings(int slot) const noexcept
 
 znt::DisplayFrame RudoroVizazProcessor::nextDisplayFrame()
 {
-    return displayAnalyser.nextFrame(engine.display, {curveSettings(0), curveSettings(1)}, engine.sampleRate);
+    const int choice = displayRate.load();
+    const bool withSpectrum =
+        !isDisplayRateChoice(choice) || kDisplayRateChoices[static_cast<size_t>(choice)].spectrum;
+    return displayAnalyser.nextFrame(engine.display, {curveSettings(0), curveSettings(1)}, engine.sampleRate,
+                                     withSpectrum ? DisplayAnalyser::Spectrum::analysed
+                                                  : DisplayAnalyser::Spectrum::discarded);
 }
 
 const znt::DisplayCurve& RudoroVizazProcessor::advanceSpectrum()

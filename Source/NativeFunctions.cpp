@@ -2,6 +2,7 @@
 #include "NativeFunctions.h"
 
 #include "DSP/FilterTypes.h"
+#include "DisplayRate.h"
 #include "ParamDescriptions.h"
 #include "ReduceMotion.h"
 #include "TextGuards.h"
@@ -48,6 +49,20 @@ juce::String textOf(const juce::var& value)
 juce::String withCrLfLineBreaks(const juce::String& text)
 {
     return text.replace("\r\n", "\n").replace("\r", "\n").replace("\n", "\r\n");
+}
+
+// The first argument when it is a JSON number that is a whole index below `count`: a text,
+// a flag or a fraction sent by a slip on the page must not pick some other choice.
+std::optional<int> choiceArgument(const juce::Array<juce::var>& args, int count)
+{
+    const auto argument = firstArgument(args);
+    if (!argument || !(argument->isInt() || argument->isInt64() || argument->isDouble()))
+        return std::nullopt;
+    const double number = static_cast<double>(*argument);
+    if (!std::isfinite(number) || number != std::floor(number) || number < 0.0 ||
+        number >= static_cast<double>(count))
+        return std::nullopt;
+    return static_cast<int>(number);
 }
 
 double finiteOr(float value, float fallback) noexcept
@@ -129,6 +144,20 @@ juce::var reduceMotionChoiceRecords()
     return choices;
 }
 
+juce::var displayRateChoiceRecords()
+{
+    juce::Array<juce::var> choices;
+    for (const auto& info : kDisplayRateChoices)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("name", juce::String(std::string(info.name)));
+        record->setProperty("framesPerSecond", info.framesPerSecond);
+        record->setProperty("spectrum", info.spectrum);
+        choices.add(juce::var(record));
+    }
+    return choices;
+}
+
 juce::var filterTypeRecords()
 {
     const auto text = [](std::string_view s)
@@ -175,6 +204,9 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     // The "Reduce motion" choice and the dropdown the page builds for it.
     record->setProperty("reduceMotion", processor.reduceMotion.load());
     record->setProperty("reduceMotionChoices", reduceMotionChoiceRecords());
+    // The display-rate choice: how often the page polls, and whether frames carry a spectrum.
+    record->setProperty("displayRate", processor.displayRate.load());
+    record->setProperty("displayRateChoices", displayRateChoiceRecords());
     return juce::var(record);
 }
 
@@ -186,7 +218,8 @@ juce::var frameRecord(const DisplayFrame& frame)
     record->setProperty("step", frame.step);
     record->setProperty("lfo1", finiteOr(frame.lfo1, 0.0f));
     record->setProperty("lfo2", finiteOr(frame.lfo2, 0.0f));
-    record->setProperty("spectrum", arrayOf(frame.spectrum));
+    record->setProperty("spectrum",
+                        frame.hasSpectrum ? arrayOf(frame.spectrum) : juce::var(juce::Array<juce::var>()));
     record->setProperty("curve1", arrayOf(frame.curves[0]));
     record->setProperty("curve2", arrayOf(frame.curves[1]));
     return juce::var(record);
@@ -279,17 +312,17 @@ juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& a
 
 juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    // Only a JSON number that is a whole choice index: a text, a flag or a fraction sent
-    // by a slip on the page must not pick some other choice.
-    if (const auto argument = firstArgument(args);
-        argument && (argument->isInt() || argument->isInt64() || argument->isDouble()))
-    {
-        const double number = static_cast<double>(*argument);
-        if (std::isfinite(number) && number == std::floor(number) && number >= 0.0 &&
-            number < static_cast<double>(ReduceMotion::Count))
-            context.processor.reduceMotion.exchange(static_cast<int>(number));
-    }
+    if (const auto choice = choiceArgument(args, ReduceMotion::Count))
+        context.processor.reduceMotion.exchange(*choice);
     return context.processor.reduceMotion.load();
+}
+
+juce::var setDisplayRate(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    // The next "getFrame" follows; the page sets its polling rate from the choice's record.
+    if (const auto choice = choiceArgument(args, DisplayRate::Count))
+        context.processor.displayRate.exchange(*choice);
+    return context.processor.displayRate.load();
 }
 
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
@@ -510,6 +543,7 @@ znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shar
              return saveMidiMapping(c);
          }},
         {"setReduceMotion", setReduceMotion},
+        {"setDisplayRate", setDisplayRate},
         {"handOnKey", handOnKey},
     };
 

@@ -1,4 +1,4 @@
-// The twenty-one functions the page calls on the native side, and the records they return.
+// The twenty-two functions the page calls on the native side, and the records they return.
 // Each one is a plain function on the processor (and, for the window size and the keys
 // handed on, on a callback into the editor), so that it can be tested without an editor
 // or a web view;
@@ -47,15 +47,19 @@ juce::var presetInfoFor(const znt::PresetManager& presets);
 juce::var filterGroups();
 // The "Reduce motion" choices in dropdown order: [{"name", "effect"}, ...] (ReduceMotion.h).
 juce::var reduceMotionChoiceRecords();
+// The display-rate choices in dropdown order: [{"name", "framesPerSecond", "spectrum"}, ...]
+// (DisplayRate.h).
+juce::var displayRateChoiceRecords();
 // One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
 // (whether the resonance knob does anything), "resonanceLabel", "cutoffLabel"}, ...].
 juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
-// "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices"}.
+// "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices",
+// "displayRate", "displayRateChoices"}.
 juce::var settingsRecord(RudoroVizazProcessor& processor);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
-// LFO value 0, and the arrays follow arrayOf.
+// LFO value 0, and the arrays follow arrayOf; a frame without a spectrum sends it as [].
 juce::var frameRecord(const DisplayFrame& frame);
 
 // {"canUndo", "canRedo", "undoName", "redoName", "edited", "current", "abSlot"}: what
@@ -96,6 +100,8 @@ juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& a
 // (choice): stores a "Reduce motion" choice index; anything but one of the indices
 // changes nothing. Returns the stored index.
 juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args);
+// (choice): stores a display-rate choice index by the same rule. Returns the stored index.
+juce::var setDisplayRate(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args);
@@ -133,11 +139,11 @@ std::optional<PageKey> pageKeyFrom(const juce::var& record);
 // somewhere, false for a record pageKeyFrom refuses.
 juce::var handOnKey(NativeContext& context, const juce::Array<juce::var>& args);
 
-// Registers the twenty-one functions in the order "getFrame", "reportView", "getSettings",
+// Registers the twenty-two functions in the order "getFrame", "reportView", "getSettings",
 // "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
 // "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
 // "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping", "setReduceMotion",
-// "handOnKey". The context is shared by all of them and lives as long as the options do.
+// "setDisplayRate", "handOnKey". The context is shared by all of them and lives as long as the options do.
 //
 // A preset load (Init is the factory preset of that name) and an A/B switch are one undo
 // step each, recorded here; the page's own edits are recorded by the parameter

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DisplayAnalyser.h"
+#include "DisplayRate.h"
 #include "EditHistory.h"
 #include "Engine/Engine.h"
 #include "MidiLearnBinding.h"
@@ -88,6 +89,9 @@ public:
     std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
     // The editor's "Reduce motion" choice, a ReduceMotion index (ReduceMotion.h).
     std::atomic<int> reduceMotion{ReduceMotion::Default};
+    // The editor's display-rate choice, a DisplayRate index (DisplayRate.h); nextDisplayFrame
+    // reads whether it has a spectrum.
+    std::atomic<int> displayRate{DisplayRate::Default};
     int abSlot = 0; // the active compare slot: 0 is A, 1 is B
     // The stored sound of A and B: a copy of the parameter tree plus "abPresetName".
     // Invalid (empty) until something is stored.
@@ -148,7 +152,9 @@ public:
 
     // Filter slot `slot`'s (0 or 1) curve settings as its parameters hold them now.
     znt::CurveSettings curveSettings(int slot) const noexcept;
-    // One display frame: advances the spectrum, reads both curves and the taps.
+    // One display frame: advances the spectrum, reads both curves and the taps. Under a
+    // display-rate choice without a spectrum the waiting samples are dropped instead and the
+    // frame has no spectrum (DisplayAnalyser::nextFrame).
     znt::DisplayFrame nextDisplayFrame();
     // One spectrum step over whatever the audio thread queued since the last.
     const znt::DisplayCurve& advanceSpectrum();

@@ -14,6 +14,7 @@ namespace
 const juce::Identifier kUiScale{"uiScale"};
 const juce::Identifier kUpdateCheck{"updateCheck"};
 const juce::Identifier kReduceMotion{"reduceMotion"};
+const juce::Identifier kDisplayRate{"displayRate"};
 const juce::Identifier kPresetName{"presetName"};
 const juce::Identifier kAbSlot{"abSlot"};
 const juce::Identifier kAbPresetName{"abPresetName"};
@@ -153,6 +154,7 @@ void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
     state.setProperty(kPresetName, presetManager.currentName, nullptr);
     state.setProperty(kAbSlot, abSlot, nullptr);
     state.setProperty(kReduceMotion, reduceMotion.load(), nullptr);
+    state.setProperty(kDisplayRate, displayRate.load(), nullptr);
 
     // Only the inactive slot travels; the active one is the live sound.
     for (int slot = 0; slot < 2; ++slot)
@@ -205,6 +207,9 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     // follows the desktop.
     const int motion = integerValueOf(tree.getProperty(kReduceMotion, ReduceMotion::Default));
     reduceMotion = isReduceMotionChoice(motion) ? motion : static_cast<int>(ReduceMotion::Default);
+    // Likewise a display rate: such a state shows the display at its smoothest.
+    const int rate = integerValueOf(tree.getProperty(kDisplayRate, DisplayRate::Default));
+    displayRate = isDisplayRateChoice(rate) ? rate : static_cast<int>(DisplayRate::Default);
     const bool slotBWasActive = tree.hasProperty(kAbSlot) && integerValueOf(tree.getProperty(kAbSlot)) > 0;
 
     for (int slot = 0; slot < 2; ++slot)

@@ -22,7 +22,8 @@ const juce::Identifier kValueProperty{"value"};
 constexpr juce::int64 kFavouritesFileLimit = 1 << 20;
 
 // Settings of the processor that travel in the host's state but not in a preset.
-const juce::Identifier kHostOnlyProperties[] = {"uiScale", "updateCheck", "presetName", "reduceMotion"};
+const juce::Identifier kHostOnlyProperties[] = {"uiScale", "updateCheck", "presetName", "reduceMotion",
+                                                "displayRate"};
 
 // An attribute given twice makes a document that is not well-formed XML. The framework
 // reads it anyway and keeps both: the parameter tree would then read one value while

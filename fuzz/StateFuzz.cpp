@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     znt::fuzz::checkParametersUsable(p);
     znt::fuzz::check(p.uiScale >= 50 && p.uiScale <= 200, "uiScale outside 50..200");
     znt::fuzz::check(znt::isReduceMotionChoice(p.reduceMotion), "reduceMotion is not a choice");
+    znt::fuzz::check(znt::isDisplayRateChoice(p.displayRate), "displayRate is not a choice");
     znt::fuzz::check(p.abSlot == 0, "slot A is not active after a restore");
     znt::fuzz::check(p.abSnapshots[0].isValid() && p.abSnapshots[0].getNumChildren() > 0,
                      "slot A holds no sound");
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int scale = p.uiScale;
     const bool check = p.updateCheck;
     const int motion = p.reduceMotion;
+    const int rate = p.displayRate;
     const auto name = p.presetManager.currentName;
     const auto storedB = p.abSnapshots[1];
     p.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t i = 0; i < values.size(); ++i)
         znt::fuzz::check(std::abs(restored[i] - values[i]) <= 1e-6f,
                          "a restored parameter differs from the saved one");
-    znt::fuzz::check(p.uiScale == scale && p.updateCheck == check && p.reduceMotion == motion,
+    znt::fuzz::check(p.uiScale == scale && p.updateCheck == check && p.reduceMotion == motion &&
+                         p.displayRate == rate,
                      "restored settings differ from the saved ones");
     znt::fuzz::check(p.presetManager.currentName == name,
                      "the restored preset name differs from the saved one");
