@@ -2,11 +2,13 @@
 // through the queue, and the frame record the editor forwards to the page.
 #include "DisplayWake.h"
 #include "NativeFunctions.h"
+#include "PageCaller.h"
 #include "ProcessorFixture.h"
 #include "WakeWatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -223,6 +225,55 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     // The 440 Hz tone shows in the spectrum that the frame advanced.
     EXPECT_GT(static_cast<double>(frame["spectrum"][pointNearest(440.0)]), -20.0);
     EXPECT_EQ(p->engine.display.analyser.numReady(), 0);
+}
+
+// With a display-rate choice that has no spectrum, each frame drops what was queued
+// without analysing it and forgets the spectrum; switched back on, the spectrum is what a
+// fresh analyser makes of the sound that follows, with nothing left from before.
+TEST(DisplayFrame, WithTheSpectrumOffTheQueueIsDroppedAndTheSpectrumStartsAfreshWhenOn)
+{
+    znt::RudoroVizazProcessor p;
+    ASSERT_FALSE(znt::kDisplayRateChoices[znt::DisplayRate::SpectrumOff].spectrum);
+    ASSERT_TRUE(znt::kDisplayRateChoices[znt::DisplayRate::Default].spectrum);
+    feed(p, noise(kN, 3));
+    const auto playing = p.nextDisplayFrame();
+    ASSERT_TRUE(playing.hasSpectrum);
+    ASSERT_GT(*std::max_element(playing.spectrum.begin(), playing.spectrum.end()), -60.0f);
+
+    p.displayRate = znt::DisplayRate::SpectrumOff;
+    for (const int queued : {1500, 0, 2900})
+    {
+        SCOPED_TRACE(queued);
+        feed(p, noise(queued, queued));
+        const auto off = p.nextDisplayFrame();
+        EXPECT_FALSE(off.hasSpectrum);
+        EXPECT_EQ(p.engine.display.analyser.numReady(), 0) << "the queue is drained all the same";
+        EXPECT_TRUE(std::all_of(p.displayAnalyser.history.begin(), p.displayAnalyser.history.end(),
+                                [](float v) { return v == 0.0f; }))
+            << "no queued sample reached the analysis";
+        EXPECT_EQ(p.displayAnalyser.historyWrite, 0);
+        EXPECT_TRUE(std::all_of(p.displayAnalyser.spectrumDb.begin(), p.displayAnalyser.spectrumDb.end(),
+                                [](float v) { return v == kFloorDb; }));
+        EXPECT_EQ(off.curves, playing.curves) << "the curves are read as always";
+
+        const auto record = znt::frameRecord(off);
+        EXPECT_EQ(znt::test::keysOf(record), znt::test::keysOf(znt::frameRecord(playing)));
+        ASSERT_NE(record["spectrum"].getArray(), nullptr);
+        EXPECT_TRUE(record["spectrum"].getArray()->isEmpty());
+        EXPECT_EQ(record["curve1"].getArray()->size(), kPoints);
+    }
+
+    // Queued while off, then taken by the first frame back on.
+    const auto after = noise(kN / 2, 17);
+    feed(p, noise(1000, 5));
+    p.nextDisplayFrame();
+    p.displayRate = znt::DisplayRate::Smooth;
+    feed(p, after);
+    const auto on = p.nextDisplayFrame();
+    znt::RudoroVizazProcessor fresh;
+    feed(fresh, after);
+    EXPECT_TRUE(on.hasSpectrum);
+    EXPECT_EQ(on.spectrum, fresh.nextDisplayFrame().spectrum);
 }
 
 // When the editor wakes the page's display: each row is one check after the previous

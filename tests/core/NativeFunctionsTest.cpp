@@ -135,6 +135,7 @@ TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
                                      "midiLearnStatus",
                                      "saveMidiMapping",
                                      "setReduceMotion",
+                                     "setDisplayRate",
                                      "handOnKey"};
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
@@ -178,6 +179,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
     processor.uiScale = 130;
     processor.updateCheck = false;
     processor.reduceMotion = znt::ReduceMotion::Off;
+    processor.displayRate = znt::DisplayRate::Light;
     juce::MemoryBlock before;
     processor.getStateInformation(before);
     const auto filesBefore = userFiles();
@@ -190,6 +192,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
         EXPECT_EQ(static_cast<int>(call("abSetSlot", params)["slot"]), 0);
         EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
         EXPECT_EQ(static_cast<int>(call("setReduceMotion", params)), znt::ReduceMotion::Off);
+        EXPECT_EQ(static_cast<int>(call("setDisplayRate", params)), znt::DisplayRate::Light);
         for (const char* name : {"loadPreset", "savePreset", "deletePreset", "renamePreset", "setFavourite"})
             EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
     }
@@ -544,7 +547,7 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     EXPECT_EQ(keysOf(settings),
               juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
                                  "version", "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
-                                 "reduceMotionChoices"}));
+                                 "reduceMotionChoices", "displayRate", "displayRateChoices"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
@@ -836,6 +839,64 @@ TEST_F(NativeFunctions, ReduceMotionTakesOnlyAChoiceIndexAndTheSettingsListTheCh
     EXPECT_EQ(shown, juce::StringArray({"Follow the desktop:desktop", "On:reduce", "Off:full"}));
 }
 
+TEST_F(NativeFunctions, DisplayRateTakesOnlyAChoiceIndexAndTheSettingsListTheChoices)
+{
+    struct Case
+    {
+        juce::var argument;
+        int stored;
+    };
+    // Each case starts from "Light"; anything but a whole number naming a choice keeps it.
+    const Case cases[] = {{0, 0},   {2, 2},    {2.0, 2},   {3, 1},           {-1, 1},     {0.5, 1},
+                          {"0", 1}, {true, 1}, {false, 1}, {juce::var(), 1}, {1.0e12, 1}, {-0.0, 0}};
+    for (const auto& c : cases)
+    {
+        processor.displayRate = znt::DisplayRate::Light;
+        const auto result = call("setDisplayRate", args(c.argument));
+        EXPECT_TRUE(result.isInt()) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(static_cast<int>(result), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(processor.displayRate.load(), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(static_cast<int>(call("getSettings")["displayRate"]), c.stored);
+    }
+
+    // The dropdown's choices, in index order, with the page's polling rate and whether
+    // frames carry a spectrum.
+    const auto settings = call("getSettings");
+    const auto* choices = settings["displayRateChoices"].getArray();
+    ASSERT_NE(choices, nullptr);
+    juce::StringArray shown;
+    for (const auto& choice : *choices)
+    {
+        EXPECT_EQ(keysOf(choice), juce::StringArray({"name", "framesPerSecond", "spectrum"}));
+        EXPECT_TRUE(choice["framesPerSecond"].isInt());
+        EXPECT_TRUE(choice["spectrum"].isBool());
+        shown.add(choice["name"].toString() + ":" + choice["framesPerSecond"].toString() + ":" +
+                  (static_cast<bool>(choice["spectrum"]) ? "spectrum" : "none"));
+    }
+    EXPECT_EQ(shown, juce::StringArray({"Smooth:30:spectrum", "Light:15:spectrum", "Spectrum off:15:none"}));
+}
+
+// "getFrame" under each choice: the same keys, a spectrum only where the choice has one,
+// and the queue drained either way.
+TEST_F(NativeFunctions, FrameOfEachDisplayRateDrainsTheQueueAndSendsASpectrumOnlyWhenItHasOne)
+{
+    juce::Random rng(5);
+    for (const auto& choice : znt::kDisplayRateChoices)
+    {
+        SCOPED_TRACE(std::string(choice.name));
+        ASSERT_EQ(static_cast<int>(call("setDisplayRate", args(choice.choice))), choice.choice);
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_TRUE(processor.engine.display.analyser.push(rng.nextFloat() - 0.5f));
+        const auto frame = call("getFrame");
+        EXPECT_EQ(keysOf(frame), juce::StringArray({"input", "output", "step", "lfo1", "lfo2", "spectrum",
+                                                    "curve1", "curve2"}));
+        EXPECT_EQ(processor.engine.display.analyser.numReady(), 0);
+        ASSERT_NE(frame["spectrum"].getArray(), nullptr);
+        EXPECT_EQ(frame["spectrum"].getArray()->size(), choice.spectrum ? znt::kDisplayPoints : 0);
+        EXPECT_EQ(frame["curve2"].getArray()->size(), znt::kDisplayPoints);
+    }
+}
+
 TEST_F(NativeFunctions, AccountPageOpensOnlyWithAnOrigin)
 {
     EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
@@ -960,6 +1021,8 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     call("setUpdateCheck", args(false));
     call("setReduceMotion", args(znt::ReduceMotion::On));
     EXPECT_EQ(processor.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
+    call("setDisplayRate", args(znt::DisplayRate::SpectrumOff));
+    EXPECT_EQ(processor.displayRate.load(), znt::DisplayRate::Smooth);
     call("handOnKey", args(juce::JSON::parse(R"({"type": "down", "key": " ", "code": "Space"})")));
     EXPECT_EQ(processor.uiScale.load(), znt::RudoroVizazProcessor::kDefaultUiScale);
     EXPECT_TRUE(resizes.empty());

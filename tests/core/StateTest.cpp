@@ -109,6 +109,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     a.uiScale = 150;
     a.updateCheck = false;
     a.reduceMotion = znt::ReduceMotion::Off;
+    a.displayRate = znt::DisplayRate::Light;
     // Markup in a name is escaped by the writer, so the reader's refusals never apply.
     const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
     a.presetManager.currentName = name;
@@ -119,6 +120,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     EXPECT_EQ(b.uiScale.load(), 150);
     EXPECT_FALSE(b.updateCheck.load());
     EXPECT_EQ(b.reduceMotion.load(), znt::ReduceMotion::Off);
+    EXPECT_EQ(b.displayRate.load(), znt::DisplayRate::Light);
     EXPECT_EQ(b.presetManager.currentName, name);
     EXPECT_EQ(b.abSlot, 0);
     // A holds the restored live sound, B is empty.
@@ -228,7 +230,7 @@ TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
     EXPECT_FALSE(text.containsChar('\n'));
     EXPECT_TRUE(
         text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\" "
-                      "reduceMotion=\"0\">"))
+                      "reduceMotion=\"0\" displayRate=\"0\">"))
         << text.substring(0, 200);
     // One entry per parameter, then the MIDI mapping (empty here).
     const auto xml = juce::parseXML(text);
@@ -419,6 +421,56 @@ TEST(State, ReduceMotionRoundTripsAndOldOrUnknownChoicesFollowTheDesktop)
         znt::PresetManager::getUserFolder().getChildFile("Still.zantupreset").loadFileAsString();
     EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
     EXPECT_FALSE(saved.contains("reduceMotion")) << saved.substring(0, 200);
+}
+
+TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsNorAbTouchIt)
+{
+    // Every choice comes back from the host state.
+    for (int choice = 0; choice < znt::DisplayRate::Count; ++choice)
+    {
+        znt::RudoroVizazProcessor a;
+        a.displayRate = choice;
+        znt::RudoroVizazProcessor b;
+        b.displayRate = (choice + 1) % znt::DisplayRate::Count;
+        restore(b, stateOf(a));
+        EXPECT_EQ(b.displayRate.load(), choice);
+    }
+
+    // A state saved before the setting existed, or holding a choice this version does
+    // not know, reads "Smooth", whatever the instance held before.
+    for (const char* state :
+         {"<RUDOROVIZAZ/>", "<RUDOROVIZAZ displayRate=\"3\"/>", "<RUDOROVIZAZ displayRate=\"-1\"/>",
+          "<RUDOROVIZAZ displayRate=\"99999999999\"/>", "<RUDOROVIZAZ displayRate=\"light\"/>",
+          "<RUDOROVIZAZ uiScale=\"90\" reduceMotion=\"2\"/>"})
+    {
+        SCOPED_TRACE(state);
+        znt::RudoroVizazProcessor p;
+        p.displayRate = znt::DisplayRate::SpectrumOff;
+        restore(p, block(state));
+        EXPECT_EQ(p.displayRate.load(), znt::DisplayRate::Smooth);
+    }
+
+    // The choice is the instance's, not the sound's. The restored tree's attribute rides
+    // along in the live parameter tree, so a preset saved, a preset loaded and an A/B
+    // round trip must all leave the choice made since alone.
+    znt::RudoroVizazProcessor p;
+    restore(p, block("<RUDOROVIZAZ displayRate=\"2\"/>"));
+    ASSERT_EQ(p.displayRate.load(), znt::DisplayRate::SpectrumOff);
+    p.displayRate = znt::DisplayRate::Light;
+    ASSERT_TRUE(p.presetManager.save("Calm"));
+    const auto saved =
+        znt::PresetManager::getUserFolder().getChildFile("Calm.zantupreset").loadFileAsString();
+    EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
+    EXPECT_FALSE(saved.contains("displayRate")) << saved.substring(0, 200);
+    set(p, "f1_cutoff", 300.0f);
+    p.abSetSlot(1);
+    set(p, "f1_cutoff", 900.0f);
+    p.abSetSlot(0);
+    ASSERT_TRUE(p.presetManager.load("Calm"));
+    EXPECT_EQ(p.displayRate.load(), znt::DisplayRate::Light);
+    znt::RudoroVizazProcessor q;
+    restore(q, stateOf(p));
+    EXPECT_EQ(q.displayRate.load(), znt::DisplayRate::Light);
 }
 
 TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)

@@ -72,7 +72,7 @@ const ring = s.filterTypes[s.params[5].choices.indexOf("Ring Mod")];
 console.log(Object.keys(s).join(","), s.params.length, s.filterTypes.length, s.filterGroups.length,
             ring.group, ring.cutoffLabel, ring.resonanceLabel);
 ' "$WORK/settings.json")"
-    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices 93 58 12 FM / AM / Lo-Fi Carrier AM Blend"
+    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices 93 58 12 FM / AM / Lo-Fi Carrier AM Blend"
     if [ "$summary" = "$expected" ]; then pass "settings: the page's record, filter types included"; else fail "settings: $summary"; fi
 else
     fail "settings: $(cat "$WORK/err")"
