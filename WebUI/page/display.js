@@ -2,10 +2,11 @@
 // grid) and the input/output meters.
 //
 // Classes emitted here (for the stylesheets):
-//   meters                  the meter column (label, bar, label, bar)
+//   meters                  the two meters side by side, at the display's right edge
+//   meter-column            one meter: its label over its bar
 //   meter-label             "In" / "Out"
-//   meter, meter-in|meter-out   a bar; "clipping" on the Out bar above 0 dB
-//   meter-fill              the bar's fill; its width is set inline in percent
+//   meter, meter-in|meter-out   a vertical bar; "clipping" on the Out bar above 0 dB
+//   meter-fill              the bar's fill, from the bottom; its height is set inline in percent
 import { FILTER_TYPES, values } from "./model.js";
 import { formatHz } from "./format.js";
 
@@ -398,10 +399,10 @@ function meterBar(className, name) {
     bar.setAttribute("aria-valuemax", "0");
     const fill = document.createElement("div");
     fill.className = "meter-fill";
-    const width = meterWidth(METER_FLOOR_DB); // empty
-    fill.style.width = width;
+    const height = meterHeight(METER_FLOOR_DB); // empty
+    fill.style.height = height;
     bar.append(fill);
-    const meter = { bar, fill, width, clipping: false, level: null };
+    const meter = { bar, fill, height, clipping: false, level: null };
     updateMeter(meter, METER_FLOOR_DB);
     return meter;
 }
@@ -428,7 +429,7 @@ function meterLabel(text) {
 }
 
 /**
- * The input and output meters: label "In", bar, label "Out", bar.
+ * The input and output meters: two bars side by side, each under its label ("In", "Out").
  * @returns {HTMLElement}
  */
 export function createMeters() {
@@ -436,30 +437,35 @@ export function createMeters() {
     root.className = "meters";
     meterIn = meterBar("meter-in", "Input level");
     meterOut = meterBar("meter-out", "Output level");
-    root.append(meterLabel("In"), meterIn.bar, meterLabel("Out"), meterOut.bar);
+    for (const [meter, text] of [[meterIn, "In"], [meterOut, "Out"]]) {
+        const column = document.createElement("div");
+        column.className = "meter-column";
+        column.append(meterLabel(text), meter.bar);
+        root.append(column);
+    }
     return root;
 }
 
 /**
- * The fill width a level gives a meter, as set on the fill ("37.50%").
+ * The fill height a level gives a meter, as set on the fill ("37.50%").
  * @param {number} db
  * @returns {string}
  */
-export function meterWidth(db) {
+export function meterHeight(db) {
     return `${(meterShare(db) * 100).toFixed(2)}%`;
 }
 
 /**
  * Brings a meter to a level, writing only what changed.
- * @param {{bar: {classList: DOMTokenList}, fill: {style: object}, width: string, clipping: boolean}} meter
+ * @param {{bar: {classList: DOMTokenList}, fill: {style: object}, height: string, clipping: boolean}} meter
  * @param {number} db
  * @param {boolean} [showsClipping] whether this bar takes the clipping look above 0 dB
  */
 export function updateMeter(meter, db, showsClipping = false) {
-    const width = meterWidth(db);
-    if (width !== meter.width) {
-        meter.fill.style.width = width;
-        meter.width = width;
+    const height = meterHeight(db);
+    if (height !== meter.height) {
+        meter.fill.style.height = height;
+        meter.height = height;
     }
     const clipping = showsClipping && Number(db) > 0;
     if (clipping !== meter.clipping) {

@@ -1,4 +1,4 @@
-// The header row (preset browser, A/B compare, routing, mode, meters, gear) and the
+// The header row (preset browser, A/B compare, routing, mode, gear) and the
 // settings dialog. Classes emitted here (styled in zantu-ui.css / style.css):
 //   header-controls, preset-bar (+ filtered), preset-step, preset-name, preset-field,
 //   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
@@ -7,7 +7,7 @@
 //   settings-note, update-line, site-link, preset-name-text, preset-edited, reduce-motion
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
 import { createCombo, createSelect, labelledControl } from "./controls.js";
-import { createMeters, requestRedraw } from "./display.js";
+import { requestRedraw } from "./display.js";
 import { siteLink } from "./toast.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 import { createHistoryButtons, setSessionWatcher } from "./undo.js";
@@ -689,8 +689,8 @@ export function applySettingsToDialog(settings) {
 // Header
 
 /**
- * Fills the header's controls row: Preset, Compare, Routing, Mode, the meters and the
- * gear. The word mark is part of the page skeleton. Rebuilding replaces the row.
+ * Fills the header's controls row: Preset, Compare, Routing, Mode and the gear (the
+ * meters sit beside the display, with everything else that moves while playing). The word mark is part of the page skeleton. Rebuilding replaces the row.
  * @param {HTMLElement} header the header element
  * @returns {HTMLElement} the controls row
  */
@@ -705,7 +705,6 @@ export function buildHeader(header) {
     row.appendChild(createAbControl());
     if (PARAMS.has("routing")) row.appendChild(createSelect("routing", { label: "Routing", width: 128 }).root);
     if (PARAMS.has("mode")) row.appendChild(createCombo("mode", { label: "Mode" }).root);
-    row.appendChild(createMeters());
     row.appendChild(labelledControl(" ", createGear()));
     return row;
 }

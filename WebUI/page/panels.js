@@ -10,11 +10,12 @@
 //   choice-row              dropdowns/choices side by side, 12 px apart, bottom-aligned
 //   choice-row tight        the same with 8 px gaps, never wrapping (LFO, Saturation, Delay)
 //   curve-swatch curve-1|curve-2   filter colour swatch at the right end of a panel head
-//   display-box, display    the spectrum canvas ("display") in its positioned box
+//   display-box             the display beside the meters (display.js emits the meters)
+//   display-area, display   the spectrum canvas ("display") in its positioned box
 import { FILTER_GROUPS, FILTER_TYPES, dim, forgetControls, relabel, setConditionalRefresher, values } from "./model.js";
 import { createCombo, createKnob, createSelect, createToggle, panel, row } from "./controls.js";
 import { FX_FIRST_MODULATION, FX_FIRST_REVERB, FX_LAST_MODULATION, fxTimeFormat } from "./format.js";
-import { createDisplay } from "./display.js";
+import { createDisplay, createMeters } from "./display.js";
 import { NUM_STEPS, sequencerPanel } from "./sequencer.js";
 import { NUM_SLOTS, matrixPanel } from "./matrix.js";
 
@@ -144,10 +145,14 @@ function filterPanel(n) {
     return plate;
 }
 
+// The display and the meters side by side: everything that moves while a sound plays
+// sits in one small box, so a frame repaints that box alone.
 function displayPanel() {
     const box = document.createElement("div");
     box.className = "display-box";
-    Object.assign(box.style, { position: "relative", flex: "1 1 auto", minHeight: "0" });
+    const area = document.createElement("div");
+    area.className = "display-area";
+    Object.assign(area.style, { position: "relative", flex: "1 1 auto", minWidth: "0" });
     const canvas = document.createElement("canvas");
     canvas.className = "display";
     // Placed absolutely so the backing-store size never feeds back into the layout.
@@ -159,7 +164,8 @@ function displayPanel() {
         height: "100%",
         boxSizing: "border-box",
     });
-    box.append(canvas);
+    area.append(canvas);
+    box.append(area, createMeters());
     createDisplay(canvas);
     return panel("Spectrum", "display-panel", box);
 }

@@ -110,7 +110,7 @@ test("a note after silence wakes the display at once, and the step moves by even
 
         // Playing, the display runs at full rate again and the page shows the sound.
         const loud = await withTimeout(
-            page.waitForFunction(() => document.querySelector(".meter-out .meter-fill")?.style.width !== "0.00%"),
+            page.waitForFunction(() => document.querySelector(".meter-out .meter-fill")?.style.height !== "0.00%"),
             10000, "the output meter moving");
         assert.ok(loud);
         const stepsFrom = traffic.length;

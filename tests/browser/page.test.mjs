@@ -653,6 +653,9 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
         (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).reduceMotion);
     const reduced = () => page.evaluate(() => document.documentElement.classList.contains("reduce-motion"));
     const duration = (selector) => page.$eval(selector, (e) => getComputedStyle(e).transitionDuration);
+    // A header button: it fades its colour, border and glow on a change.
+    const kMoving = ".header-controls .ab-button";
+    const kMovingDuration = "0.12s, 0.12s, 0.12s";
     const choose = async (name) => {
         await page.selectOption(".dialog.settings select.reduce-motion", String(index(name)));
         await page.waitForFunction(async (i) =>
@@ -663,7 +666,7 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     await page.emulateMedia({ reducedMotion: "no-preference" });
     assert.equal(await stored(), index("Follow the desktop"));
     assert.equal(await reduced(), false);
-    assert.equal(await duration(".meter-out .meter-fill"), "0.05s");
+    assert.equal(await duration(kMoving), kMovingDuration);
 
     await page.click(".gear");
     assert.deepEqual(await page.$$eval(".dialog.settings select.reduce-motion option", (els) => els.map((e) => e.textContent)),
@@ -673,7 +676,7 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     // "On": the class is there before the plug-in has answered, and nothing moves.
     await page.selectOption(".dialog.settings select.reduce-motion", String(index("On")));
     assert.equal(await reduced(), true);
-    assert.equal(await duration(".meter-out .meter-fill"), "0s");
+    assert.equal(await duration(kMoving), "0s");
     assert.equal(await duration(".dialog.settings .action"), "0s");
     await page.evaluate(async () => (await import("./page/toast.js")).showToast("Still", "nothing slides", { holdMs: 0 }));
     assert.equal(await duration(".toast"), "0s");
@@ -696,11 +699,11 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     await page.emulateMedia({ reducedMotion: "reduce" });
     await page.waitForFunction(() => document.documentElement.classList.contains("reduce-motion"), null,
                                { timeout: kWaitMs });
-    assert.equal(await duration(".meter-out .meter-fill"), "0s");
+    assert.equal(await duration(kMoving), "0s");
     // "Off" moves whatever the desktop asks for.
     await choose("Off");
     assert.equal(await reduced(), false);
-    assert.equal(await duration(".meter-out .meter-fill"), "0.05s");
+    assert.equal(await duration(kMoving), kMovingDuration);
     await page.emulateMedia({ reducedMotion: "no-preference" });
     await choose("Follow the desktop");
     assert.equal(await reduced(), false);
@@ -751,7 +754,7 @@ test("keyboard focus draws the ring in the slot's tint; a click draws none", asy
 test("the display and the meters draw from the frames", async () => {
     const { page } = await openPage();
     // The held note reaches the output meter and the spectrum.
-    await page.waitForFunction(() => parseFloat(document.querySelector(".meter-out .meter-fill").style.width) > 5,
+    await page.waitForFunction(() => parseFloat(document.querySelector(".meter-out .meter-fill").style.height) > 5,
                                null, { timeout: kWaitMs });
     const frame = await page.evaluate(async () => (await import("./page/polling.js")).getLastFrame());
     assert.equal(frame.spectrum.length, 240);

@@ -246,10 +246,10 @@ const onPage = (what, text) => PAGES.map(([where, ground]) => [`${what} on ${whe
 // [what, the text's colour, its background]
 const TEXT_PAIRS = [
     ...onPage("text", use("body", "color", "--text")),
-    ...onPage("meter labels in the header", use(".meter-label", "color", "--text-dim")),
     ...onPage("the version line", use(".version-line", "color", "--text-dim")),
     ["knob and choice labels on a panel", use(".knob-label", "color", "--text-dim"), PLATE],
     ["panel titles", use(".panel-title", "color", "--text-dim"), PLATE],
+    ["meter labels beside the display", use(".meter-label", "color", "--text-dim"), PLATE],
     ["matrix labels", use(".matrix-label", "color", "--text-dim"), PLATE],
     ["knob readouts", use(".knob-readout", "color", "--text"), PLATE],
     ["a hovered knob readout", use(".knob-readout:hover", "color", "--accent"), PLATE],

@@ -10,7 +10,7 @@ import {
     curvePeakHz,
     meterLevel,
     drawDisplay,
-    meterWidth,
+    meterHeight,
     shownContent,
     updateMeter,
 } from "../../WebUI/page/display.js";
@@ -271,7 +271,7 @@ test("a new canvas is drawn even when it would show the same as the last one", (
 
 function fakeMeter() {
     const writes = { width: 0, toggles: 0, aria: 0 };
-    let width = meterWidth(-60);
+    let width = meterHeight(-60);
     const classes = new Set();
     const attributes = new Map();
     return {
@@ -294,16 +294,16 @@ function fakeMeter() {
             },
             fill: {
                 style: {
-                    get width() {
+                    get height() {
                         return width;
                     },
-                    set width(v) {
+                    set height(v) {
                         ++writes.width;
                         width = v;
                     },
                 },
             },
-            width: meterWidth(-60),
+            height: meterHeight(-60),
             clipping: false,
         },
     };
@@ -329,7 +329,7 @@ test("a meter writes its width and look only when they change", () => {
         updateMeter(m.meter, db, true);
         assert.equal(m.writes.width - before.width, widthWrites, `${db} dB: width writes`);
         assert.equal(m.writes.toggles - before.toggles, toggles, `${db} dB: look toggles`);
-        assert.equal(m.meter.fill.style.width, meterWidth(db), `${db} dB: width shown`);
+        assert.equal(m.meter.fill.style.height, meterHeight(db), `${db} dB: width shown`);
         assert.equal(m.classes.has("clipping"), clipping, `${db} dB: clipping look`);
     }
 });
@@ -360,7 +360,7 @@ test("the In meter never takes the clipping look", () => {
     const m = fakeMeter();
     updateMeter(m.meter, 6);
     assert.equal(m.classes.has("clipping"), false);
-    assert.equal(m.meter.fill.style.width, "100.00%");
+    assert.equal(m.meter.fill.style.height, "100.00%");
 });
 
 test("the display is an image whose text names the curves drawn and where they peak", () => {
