@@ -877,7 +877,8 @@ TEST_F(NativeFunctions, DisplayRateTakesOnlyAChoiceIndexAndTheSettingsListTheCho
 }
 
 // "getFrame" under each choice: the same keys, a spectrum only where the choice has one,
-// and the queue drained either way.
+// and the queue drained either way. Every value the page reads back is the analyser's
+// float exactly, though the bridge writes each in its shortest text.
 TEST_F(NativeFunctions, FrameOfEachDisplayRateDrainsTheQueueAndSendsASpectrumOnlyWhenItHasOne)
 {
     juce::Random rng(5);
@@ -893,7 +894,17 @@ TEST_F(NativeFunctions, FrameOfEachDisplayRateDrainsTheQueueAndSendsASpectrumOnl
         EXPECT_EQ(processor.engine.display.analyser.numReady(), 0);
         ASSERT_NE(frame["spectrum"].getArray(), nullptr);
         EXPECT_EQ(frame["spectrum"].getArray()->size(), choice.spectrum ? znt::kDisplayPoints : 0);
-        EXPECT_EQ(frame["curve2"].getArray()->size(), znt::kDisplayPoints);
+        ASSERT_EQ(frame["curve2"].getArray()->size(), znt::kDisplayPoints);
+
+        const auto& analyser = processor.displayAnalyser;
+        const auto readBack = [&frame](const char* key, int i)
+        {
+            return static_cast<float>(static_cast<double>(frame[key][i]));
+        };
+        for (int i = 0; i < frame["spectrum"].getArray()->size(); ++i)
+            ASSERT_EQ(readBack("spectrum", i), analyser.spectrumDb[static_cast<size_t>(i)]) << i;
+        for (int i = 0; i < znt::kDisplayPoints; ++i)
+            ASSERT_EQ(readBack("curve2", i), analyser.curves[1][static_cast<size_t>(i)]) << i;
     }
 }
 
