@@ -773,7 +773,8 @@ TEST_F(NativeFunctions, TheDevelopmentViewsSettingsMatchTheProgram)
     const auto copy = juce::JSON::parse(file);
     ASSERT_TRUE(copy.isObject()) << file.getFullPathName();
     const auto settings = call("getSettings");
-    for (const auto* key : {"params", "filterGroups", "filterTypes", "reduceMotionChoices"})
+    for (const auto* key :
+         {"params", "filterGroups", "filterTypes", "reduceMotionChoices", "displayRateChoices"})
         EXPECT_EQ(jsonDifference(copy[key], settings[key], key), "") << "run scripts/make-dev-params.sh";
 }
 
