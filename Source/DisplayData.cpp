@@ -1,5 +1,4 @@
-// The processor's side of the display: the filter slots' curve settings and the display rate's spectrum
-// switch.
+// The processor's side of the display: filter curve settings and the display rate's spectrum switch.
 #include "PluginProcessor.h"
 
 namespace znt
