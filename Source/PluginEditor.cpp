@@ -168,6 +168,7 @@ void RudoroVizazEditor::setPageHidden(bool hidden)
     // A hidden page misses events: it reads the state back when shown, and the next
     // change is sent whatever was sent before.
     sentEditState.clear();
+    webView.setPageHidden(hidden);
     if (hidden)
         wakeWatcher.stop();
     else

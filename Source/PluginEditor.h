@@ -42,7 +42,8 @@ public:
 
     // The page says whether it is hidden ("pageVisibility"): while it is, the editor stops
     // looking for reasons to wake it, so a hidden editor runs no thread of ours; shown
-    // again, the first check sends what changed meanwhile.
+    // again, the first check sends what changed meanwhile. Hidden for long, the web view
+    // ends its helper (WebViewComponent::setPageHidden).
     void setPageHidden(bool hidden);
 
     // Sends the edit state ("editState", editStateRecord) when it differs from what was

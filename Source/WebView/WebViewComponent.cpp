@@ -1,5 +1,8 @@
 // The web view component: finding and running the helper program, embedding its window,
 // watching it, and the fallback panel when it cannot start.
+// The X11 types, for looking at the window's map state while the helper rests; before
+// the first header that brings in the framework's GUI module.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "WebViewComponent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -11,6 +14,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
+#include <limits>
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
@@ -27,6 +32,10 @@ namespace
 {
 constexpr const char* kHelperName = "rudoroviz-webview";
 constexpr const char* kHelperEnvironmentVariable = "RUDOROVIZ_WEBVIEW_HELPER";
+constexpr const char* kRestDelayEnvironmentVariable = "RUDOROVIZ_HIDDEN_HELPER_END_SECONDS";
+constexpr double kMsPerSecond = 1000.0;
+// The look at the window after a repaint while the helper rests.
+constexpr int kExposedCheckMs = 1;
 
 // GTK start-up plus the first realize of the plug takes well under a second; a loaded
 // machine or a cold disk cache gets generous slack before we give up on the helper.
@@ -408,6 +417,17 @@ private:
 
 namespace
 {
+// Calls a function from the message thread's timers.
+struct CallbackTimer : public juce::Timer
+{
+    explicit CallbackTimer(std::function<void()> callback)
+        : onTimer(std::move(callback))
+    {
+    }
+    void timerCallback() override { onTimer(); }
+    std::function<void()> onTimer;
+};
+
 // Takes the shown child out of `parent` and deletes it once the messages already waiting
 // have run. JUCE 7's XEmbedComponent answers a ConfigureNotify of its client window with
 // MessageManager::callAsync holding a plain pointer to itself, so deleting it while such a
@@ -434,8 +454,92 @@ WebViewComponent::WebViewComponent(Options options)
     bridge.setVisibility([this] { return headless || isShowing(); });
 }
 
+int WebViewComponent::restDelayFromEnvironmentMs()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable(kRestDelayEnvironmentVariable, {}).trim();
+    const double seconds = text.getDoubleValue();
+    if (text.isEmpty() || !(seconds >= 0.0) || seconds > std::numeric_limits<int>::max() / kMsPerSecond)
+        return kDefaultRestDelayMs;
+    return juce::roundToInt(seconds * kMsPerSecond);
+}
+
+void WebViewComponent::setPageHidden(bool hidden)
+{
+    pageHidden = hidden;
+    if (state != State::embedded)
+        return;
+    if (!hidden)
+    {
+        restTimer.reset();
+        return;
+    }
+    if (restTimer == nullptr)
+        restTimer = std::make_unique<CallbackTimer>([this] { restTimerFired(); });
+    restTimer->startTimer(std::max(1, restDelayMs));
+}
+
+void WebViewComponent::restTimerFired()
+{
+    if (state == State::embedded)
+    {
+        // The page's word alone is not enough: only a window nobody can see lets it go.
+        // Seen after all (the page's notice still on its way), the next delay decides.
+        if (!pageHidden)
+            restTimer.reset();
+        else if (!windowIsViewable())
+            endHelperToRest();
+        return;
+    }
+    if (state != State::resting)
+    {
+        restTimer.reset();
+        return;
+    }
+    if (!windowIsViewable() || !isShowing())
+    {
+        // Back to the slow pace after a look asked for by a repaint.
+        if (restTimer->getTimerInterval() != kRestingCheckMs)
+            restTimer->startTimer(kRestingCheckMs);
+        return;
+    }
+    // Seen again: start as the first time. The page boots with the values as they are.
+    restTimer.reset();
+    pageHidden = false;
+    state = State::notStarted;
+    startIfOnScreen();
+}
+
+void WebViewComponent::endHelperToRest()
+{
+    retireChild(*this, std::move(embedded));
+    helper.reset(); // closes its stdin: the helper quits, and its WebKit processes with it
+    state = State::resting;
+    restTimer->startTimer(kRestingCheckMs);
+}
+
+bool WebViewComponent::windowIsViewable() const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return false;
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+    XWindowAttributes attributes{};
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes(
+            display,
+            static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())),
+            &attributes) == 0)
+        return false;
+    // Viewable: mapped, and every ancestor mapped (a host's unmapped window included).
+    return attributes.map_state == IsViewable;
+}
+
 WebViewComponent::~WebViewComponent()
 {
+    restTimer.reset();
     screenWatch.reset();
     retireChild(*this, std::move(embedded));
     helper.reset();
@@ -464,6 +568,14 @@ juce::String WebViewComponent::serveHeadless()
 juce::String WebViewComponent::getRootUrl() const
 {
     return server != nullptr ? server->getRootUrl() : juce::String();
+}
+
+void WebViewComponent::paint(juce::Graphics&)
+{
+    // The X server asks for a repaint (Expose) when a window becomes viewable again:
+    // look at once rather than at the next slow check. Not from inside the paint.
+    if (state == State::resting && restTimer != nullptr)
+        restTimer->startTimer(kExposedCheckMs);
 }
 
 void WebViewComponent::resized()
@@ -539,6 +651,9 @@ void WebViewComponent::startIfOnScreen()
         view->setBounds(getLocalBounds());
         embedded = std::move(view);
         state = State::embedded;
+        // A page that said it was hidden before its window arrived starts the delay now.
+        if (pageHidden)
+            setPageHidden(true);
     };
     process->onFailure = [this](const juce::String& why)
     {

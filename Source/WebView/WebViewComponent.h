@@ -9,6 +9,13 @@
 // holding this code (dladdr), or at $RUDOROVIZ_WEBVIEW_HELPER. It ends when this
 // component goes away, and by itself when its parent process dies.
 //
+// A page hidden for long (the host unmapped the editor's window or one of its parents)
+// ends its helper and WebKit with it: a hidden page costs little, but not nothing, and a
+// host may keep a hidden editor for hours. While the helper is gone the component looks
+// at its own window's X state once a second; seen again, it starts the helper, and the
+// page boots afresh and reads everything from the processor. The loopback server stays:
+// with nobody connected it sleeps in the kernel.
+//
 // If the helper cannot start (missing, no WebKitGTK, no X11 display), a small native
 // panel takes its place with a button that opens the same page in the default browser.
 #pragma once
@@ -33,6 +40,19 @@ public:
     // Sends while the component is showing (or while serving headless).
     bool emitEventIfBrowserIsVisible(const juce::String& eventId, const juce::var& payload);
 
+    // The page says whether it is hidden. Hidden for the rest delay while the window
+    // cannot be seen, the helper ends (state resting) until the window is seen again.
+    void setPageHidden(bool hidden);
+    // The delay between the page hiding and its helper ending: the default is where a
+    // restart (about 2 CPU-seconds) costs what a hidden helper costs over that time.
+    // $RUDOROVIZ_HIDDEN_HELPER_END_SECONDS overrides it for every view; this for one.
+    static constexpr int kDefaultRestDelayMs = 5 * 60 * 1000;
+    static int restDelayFromEnvironmentMs();
+    void setRestDelayMs(int delayMs) noexcept { restDelayMs = delayMs; }
+    int getRestDelayMs() const noexcept { return restDelayMs; }
+    // How often the window's X state is looked at while the helper rests.
+    static constexpr int kRestingCheckMs = 1000;
+
     // Starts the server without any window and treats the page as always visible, for
     // the headless bridge host and tests. Returns the page URL, empty on failure.
     juce::String serveHeadless();
@@ -40,15 +60,18 @@ public:
     Bridge& getBridge() noexcept { return bridge; }
     // The page URL once the server runs, else empty.
     juce::String getRootUrl() const;
-    // What the component is showing: nothing yet, the embedded page, or the fallback.
+    // What the component is showing: nothing yet, the embedded page, the fallback, or
+    // nothing because the helper ended while the page was hidden.
     enum class State
     {
         notStarted,
         embedded,
-        fallback
+        fallback,
+        resting
     };
     State getState() const noexcept { return state; }
 
+    void paint(juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
@@ -57,12 +80,21 @@ private:
     void startIfOnScreen();
     bool startServer();
     void showFallback(const juce::String& reason);
+    // The rest timer: after the delay, ends the helper; while resting, looks for the
+    // window being seen again.
+    void restTimerFired();
+    void endHelperToRest();
+    // Whether the X server shows this component's window (it and every ancestor mapped).
+    bool windowIsViewable() const;
 
     Bridge bridge;
     std::unique_ptr<BridgeServer> server;
     bool headless = false;
     bool rootRequested = false;
     State state = State::notStarted;
+    bool pageHidden = false;
+    int restDelayMs = restDelayFromEnvironmentMs();
+    std::unique_ptr<juce::Timer> restTimer;
 
     // Follows the parents' visibility and window peer, which don't reach our own callbacks.
     struct ScreenWatch;

@@ -1,16 +1,21 @@
 // The editor: its size from the stored scale, the host's resizing, one relay per
 // parameter wired to the page, the native functions and page files behind its web view,
-// and teardown while a "shown" notice is still pending.
+// teardown while a "shown" notice is still pending, and a long-hidden editor's return.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "NativeFunctions.h"
 #include "PageCaller.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ProcessTree.h"
 #include "XDisplaySupport.h"
+#include "XHostWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -384,4 +389,122 @@ TEST(Editor, ThePageHearsTheEditStateWhenItChanges)
     EXPECT_TRUE(static_cast<bool>(state["canRedo"]));
     EXPECT_TRUE(static_cast<bool>(state["edited"]));
     EXPECT_EQ(editStates().size(), 2u) << "the automation sent a state of its own";
+}
+
+// A host hides the editor's window for longer than the rest delay: the helper and its
+// WebKit processes end; a parameter the host changes meanwhile; shown again, the page
+// comes back by itself (no fallback on the way) and shows the value as it is now, as
+// its view report says.
+TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
+{
+    if (const auto reason = znt::test::windowUnavailableReason(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+    const char* builtHelper = std::getenv("RUDOROVIZ_TEST_WEBVIEW_HELPER");
+    if (builtHelper == nullptr || !juce::File(juce::String::fromUTF8(builtHelper)).existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    using State = znt::web::WebViewComponent::State;
+    // Bounds for a loaded machine: the page boots in a second or two normally.
+    constexpr int kPageWaitMs = 60000;
+    constexpr int kProcessEndWaitMs = 10000;
+    constexpr int kRestDelayMs = 500;
+    constexpr int kTurnMs = 20;
+    constexpr float kHiddenCutoff = 0.25f;
+    constexpr double kReportTolerance = 1.0e-3;
+
+    const auto report =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("view-report.json");
+    report.deleteFile();
+    ::setenv("RUDOROVIZ_WEBVIEW_HELPER", builtHelper, 1);
+    ::setenv(znt::kViewReportVariable, report.getFullPathName().toRawUTF8(), 1);
+    struct Unset
+    {
+        ~Unset()
+        {
+            ::unsetenv("RUDOROVIZ_WEBVIEW_HELPER");
+            ::unsetenv(znt::kViewReportVariable);
+        }
+    } unsetAtEnd;
+
+    OfflineProcessor p;
+    p.uiScale = 50;
+    znt::test::XHostWindow host;
+    ASSERT_TRUE(host.isOpen());
+    auto editor = std::make_unique<znt::RudoroVizazEditor>(p);
+    auto& view = editor->getWebView();
+    view.setRestDelayMs(kRestDelayMs);
+    editor->addToDesktop(0, host.handle());
+    editor->setVisible(true);
+
+    std::vector<State> seen;
+    auto pumpUntil = [&](auto done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+        for (;;)
+        {
+            if (seen.empty() || seen.back() != view.getState())
+                seen.push_back(view.getState());
+            if (done())
+                return true;
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(kTurnMs);
+        }
+    };
+    auto helperPid = [&]
+    {
+        for (const auto& child : znt::test::descendantsOf(static_cast<int>(getpid())))
+            if (juce::String("rudoroviz-webview").startsWith(child.name) && child.state != 'Z')
+                return child.pid;
+        return 0;
+    };
+    auto reportedValue = [&](const juce::String& id)
+    {
+        const auto* parameter = p.apvts.getParameter(id);
+        const auto record = juce::JSON::parse(report.loadFileAsString());
+        return record.getProperty(parameter->getName(1024), juce::var());
+    };
+
+    ASSERT_TRUE(
+        pumpUntil([&] { return report.existsAsFile() && view.getState() == State::embedded; }, kPageWaitMs))
+        << "the page never reported its view";
+    const int firstHelper = helperPid();
+    ASSERT_NE(firstHelper, 0);
+    const auto webkit = znt::test::descendantsOf(firstHelper);
+    EXPECT_FALSE(webkit.empty()) << "the page runs in WebKit processes under the helper";
+    EXPECT_NEAR(static_cast<double>(reportedValue("f1_cutoff")),
+                p.apvts.getParameter("f1_cutoff")->getValue(), kReportTolerance);
+
+    // The host hides the window: the page says so, and after the delay everything ends.
+    host.setMapped(false);
+    ASSERT_TRUE(pumpUntil([&] { return view.getState() == State::resting; }, kPageWaitMs));
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            if (!znt::test::hasEnded(firstHelper))
+                return false;
+            for (const auto& process : webkit)
+                if (!znt::test::hasEnded(process.pid))
+                    return false;
+            return true;
+        },
+        kProcessEndWaitMs))
+        << "the helper or a WebKit process outlived the rest";
+
+    // Meanwhile the host moves a parameter.
+    report.deleteFile();
+    p.apvts.getParameter("f1_cutoff")->setValueNotifyingHost(kHiddenCutoff);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(kRestDelayMs);
+    EXPECT_EQ(helperPid(), 0);
+
+    // Shown again: a new helper, a page that reports the value as it is now.
+    host.setMapped(true);
+    ASSERT_TRUE(
+        pumpUntil([&] { return report.existsAsFile() && view.getState() == State::embedded; }, kPageWaitMs))
+        << "the page did not come back";
+    EXPECT_NE(helperPid(), 0);
+    EXPECT_NE(helperPid(), firstHelper);
+    EXPECT_NEAR(static_cast<double>(reportedValue("f1_cutoff")), kHiddenCutoff, kReportTolerance);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), State::fallback), 0) << "no fallback on the way";
+    // The editor goes before the host's window, as in a host.
+    editor.reset();
 }

@@ -1,16 +1,20 @@
 // The web view component: nothing starts before it is on screen, the headless server,
-// the fallback panel for every way the helper can fail, and the embedded helper's life.
+// the fallback panel for every way the helper can fail, and the embedded helper's life
+// (its rest while the page is hidden for long included).
 //
 // The window tests need an X display; the "webview_window" CTest entry runs them under
 // Xvfb with RUDOROVIZ_TEST_WEBVIEW_HELPER naming the built helper. Without a display
 // they are skipped.
 #include "WebView/WebViewComponent.h"
+#include "ProcessTree.h"
 #include "XDisplaySupport.h"
+#include "XHostWindow.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <dirent.h>
@@ -492,4 +496,111 @@ TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
     ASSERT_TRUE(pumpUntil([&] { return requested->contains("/after"); })) << requested->joinIntoString(" ");
     EXPECT_EQ(view.getState(), znt::web::WebViewComponent::State::embedded);
     EXPECT_EQ(elsewhere.waitUntilReady(true, 0), 0) << "the page reached the other origin";
+}
+
+// A page hidden for the rest delay while its window cannot be seen ends the helper and
+// its WebKit processes; the window seen again starts a new helper whose page loads
+// afresh, with nothing in between (no fallback). The page's word alone ends nothing
+// while the window is seen, and a page shown again before the delay keeps its helper.
+TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display";
+    if (!builtHelper().existsAsFile())
+        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
+    using State = znt::web::WebViewComponent::State;
+    // Short for the test; the waits below allow many times it.
+    constexpr int kRestDelayMs = 300;
+    constexpr int kWebKitStartWaitMs = 30000;
+    constexpr int kProcessEndWaitMs = 10000;
+
+    znt::test::ignoreXErrors();
+    znt::test::XHostWindow host;
+    ASSERT_TRUE(host.isOpen());
+    auto requested = std::make_shared<juce::StringArray>();
+    // Declared before the view: the view (and its helper) goes first, as in an editor.
+    juce::Component content;
+    znt::web::WebViewComponent view(pageOptions({{"/", kPageText}}, requested));
+    view.setRestDelayMs(kRestDelayMs);
+    view.goToResourceProviderRoot();
+    content.setSize(kWindowWidth, kWindowHeight);
+    content.addAndMakeVisible(view);
+    view.setBounds(content.getLocalBounds());
+    content.addToDesktop(0, host.handle());
+    content.setVisible(true);
+
+    // Every state the view passes through while the loop runs.
+    std::vector<State> seen;
+    auto pumpWatching = [&](auto done, int timeoutMs)
+    {
+        return pumpUntil(
+            [&]
+            {
+                if (seen.empty() || seen.back() != view.getState())
+                    seen.push_back(view.getState());
+                return done();
+            },
+            timeoutMs);
+    };
+    auto pagesLoaded = [&]
+    {
+        return std::count(requested->begin(), requested->end(), juce::String("/"));
+    };
+
+    ASSERT_TRUE(
+        pumpWatching([&] { return view.getState() == State::embedded && pagesLoaded() == 1; }, kStartWaitMs));
+    auto helpers = helperChildren();
+    ASSERT_EQ(helpers.size(), 1u);
+    // The helper's WebKit processes, once the page is up.
+    std::vector<znt::test::ProcessInfo> webkit;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            webkit = znt::test::descendantsOf(helpers.front());
+            return !webkit.empty();
+        },
+        kWebKitStartWaitMs));
+
+    // Hidden by the page's word while the window is seen: nothing ends.
+    view.setPageHidden(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * kRestDelayMs);
+    EXPECT_EQ(view.getState(), State::embedded);
+    // The window unmapped, but the page shown again before the delay: nothing ends.
+    host.setMapped(false);
+    view.setPageHidden(true);
+    view.setPageHidden(false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * kRestDelayMs);
+    EXPECT_EQ(view.getState(), State::embedded);
+    EXPECT_EQ(helperChildren(), helpers);
+
+    // Hidden with the window unmapped: the helper and WebKit end after the delay.
+    view.setPageHidden(true);
+    ASSERT_TRUE(pumpWatching([&] { return view.getState() == State::resting; }, kStartWaitMs));
+    EXPECT_TRUE(helperChildren().empty()) << "ended and reaped";
+    EXPECT_EQ(view.getNumChildComponents(), 0);
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            for (const auto& process : webkit)
+                if (!znt::test::hasEnded(process.pid))
+                    return false;
+            return true;
+        },
+        kProcessEndWaitMs))
+        << "a WebKit process outlived the helper";
+    // Still unseen: it keeps resting.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(2 *
+                                                              znt::web::WebViewComponent::kRestingCheckMs);
+    EXPECT_EQ(view.getState(), State::resting);
+    EXPECT_TRUE(helperChildren().empty());
+
+    // Seen again: a new helper, the page loaded afresh.
+    host.setMapped(true);
+    ASSERT_TRUE(
+        pumpWatching([&] { return view.getState() == State::embedded && pagesLoaded() == 2; }, kStartWaitMs));
+    EXPECT_EQ(helperChildren().size(), 1u);
+    EXPECT_NE(helperChildren(), helpers);
+    EXPECT_NE(onlyChildOfType<juce::XEmbedComponent>(view), nullptr);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), State::fallback), 0) << "no fallback on the way";
 }

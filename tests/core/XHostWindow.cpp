@@ -67,6 +67,16 @@ unsigned long XHostWindow::id() const
     return connection->window;
 }
 
+void XHostWindow::setMapped(bool mapped)
+{
+    auto& c = *connection;
+    if (mapped)
+        c.x11->xMapWindow(c.display, c.window);
+    else
+        c.x11->xUnmapWindow(c.display, c.window);
+    c.x11->xSync(c.display, False);
+}
+
 unsigned XHostWindow::keycodeOf(std::uint32_t keysym) const
 {
     return connection->x11->xKeysymToKeycode(connection->display, keysym);

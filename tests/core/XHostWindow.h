@@ -20,6 +20,8 @@ public:
     // The window, as juce::Component::addToDesktop takes a native parent.
     void* handle() const;
     unsigned long id() const;
+    // Maps or unmaps the window, as a host shows or hides an editor it keeps.
+    void setMapped(bool mapped);
     // The server's keycode for a keysym, 0 when its keyboard has none.
     unsigned keycodeOf(std::uint32_t keysym) const;
 
