@@ -2,7 +2,7 @@
 // loopback server serves the page; the page's URL is printed as one line on stdout, so
 // a browser (or a test driving one) can open it and talk to the real processor.
 //
-//   rudoroviz-bridge-host [--play] [--wait] [--fx] [--window]
+//   rudoroviz-bridge-host [--play] [--wait] [--fx] [--window] [--display-rate N]
 //
 // Runs until stdin reaches end of file or SIGINT / SIGTERM arrives. With --play, a
 // background thread runs the processor at real-time pace with a note held, so the meters
@@ -12,7 +12,10 @@
 // controller event (channel 1) in the next block, as a MIDI keyboard's knob would. With
 // --window the editor is put on screen in a window of its own,
 // with the real web view, instead of serving the page to a browser (for measuring what
-// the editor costs while the display moves); nothing is printed then.
+// the editor costs while the display moves); nothing is printed then. --display-rate N
+// starts with the display-rate choice N (0 "Smooth", 1 "Light", 2 "Spectrum off"), as a
+// host state holding it would.
+#include "DisplayRate.h"
 #include "FxProcessor.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -50,16 +53,18 @@ constexpr juce::uint8 kPlayedVelocity = 100;
 constexpr int kMidiChannel = 1;
 constexpr int kMaxLagBlocks = 8;
 
-const char* const kUsage = "usage: rudoroviz-bridge-host [--play] [--wait] [--fx] [--window]\n"
-                           "\n"
-                           "Serves the editor's page on 127.0.0.1 and prints its URL as one line.\n"
-                           "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
-                           "  --play   run the processor in real time with a note held\n"
-                           "  --wait   with --play: silent until a line arrives on stdin\n"
-                           "           (with --play, a line \"cc CONTROLLER VALUE\" sends that CC)\n"
-                           "  --fx     the effect variant instead of the synth\n"
-                           "  --window show the editor in a window instead of serving the page\n"
-                           "  --help   show this text\n";
+const char* const kUsage =
+    "usage: rudoroviz-bridge-host [--play] [--wait] [--fx] [--window] [--display-rate N]\n"
+    "\n"
+    "Serves the editor's page on 127.0.0.1 and prints its URL as one line.\n"
+    "Runs until stdin reaches end of file, or SIGINT / SIGTERM.\n"
+    "  --play   run the processor in real time with a note held\n"
+    "  --wait   with --play: silent until a line arrives on stdin\n"
+    "           (with --play, a line \"cc CONTROLLER VALUE\" sends that CC)\n"
+    "  --fx     the effect variant instead of the synth\n"
+    "  --window show the editor in a window instead of serving the page\n"
+    "  --display-rate N  the display-rate choice: 0 Smooth, 1 Light, 2 Spectrum off\n"
+    "  --help   show this text\n";
 
 // Written by the signal handler, read by the watcher thread.
 int signalPipe[2] = {-1, -1};
@@ -235,6 +240,7 @@ int main(int argc, char* argv[])
     bool waitForLine = false;
     bool effectVariant = false;
     bool window = false;
+    int displayRate = znt::DisplayRate::Default;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -263,6 +269,18 @@ int main(int argc, char* argv[])
             window = true;
             continue;
         }
+        if (arg == "--display-rate" && i + 1 < argc)
+        {
+            const std::string value = argv[++i];
+            if (value.size() == 1 && value[0] >= '0' && znt::isDisplayRateChoice(value[0] - '0'))
+            {
+                displayRate = value[0] - '0';
+                continue;
+            }
+            std::cerr << "rudoroviz-bridge-host: --display-rate takes 0 to " << znt::DisplayRate::Count - 1
+                      << std::endl;
+            return kExitUsage;
+        }
         std::cerr << "rudoroviz-bridge-host: unknown option '" << arg << "' (try --help)" << std::endl;
         return kExitUsage;
     }
@@ -280,6 +298,7 @@ int main(int argc, char* argv[])
             effectVariant ? std::make_unique<znt::RudoroVizazFxProcessor>()
                           : std::make_unique<znt::RudoroVizazProcessor>();
         auto& processor = *processorOwner;
+        processor.displayRate.store(displayRate);
         processor.setRateAndBufferSizeDetails(kSampleRateHz, kBlockFrames);
         processor.prepareToPlay(kSampleRateHz, kBlockFrames);
 
