@@ -24,6 +24,7 @@ const NATIVE_FUNCTIONS = [
     "midiLearnStatus",
     "saveMidiMapping",
     "setReduceMotion",
+    "setDisplayRate",
     "handOnKey",
 ];
 
@@ -170,6 +171,7 @@ export function createBridge() {
         midiLearnStatus: () => natives.midiLearnStatus(),
         saveMidiMapping: () => natives.saveMidiMapping(),
         setReduceMotion: (choice) => natives.setReduceMotion(Number(choice)),
+        setDisplayRate: (choice) => natives.setDisplayRate(Number(choice)),
         handOnKey: (record) => natives.handOnKey(record),
     };
 }

@@ -8,6 +8,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     img/background.jpg
     img/knob.png
     img/logo.png
+    img/panel-frame.png
     img/plate.png
     img/screw.png
     index.html
@@ -21,6 +22,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/boot.js
     page/controls.js
     page/display.js
+    page/displayRate.js
     page/format.js
     page/header.js
     page/keyHandOn.js
@@ -30,6 +32,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/motion.js
     page/model.js
     page/panels.js
+    page/picture.js
     page/polling.js
     page/presetList.js
     page/sequencer.js

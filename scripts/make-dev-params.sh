@@ -37,9 +37,9 @@ import { readFileSync, writeFileSync } from "node:fs";
 const [work, presetFile, page, version, shotPreset] = process.argv.slice(2);
 const read = (name) => JSON.parse(readFileSync(`${work}/${name}`, "utf8"));
 
-// The filter type sections, what each type's knobs mean and the "Reduce motion" choices
-// come from the program's own settings record, as the plug-in's page receives them.
-const { filterGroups, filterTypes, reduceMotionChoices } = read("settings.json");
+// The filter type sections, what each type's knobs mean, the "Reduce motion" and display
+// rate choices come from the program's own settings record, as the plug-in's page receives them.
+const { filterGroups, filterTypes, reduceMotionChoices, displayRateChoices } = read("settings.json");
 const params = read("params.json");
 const settings = {
     synth: params.some((p) => p.id === "osc_type"),
@@ -51,6 +51,8 @@ const settings = {
     updateCheck: true,
     reduceMotion: 0,
     reduceMotionChoices,
+    displayRate: 0,
+    displayRateChoices,
     version,
     update: "",
     presets: read("presets.json"),

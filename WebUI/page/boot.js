@@ -15,8 +15,8 @@ import {
     values,
 } from "./model.js";
 import { buildPanels, refreshConditionalStates } from "./panels.js";
-import { drawDisplay, setMeters } from "./display.js";
-import { showStep } from "./sequencer.js";
+import { drawDisplay } from "./display.js";
+import { displayRate } from "./displayRate.js";
 import { startPolling } from "./polling.js";
 import {
     applyPresetInfo,
@@ -177,6 +177,7 @@ export async function boot(bridge) {
     viewState.update = typeof settings.update === "string" ? settings.update : "";
     setAbSlot(typeof settings.abSlot === "number" ? settings.abSlot : 0);
     applyMotionSettings(settings);
+    displayRate.applySettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo(settings.presets);
     writeVersionLine();
@@ -204,7 +205,7 @@ export async function boot(bridge) {
 
 /**
  * Full refresh for a window shown again (or un-hidden): reads every value back, then
- * takes the preset list, A/B slot and "Reduce motion" choice from "getSettings" and
+ * takes the preset list, A/B slot, "Reduce motion" and display rate from "getSettings" and
  * reports the view. Only one refresh waits at a time; its answer (or failure) clears the
  * mark, so a hidden page that gets no animation frames cannot block later refreshes.
  */
@@ -214,6 +215,7 @@ export function refreshAfterShown() {
     refreshPending = true;
     resyncFromPlugin();
     const motionAsked = motionMark();
+    const rateAsked = displayRate.mark();
     call(
         bridge.getSettings(),
         (s) => {
@@ -221,6 +223,7 @@ export function refreshAfterShown() {
             if (s && typeof s === "object") {
                 applySettingsMapping(s);
                 applyMotionSettings(s, motionAsked); // another window may have changed it
+                displayRate.applySettings(s, rateAsked);
                 applyPresetInfo(s.presets);
                 setAbSlot(typeof s.abSlot === "number" ? s.abSlot : 0);
             }
@@ -270,6 +273,7 @@ export async function developmentView() {
     const settings = (await loadJson("params.json")) ?? {};
     buildFromSettings(settings);
     applyMotionSettings(settings);
+    displayRate.applySettings(settings);
     applySettingsToDialog(settings);
     applyPresetInfo({ current: "Init", presets: settings.presets });
 
@@ -285,9 +289,8 @@ export async function developmentView() {
             setValue(id, spec.kind === "toggle" ? Number(v) > 0.5 : Number(v), false);
         }
         applyPresetInfo({ current: typeof shot.preset === "string" ? shot.preset : "Init", presets: settings.presets });
-        frame = shot;
-        showStep(typeof shot.step === "number" ? shot.step : -1);
-        setMeters(DEV_METER_IN_DB, DEV_METER_OUT_DB);
+        // The levels and step come with the frame (fixed levels for a shot without them).
+        frame = { input: DEV_METER_IN_DB, output: DEV_METER_OUT_DB, step: -1, ...shot };
     }
 
     versionText = DEV_VERSION_TEXT;

@@ -1,5 +1,7 @@
 // The spectrum display (output spectrum and both filter curves over a log-frequency
-// grid) and the input/output meters.
+// grid), the input/output meters beside it, and the one write per frame: a frame, a step
+// or a redraw request is put on the page in one animation-frame callback, and only what
+// would look different (picture.js) is written.
 //
 // Classes emitted here (for the stylesheets):
 //   meters                  the two meters side by side, at the display's right edge
@@ -9,12 +11,12 @@
 //   meter-fill              the bar's fill, from the bottom; its height is set inline in percent
 import { FILTER_TYPES, values } from "./model.js";
 import { formatHz } from "./format.js";
+import { DB_BOTTOM, DB_TOP, METER_FLOOR_DB, levelShare, levelY, meterLevel, meterLook, planPicture } from "./picture.js";
+import { showStep } from "./sequencer.js";
 
+export { DB_BOTTOM, DB_TOP, METER_FLOOR_DB, meterLevel };
 export const MIN_HZ = 20;
 export const MAX_HZ = 20000;
-export const DB_TOP = 24;
-export const DB_BOTTOM = -72;
-export const METER_FLOOR_DB = -60;
 
 const UNLABELLED_GRID_HZ = [50, 200, 500, 2000, 5000];
 const LABELLED_GRID_HZ = [
@@ -36,9 +38,6 @@ const FALLBACK_COLOURS = {
     "--font": "'Segoe UI', 'Helvetica Neue', Arial, sans-serif",
 };
 
-const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
-const clamp01 = (v) => clamp(v, 0, 1);
-
 /**
  * The x of a frequency on a display `width` wide (log axis, 20 Hz .. 20 kHz).
  * @param {number} hz
@@ -49,34 +48,20 @@ export function freqToX(hz, width) {
     return (width * Math.log(hz / MIN_HZ)) / Math.log(MAX_HZ / MIN_HZ);
 }
 
-/**
- * The y of a level on a display `height` high (+24 dB at the top, −72 dB at the bottom),
- * clamped to the display; a value that is not a number lies at the bottom.
- * @param {number} db
- * @param {number} height
- * @returns {number}
- */
-export function dbToY(db, height) {
-    const v = Number(db);
-    if (!Number.isFinite(v)) return height;
-    return clamp((height * (DB_TOP - v)) / (DB_TOP - DB_BOTTOM), 0, height);
-}
+/** The y of a level on a display `height` high (see picture.js). */
+export const dbToY = levelY;
 
-/**
- * The filled share 0..1 of a meter for a level in dB (−60 dB and below empty).
- * @param {number} db
- * @returns {number}
- */
-export function meterShare(db) {
-    const v = Number(db);
-    if (Number.isNaN(v)) return 0;
-    return clamp01((v - METER_FLOOR_DB) / -METER_FLOOR_DB);
-}
+/** The filled share 0..1 of a meter for a level in dB (see picture.js). */
+export const meterShare = levelShare;
 
 let canvas = null;
 let context = null;
-let frame = null;
 let redrawPending = false;
+// The latest of what the page shows: the frame, the levels and the step, each from the
+// last frame or event that brought it.
+const latest = { frame: null };
+// What the screen shows now, as planPicture described it (null: nothing drawn yet).
+let drawn = null;
 // The display's inner shade, drawn once per backing size (see shadePicture).
 let innerShade = null;
 
@@ -120,57 +105,6 @@ function shadePicture(width, height, s) {
 }
 
 /**
- * Remembers what the display was last drawn from, so that a drawing which would put the
- * same pixels on the canvas can be skipped: an idle editor polls ~30 identical frames a
- * second, and each canvas repaint costs the web view far more than the comparison.
- * The inputs are everything a drawing depends on: the backing size, the drawing scale,
- * the colours and font, and the point arrays actually drawn (null for a skipped one).
- * @returns {{needsDrawing: function(object): boolean, forget: function(): void}}
- *          needsDrawing answers whether the inputs differ from the last drawing and, when
- *          they do, records them as drawn; forget makes the next call draw
- */
-export function createDrawGate() {
-    let drawn = null;
-    return {
-        needsDrawing(inputs) {
-            if (drawn !== null && sameDrawInputs(drawn, inputs)) return false;
-            drawn = copyDrawInputs(inputs);
-            return true;
-        },
-        forget() {
-            drawn = null;
-        },
-    };
-}
-
-const DRAW_SCALARS = ["width", "height", "scale", "hasFrame"];
-const DRAW_ARRAYS = ["spectrum", "curve1", "curve2"];
-
-function samePoints(a, b) {
-    if (a === null || b === null) return a === b;
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
-    return true;
-}
-
-function sameDrawInputs(a, b) {
-    if (DRAW_SCALARS.some((key) => !Object.is(a[key], b[key]))) return false;
-    const tokens = Object.keys(b.colours);
-    if (tokens.length !== Object.keys(a.colours).length) return false;
-    if (tokens.some((token) => a.colours[token] !== b.colours[token])) return false;
-    return DRAW_ARRAYS.every((key) => samePoints(a[key] ?? null, b[key] ?? null));
-}
-
-// A copy, so a caller that changes its arrays afterwards cannot fake an unchanged frame.
-function copyDrawInputs(inputs) {
-    const copy = { ...inputs, colours: { ...inputs.colours } };
-    for (const key of DRAW_ARRAYS) copy[key] = inputs[key] ? Array.from(inputs[key]) : null;
-    return copy;
-}
-
-const drawGate = createDrawGate();
-
-/**
  * Takes the canvas the display draws into.
  * @param {HTMLCanvasElement} canvasElement
  */
@@ -180,7 +114,8 @@ export function createDisplay(canvasElement) {
     // over what lies behind it at every repaint.
     context = canvas.getContext("2d", { alpha: false });
     innerShade = null;
-    drawGate.forget(); // a new canvas starts empty
+    measured = null;
+    drawn = null; // a new canvas starts empty
     // An image whose text alternative says what the drawing shows (set when drawn).
     canvas.setAttribute("role", "img");
     canvas.setAttribute("aria-label", displayDescription(shownContent(null, {})));
@@ -224,12 +159,12 @@ export function displayDescription(content) {
 }
 
 /**
- * Sizes a canvas's backing store to its on-screen pixels (zoom and screen density
- * included), only when that changed.
+ * The backing size that matches a canvas's on-screen pixels (zoom and screen density
+ * included), and the drawing scale: backing pixels per layout pixel.
  * @param {HTMLCanvasElement} target
- * @returns {number} the drawing scale: backing pixels per layout pixel
+ * @returns {{width: number, height: number, scale: number}}
  */
-export function sizeCanvas(target) {
+export function canvasSize(target) {
     const rect = target.getBoundingClientRect();
     const ratio = globalThis.devicePixelRatio || 1;
     // The rectangle includes the border and the stage's zoom; the backing store covers
@@ -238,9 +173,7 @@ export function sizeCanvas(target) {
     const zoom = layoutWidth > 0 ? rect.width / layoutWidth : 1;
     const width = Math.max(1, Math.round((target.clientWidth || rect.width) * zoom * ratio));
     const height = Math.max(1, Math.round((target.clientHeight || rect.height) * zoom * ratio));
-    if (target.width !== width) target.width = width;
-    if (target.height !== height) target.height = height;
-    return target.width / Math.max(1, target.clientWidth);
+    return { width, height, scale: width / Math.max(1, target.clientWidth) };
 }
 
 // The display's colours, read at every draw so a change of tint reaches it.
@@ -253,15 +186,14 @@ function readColours() {
     return colours;
 }
 
-// Moves along a point array spread evenly across the width; `continuing` joins the first
-// point to the current path instead of starting a new one.
-function tracePoints(ctx, points, width, height, continuing = false) {
-    const last = points.length - 1;
+// Moves along placed points (their y in backing pixels) spread evenly across the width;
+// `continuing` joins the first point to the current path instead of starting a new one.
+function tracePoints(ctx, ys, width, continuing = false) {
+    const last = ys.length - 1;
     for (let i = 0; i <= last; ++i) {
         const x = (i / last) * width;
-        const y = dbToY(points[i], height);
-        if (i === 0 && !continuing) ctx.moveTo(x, y);
-        else ctx.lineTo(x, y);
+        if (i === 0 && !continuing) ctx.moveTo(x, ys[i]);
+        else ctx.lineTo(x, ys[i]);
     }
 }
 
@@ -296,22 +228,22 @@ function drawGrid(ctx, colours, width, height, s) {
 function drawSpectrum(ctx, colours, spectrum, width, height, s) {
     ctx.beginPath();
     ctx.moveTo(0, height);
-    tracePoints(ctx, spectrum, width, height, true);
+    tracePoints(ctx, spectrum, width, true);
     ctx.lineTo(width, height);
     ctx.closePath();
     ctx.fillStyle = colours["--scope-level"];
     ctx.fill();
 
     ctx.beginPath();
-    tracePoints(ctx, spectrum, width, height);
+    tracePoints(ctx, spectrum, width);
     ctx.lineWidth = 1 * s;
     ctx.strokeStyle = colours["--accent-deep"];
     ctx.stroke();
 }
 
-function drawCurve(ctx, points, colour, width, height, s) {
+function drawCurve(ctx, ys, colour, width, s) {
     ctx.beginPath();
-    tracePoints(ctx, points, width, height);
+    tracePoints(ctx, ys, width);
     ctx.lineWidth = 2 * s;
     ctx.lineJoin = "round";
     ctx.strokeStyle = colour;
@@ -340,24 +272,14 @@ export function shownContent(shownFrame, types) {
     };
 }
 
-/**
- * Draws the display; with a frame argument that frame becomes the one shown. Skipped when
- * the canvas already shows exactly this (same size, scale, colours and drawn points).
- * @param {object|null} [newFrame] a frame record ("spectrum", "curve1", "curve2")
- */
-export function drawDisplay(newFrame) {
-    if (newFrame !== undefined) frame = newFrame;
-    if (canvas === null || context === null || !canvas.isConnected) return;
-
-    const s = sizeCanvas(canvas);
-    const width = canvas.width;
-    const height = canvas.height;
-    const colours = readColours();
-    const content = shownContent(frame, values);
-    if (!drawGate.needsDrawing({ width, height, scale: s, colours, ...content })) return;
-    const description = displayDescription(content);
+// Paints the canvas from a drawn state (planPicture's): background, inner shade, grid,
+// then the placed spectrum and curves.
+function paintCanvas(state, description) {
+    const { width, height, scale: s, colours } = state;
+    // Resized here, with the drawing: a new backing size clears the canvas.
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     if (canvas.getAttribute("aria-label") !== description) canvas.setAttribute("aria-label", description);
-
     const ctx = context;
     ctx.fillStyle = colours["--scope-bg"];
     ctx.fillRect(0, 0, width, height);
@@ -365,30 +287,137 @@ export function drawDisplay(newFrame) {
         innerShade = { width, height, scale: s, picture: shadePicture(width, height, s) };
     if (innerShade.picture) ctx.drawImage(innerShade.picture, 0, 0);
     drawGrid(ctx, colours, width, height, s);
-    if (!content.hasFrame) return;
+    if (!state.hasFrame) return;
+    if (state.spectrum) drawSpectrum(ctx, colours, state.spectrum, width, height, s);
+    if (state.curve1) drawCurve(ctx, state.curve1, colours["--data-1"], width, s);
+    if (state.curve2) drawCurve(ctx, state.curve2, colours["--data-3"], width, s);
+}
 
-    if (content.spectrum) drawSpectrum(ctx, colours, content.spectrum, width, height, s);
-    if (content.curve1) drawCurve(ctx, content.curve1, colours["--data-1"], width, height, s);
-    if (content.curve2) drawCurve(ctx, content.curve2, colours["--data-3"], width, height, s);
+// A meter bar's inner length in device pixels at drawing scale `s` (0 without meters).
+function meterLengthPx(s) {
+    const bar = meterIn?.bar;
+    if (!bar || !bar.isConnected) return 0;
+    return Math.round((bar.clientHeight || 0) * s);
+}
+
+// What the picture depends on besides the frame: the canvas's backing size, the drawing
+// scale, the colours and the meters' length. Reads only: the page is written by the
+// per-frame write alone.
+function measure() {
+    const size = canvasSize(canvas);
+    return { ...size, colours: readColours(), meterPx: meterLengthPx(size.scale) };
+}
+
+// What a frame shows beside the display's drawing: the levels and the step.
+const SHOWN_BESIDE = ["input", "output", "step"];
+
+// What the latest frame, levels and step show, as planPicture takes it.
+function shownNow() {
+    const shown = shownContent(latest.frame, values);
+    for (const key of SHOWN_BESIDE) if (key in latest) shown[key] = latest[key];
+    return shown;
+}
+
+// The last measure, kept until a redraw request says the size or colours may have changed
+// (a resize, the A/B tint): a frame then reads neither the layout nor the styles.
+let measured = null;
+
+// The plan for the latest of everything against the screen, or null without a canvas.
+function planNow() {
+    if (canvas === null || context === null || !canvas.isConnected) return null;
+    if (measured === null) {
+        measured = measure();
+        // Not laid out yet: measured again next time.
+        if (canvas.clientWidth === 0 || canvas.clientHeight === 0) {
+            const once = measured;
+            measured = null;
+            return planPicture(shownNow(), drawn, once);
+        }
+    }
+    return planPicture(shownNow(), drawn, measured);
 }
 
 /**
- * Redraws the display at the next animation frame (several requests make one redraw).
+ * Puts the latest frame, levels and step on the page now, measured afresh, writing only
+ * what would look different; with a frame argument that frame becomes the one shown (its
+ * levels and step too, when it has them).
+ * @param {object|null} [newFrame] a frame record ("spectrum", "curve1", "curve2", "input",
+ *        "output", "step")
+ */
+export function drawDisplay(newFrame) {
+    if (newFrame !== undefined) takeFrameRecord(newFrame);
+    measured = null;
+    writeNow();
+}
+
+// The one write: the latest of everything, where it would look different.
+function writeNow() {
+    const plan = planNow();
+    if (plan === null) return;
+    if (plan.canvas) paintCanvas(plan.state, displayDescription(shownContent(latest.frame, values)));
+    if (plan.meterIn && meterIn) writeMeter(meterIn, plan.state.meterIn);
+    if (plan.meterOut && meterOut) writeMeter(meterOut, plan.state.meterOut);
+    if (plan.step) showStep(plan.state.step);
+    drawn = plan.state;
+}
+
+function takeFrameRecord(newFrame) {
+    latest.frame = newFrame;
+    if (newFrame === null || typeof newFrame !== "object") return;
+    for (const key of SHOWN_BESIDE) if (key in newFrame) latest[key] = newFrame[key];
+}
+
+/**
+ * Puts what the page shows on the screen at the next animation frame, measuring the
+ * canvas, the meters and the colours again (several requests make one write).
  */
 export function requestRedraw() {
+    measured = null;
     if (redrawPending) return;
     redrawPending = true;
-    requestAnimationFrame(() => {
-        redrawPending = false;
-        drawDisplay();
-    });
+    requestAnimationFrame(writeAtFrame);
+}
+
+/**
+ * Takes a frame from the plug-in: when it would change what the screen shows, its
+ * writes are made at the next animation frame, together with anything else that frame
+ * changes; a frame that would look the same asks for no animation frame at all.
+ * @param {object} newFrame
+ * @returns {boolean} whether anything will be drawn
+ */
+export function takeFrame(newFrame) {
+    takeFrameRecord(newFrame);
+    return requestIfChanged();
+}
+
+/**
+ * Takes the sequencer's step from its own event: shown at the next animation frame with
+ * whatever else changes then.
+ * @param {number} step
+ * @returns {boolean} whether anything will be drawn
+ */
+export function takeStep(step) {
+    latest.step = step;
+    return requestIfChanged();
+}
+
+function requestIfChanged() {
+    if (redrawPending) return true;
+    const plan = planNow();
+    if (plan === null || !plan.any) return false;
+    redrawPending = true;
+    requestAnimationFrame(writeAtFrame);
+    return true;
+}
+
+function writeAtFrame() {
+    redrawPending = false;
+    writeNow();
 }
 
 let meterIn = null;
 let meterOut = null;
 
-// The last width and look given to a bar, so an unchanged level touches no style: a
-// style write, even of the same value, can cost a style pass and a repaint.
 // A meter for assistive technology: its level in whole dB, from the floor to 0 dB.
 function meterBar(className, name) {
     const bar = document.createElement("div");
@@ -399,24 +428,10 @@ function meterBar(className, name) {
     bar.setAttribute("aria-valuemax", "0");
     const fill = document.createElement("div");
     fill.className = "meter-fill";
-    const height = meterHeight(METER_FLOOR_DB); // empty
-    fill.style.height = height;
     bar.append(fill);
-    const meter = { bar, fill, height, clipping: false, level: null };
-    updateMeter(meter, METER_FLOOR_DB);
+    const meter = { bar, fill, look: null };
+    writeMeter(meter, meterLook(METER_FLOOR_DB, 0, false)); // empty
     return meter;
-}
-
-/**
- * A level as a meter announces it: whole dB, the floor standing for anything below it.
- * @param {number} db
- * @returns {{now: number, text: string}}
- */
-export function meterLevel(db) {
-    const v = Number(db);
-    if (!(v > METER_FLOOR_DB)) return { now: METER_FLOOR_DB, text: `below ${METER_FLOOR_DB} dB` };
-    const whole = Math.round(v) || 0;
-    return { now: Math.min(whole, 0), text: `${whole > 0 ? "+" : ""}${whole} dB` };
 }
 
 function meterLabel(text) {
@@ -447,47 +462,43 @@ export function createMeters() {
 }
 
 /**
- * The fill height a level gives a meter, as set on the fill ("37.50%").
- * @param {number} db
+ * The fill height of a meter's look, as set on the fill: whole device pixels of the bar,
+ * in percent of it ("37.500%").
+ * @param {{filledPx: number, lengthPx: number}} look
  * @returns {string}
  */
-export function meterHeight(db) {
-    return `${(meterShare(db) * 100).toFixed(2)}%`;
+export function meterFillHeight(look) {
+    return look.lengthPx > 0 ? `${((100 * look.filledPx) / look.lengthPx).toFixed(3)}%` : "0%";
 }
 
 /**
- * Brings a meter to a level, writing only what changed.
- * @param {{bar: {classList: DOMTokenList}, fill: {style: object}, height: string, clipping: boolean}} meter
- * @param {number} db
- * @param {boolean} [showsClipping] whether this bar takes the clipping look above 0 dB
+ * Brings a meter to a look (picture.js's meterLook), writing only what changed: a style
+ * write, even of the same value, can cost a style pass and a repaint.
+ * @param {{bar: {classList: DOMTokenList, setAttribute: function}, fill: {style: object},
+ *          look: object|null}} meter
+ * @param {{filledPx: number, lengthPx: number, clipping: boolean, text: string, now: number}} look
  */
-export function updateMeter(meter, db, showsClipping = false) {
-    const height = meterHeight(db);
-    if (height !== meter.height) {
-        meter.fill.style.height = height;
-        meter.height = height;
-    }
-    const clipping = showsClipping && Number(db) > 0;
-    if (clipping !== meter.clipping) {
-        meter.bar.classList.toggle("clipping", clipping);
-        meter.clipping = clipping;
-    }
+export function writeMeter(meter, look) {
+    const before = meter.look;
+    const height = meterFillHeight(look);
+    if (before === null || height !== meterFillHeight(before)) meter.fill.style.height = height;
+    if (before === null || look.clipping !== before.clipping) meter.bar.classList.toggle("clipping", look.clipping);
     // Written when the whole-dB level changes, not with every frame.
-    const level = meterLevel(db);
-    if (level.text !== meter.level) {
-        meter.bar.setAttribute("aria-valuenow", String(level.now));
-        meter.bar.setAttribute("aria-valuetext", level.text);
-        meter.level = level.text;
+    if (before === null || look.text !== before.text) {
+        meter.bar.setAttribute("aria-valuenow", String(look.now));
+        meter.bar.setAttribute("aria-valuetext", look.text);
     }
+    meter.look = look;
 }
 
 /**
- * Shows the levels; the Out bar looks clipped while above 0 dB.
+ * Shows the levels at the next animation frame; the Out bar looks clipped while above
+ * 0 dB.
  * @param {number} inDb
  * @param {number} outDb
  */
 export function setMeters(inDb, outDb) {
-    if (meterIn === null || meterOut === null) return;
-    updateMeter(meterIn, inDb);
-    updateMeter(meterOut, outDb, true);
+    latest.input = inDb;
+    latest.output = outDb;
+    requestRedraw();
 }

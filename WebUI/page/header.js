@@ -4,7 +4,8 @@
 //   preset-list, preset-search, preset-rows, preset-group, preset-row, preset-entry
 //   (+ current, highlight), preset-star (+ on), preset-rename, preset-delete, saving, open,
 //   ab, ab-button (+ on), gear, overlay, dialog, settings, dialog-heading, settings-row,
-//   settings-note, update-line, site-link, preset-name-text, preset-edited, reduce-motion
+//   settings-note, update-line, site-link, preset-name-text, preset-edited, reduce-motion,
+//   display-rate
 import { PARAMS, getBridge, resyncFromPlugin } from "./model.js";
 import { createCombo, createSelect, labelledControl } from "./controls.js";
 import { requestRedraw } from "./display.js";
@@ -13,6 +14,7 @@ import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./
 import { createHistoryButtons, setSessionWatcher } from "./undo.js";
 import { idOf } from "./aria.js";
 import { applyMotionSettings, motionChoices, motionMark, setMotionChoice } from "./motion.js";
+import { displayRate } from "./displayRate.js";
 
 // The list's pure parts stay importable from here, where the page's tests have found them.
 export { presetListRows, presetStepIndex };
@@ -531,25 +533,25 @@ function openSettings() {
     const bridge = getBridge();
     if (bridge) {
         const mark = motionMark();
+        const rateMark = displayRate.mark();
         call(bridge.getSettings(), (s) => {
             if (!s || typeof s !== "object") return;
             viewState.update = typeof s.update === "string" ? s.update : "";
             settingsUI.check.checked = s.updateCheck !== false;
             applyMotionSettings(s, mark);
+            displayRate.applySettings(s, rateMark);
             redrawSettings();
         });
     }
 }
 
-// The "Reduce motion" dropdown from the plug-in's choice list (rebuilt only when the list
-// changed) and the chosen entry; without a list the row stays hidden.
-function redrawMotionRow() {
-    const { motionRow, motion } = settingsUI;
-    const { choices, choice } = motionChoices();
+// A dropdown row from one of the plug-in's choice lists (the options rebuilt only when
+// the list changed) and the chosen entry; without a list the row stays hidden.
+function redrawChoiceRow(row, select, choices, choice) {
     const names = choices.map((c) => c.name);
-    const shown = [...motion.options].map((o) => o.textContent);
+    const shown = [...select.options].map((o) => o.textContent);
     if (shown.length !== names.length || shown.some((name, i) => name !== names[i])) {
-        motion.replaceChildren(
+        select.replaceChildren(
             ...names.map((name, i) => {
                 const o = el("option", "", name);
                 o.value = String(i);
@@ -557,14 +559,21 @@ function redrawMotionRow() {
             }),
         );
     }
-    motion.value = String(choice);
-    motionRow.hidden = names.length === 0;
+    select.value = String(choice);
+    row.hidden = names.length === 0;
+}
+
+// The "Reduce motion" and "Display" rows.
+function redrawChoiceRows() {
+    const motion = motionChoices();
+    redrawChoiceRow(settingsUI.motionRow, settingsUI.motion, motion.choices, motion.choice);
+    redrawChoiceRow(settingsUI.rateRow, settingsUI.rate, displayRate.choices(), displayRate.choice());
 }
 
 /** Redraws the parts of the settings dialog that depend on what the page knows. */
 export function redrawSettings() {
     if (!settingsUI) return;
-    redrawMotionRow();
+    redrawChoiceRows();
     const { updateLine } = settingsUI;
     updateLine.replaceChildren();
     updateLine.hidden = !viewState.update;
@@ -635,6 +644,17 @@ export function createSettingsUI() {
     });
     motionRow.append(el("span", "", "Reduce motion"), motion);
 
+    // The display rate, from the plug-in's choice list (redrawSettings fills it).
+    const rateRow = el("label", "settings-row");
+    const rate = el("select", "field display-rate");
+    rate.addEventListener("change", () => {
+        const choice = parseInt(rate.value, 10);
+        if (!Number.isInteger(choice)) return;
+        displayRate.setChoice(choice);
+        getBridge()?.setDisplayRate(choice);
+    });
+    rateRow.append(el("span", "", "Display"), rate);
+
     const checkRow = el("label", "settings-row");
     const check = el("input", "update-check");
     check.type = "checkbox";
@@ -663,17 +683,17 @@ export function createSettingsUI() {
     const actions = el("div", "dialog-actions");
     actions.appendChild(close);
 
-    dialog.append(heading, sizeRow, motionRow, checkRow, note, midiRow, updateLine, actions);
-    settingsUI = { overlay, dialog, zoom, motionRow, motion, check, updateLine, returnFocus: null };
-    redrawMotionRow();
+    dialog.append(heading, sizeRow, motionRow, rateRow, checkRow, note, midiRow, updateLine, actions);
+    settingsUI = { overlay, dialog, zoom, motionRow, motion, rateRow, rate, check, updateLine, returnFocus: null };
+    redrawChoiceRows();
     return overlay;
 }
 
 /**
  * Sets the dialog's controls from a settings record: the check box from "updateCheck"
  * (ticked unless false) and the size from "uiScale" (100 when missing; a size that is not
- * one of the steps leaves the dropdown without a selection). The "Reduce motion" dropdown
- * shows what the motion module holds (boot.js hands it the record first).
+ * one of the steps leaves the dropdown without a selection). The "Reduce motion" and
+ * "Display" dropdowns show what their modules hold (boot.js hands them the record first).
  * @param {{uiScale?: number, updateCheck?: boolean}} settings
  */
 export function applySettingsToDialog(settings) {

@@ -1,14 +1,15 @@
-// The display's polling loop: one "getFrame" about every 33 ms plus one animation frame
-// while what the display shows changes, one every two seconds (from a timer alone) once
-// it has stood still, none while the page is hidden. Polled rather than pushed, so a busy
-// message thread slows the display down instead of queueing frames that are stale when
-// they arrive. The plug-in sends a "wake" event when sound starts, and a changed value or
-// a "shown" window wakes it too, so an idle display is back at full rate within one
-// frame. The sequencer's step arrives as its own "step" event: it moves even in silence,
-// and showing it needs no frame.
+// The display's polling loop: one "getFrame" about every 33 ms ("Smooth"; the chosen
+// display rate sets it) while what the display shows changes, one every two seconds (from
+// a timer alone) once it has stood still, none while the page is hidden. Polled rather
+// than pushed, so a busy message thread slows the display down instead of queueing frames
+// that are stale when they arrive. The plug-in sends a "wake" event when sound starts, and
+// a changed value or a "shown" window wakes it too, so an idle display is back at full
+// rate within one frame. The sequencer's step also arrives as its own "step" event (it
+// moves even in silence); frames and steps alike are put on the page by the display's one
+// write per animation frame, and only when they would change what it shows.
 import { getBridge, setValueWatcher } from "./model.js";
-import { drawDisplay, setMeters } from "./display.js";
-import { showStep } from "./sequencer.js";
+import { takeFrame, takeStep } from "./display.js";
+import { displayRate } from "./displayRate.js";
 
 export const POLL_INTERVAL_MS = 33;
 // A display whose frames have not changed for this many polls (about a third of a
@@ -17,16 +18,29 @@ export const QUIET_POLLS_BEFORE_IDLE = 10;
 export const IDLE_INTERVAL_MS = 2000;
 
 /**
- * Whether a poll planned `delayMs` ahead also waits for an animation frame. Idle polls
- * do not: an animation-frame request keeps the web view's display refresh running for a
- * while, which made an idle editor's web processes cost 1.5 % of a core more at one
- * poll every two seconds. An idle poll whose answer moved draws at once and plans the
- * next poll at full rate, which waits for one again.
+ * The full-rate interval for a display rate: round(1000 / framesPerSecond) ms, today's
+ * 33 ms for anything that is not a positive rate.
+ * @param {number} framesPerSecond
+ * @returns {number}
+ */
+export function fullRateIntervalMs(framesPerSecond) {
+    const fps = Number(framesPerSecond);
+    return Number.isFinite(fps) && fps > 0 ? Math.round(1000 / fps) : POLL_INTERVAL_MS;
+}
+
+/**
+ * Whether a poll planned `delayMs` ahead also waits for an animation frame: only at full
+ * rate while the display is drawing, where the display cycle runs anyway and the wait
+ * keeps one frame on its way at a time. Otherwise the poll runs from its timer alone: an
+ * animation-frame request keeps the web view's display refresh running for a while (an
+ * idle editor's web processes cost 1.5 % of a core more at one poll every two seconds),
+ * so one is asked for only when something will be drawn.
  * @param {number} delayMs
+ * @param {boolean} drawing whether the last answer changed what the display shows
  * @returns {boolean}
  */
-export function pollWaitsForAnimationFrame(delayMs) {
-    return delayMs < IDLE_INTERVAL_MS;
+export function pollWaitsForAnimationFrame(delayMs, drawing) {
+    return drawing === true && delayMs < IDLE_INTERVAL_MS;
 }
 // A poll this much later than planned means the web view held the page's timers back (a
 // hidden window) and the window is back: time for a full refresh.
@@ -71,9 +85,10 @@ export function frameChanged(previous, next) {
  *   {type: "hidden"} / {type: "visible"}
  * @param {{quietPolls: number, hidden: boolean}} state
  * @param {{type: string, changed?: boolean}} event
+ * @param {number} [fullRateMs] the full-rate interval (the display rate's)
  * @returns {{state: {quietPolls: number, hidden: boolean}, delayMs: number|null}}
  */
-export function cadence(state, event) {
+export function cadence(state, event, fullRateMs = POLL_INTERVAL_MS) {
     let { quietPolls, hidden } = state;
     if (event.type === "hidden") hidden = true;
     else if (event.type === "visible") {
@@ -85,12 +100,12 @@ export function cadence(state, event) {
     const next = { quietPolls, hidden };
     if (hidden) return { state: next, delayMs: null };
     if (event.type === "wake" || event.type === "visible") return { state: next, delayMs: 0 };
-    return { state: next, delayMs: intervalFor(next) };
+    return { state: next, delayMs: intervalFor(next, fullRateMs) };
 }
 
 // The usual time between polls in `state`: full rate, or idle once frames stood still.
-function intervalFor(state) {
-    return state.quietPolls >= QUIET_POLLS_BEFORE_IDLE ? IDLE_INTERVAL_MS : POLL_INTERVAL_MS;
+function intervalFor(state, fullRateMs) {
+    return state.quietPolls >= QUIET_POLLS_BEFORE_IDLE ? IDLE_INTERVAL_MS : fullRateMs;
 }
 
 /** The state a poller starts in. */
@@ -99,20 +114,25 @@ export const INITIAL_CADENCE = Object.freeze({ quietPolls: 0, hidden: false });
 /**
  * A poller with its clock, frame source and scheduler passed in.
  * @param {{now: function(): number, getFrame: function(): Promise<object>,
- *          onFrame: function(object): void, onGap?: function(): void,
+ *          onFrame: function(object): boolean|void, onGap?: function(): void,
  *          schedule: function(function(): void, number, boolean): function(): void}} deps
  *        schedule(fn, delayMs, onAnimationFrame) runs fn after delayMs and, when
  *        onAnimationFrame, the next animation frame; it returns a function that cancels it
- * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void}}
- *          poll makes one poll and schedules the next; wake and setHidden change the cadence
+ *        onFrame answers whether the frame will be drawn (it changed what the display shows)
+ * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void,
+ *            setFullRate: function(number): void}}
+ *          poll makes one poll and schedules the next; wake and setHidden change the cadence;
+ *          setFullRate sets the full-rate interval in ms (the chosen display rate's)
  */
 export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
     let state = INITIAL_CADENCE;
+    let fullRateMs = POLL_INTERVAL_MS;
     let plannedDelayMs = POLL_INTERVAL_MS;
     let lastPollMs = null;
     let cancel = null;
     let dueMs = null;
     let previous = null;
+    let drawing = false;
 
     // (Re)plans the next poll `delayMs` from now; null plans none.
     const arm = (delayMs) => {
@@ -122,10 +142,10 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
         if (delayMs === null) return;
         plannedDelayMs = delayMs;
         dueMs = now() + delayMs;
-        cancel = schedule(poll, delayMs, pollWaitsForAnimationFrame(delayMs));
+        cancel = schedule(poll, delayMs, pollWaitsForAnimationFrame(delayMs, drawing));
     };
     const apply = (event) => {
-        const result = cadence(state, event);
+        const result = cadence(state, event, fullRateMs);
         state = result.state;
         return result.delayMs;
     };
@@ -148,14 +168,14 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
                 if (frame === null || typeof frame !== "object") return;
                 const delayMs = apply({ type: "frame", changed: frameChanged(previous, frame) });
                 previous = frame;
-                onFrame(frame);
+                drawing = onFrame(frame) === true;
                 // An idle loop whose answer shows movement comes back to full rate now.
                 if (delayMs !== null && dueMs !== null && now() + delayMs < dueMs) arm(delayMs);
             },
             () => {} // the window is closing
         );
         // Planned at call time, not on the answer, so one slow answer cannot stall the loop.
-        arm(intervalFor(state));
+        arm(intervalFor(state, fullRateMs));
     }
 
     return {
@@ -169,14 +189,18 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
             if (hidden === state.hidden) return;
             arm(apply({ type: hidden ? "hidden" : "visible" }));
         },
+        setFullRate(intervalMs) {
+            if (!(intervalMs > 0) || intervalMs === fullRateMs) return;
+            fullRateMs = intervalMs;
+            // A poll planned at the old full rate is planned again at the new one.
+            if (dueMs !== null && plannedDelayMs < IDLE_INTERVAL_MS) arm(intervalFor(state, fullRateMs));
+        },
     };
 }
 
 function showFrame(frame) {
     lastFrame = frame;
-    setMeters(frame.input, frame.output);
-    showStep(frame.step);
-    drawDisplay(frame);
+    return takeFrame(frame);
 }
 
 let poller = null;
@@ -208,10 +232,11 @@ export function startPolling({ onGap } = {}) {
             };
         },
     });
+    displayRate.follow((entry) => poller.setFullRate(fullRateIntervalMs(entry.framesPerSecond)));
     const backend = window.__JUCE__?.backend;
     backend?.addEventListener("wake", () => poller.wake());
     backend?.addEventListener("shown", () => poller.wake());
-    backend?.addEventListener("step", (step) => showStep(step));
+    backend?.addEventListener("step", (step) => takeStep(step));
     setValueWatcher(() => poller.wake());
     // The plug-in hears it too: it stops looking for reasons to wake a hidden page.
     const followVisibility = () => {

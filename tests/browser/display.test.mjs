@@ -1,7 +1,9 @@
 // The display in headless Chromium: its cadence against the real processor (a display
 // with nothing moving asks for few frames, a note starting after silence wakes it through
 // the plug-in's "wake" event, not its idle timer, and the sequencer's step arrives as
-// events), and its picture of a recorded frame against reference pictures.
+// events), its one write per frame (frames that would look the same draw nothing; what a
+// frame changes is written in one animation-frame callback), and its picture of a
+// recorded frame against reference pictures.
 //
 // RUDOROVIZ_BRIDGE_HOST names the host program. RUDOROVIZ_UPDATE_PICTURES=1 writes the
 // reference pictures from the page as it draws now, after a change that is meant to
@@ -124,6 +126,129 @@ test("a note after silence wakes the display at once, and the step moves by even
     } finally {
         await stopHost(host.child, "eof");
     }
+});
+
+// Opens the development view with the recorded frame of _shot-demo.json drawn, and
+// watches the page from then on: every canvas drawing (its opening fill of the whole
+// canvas) and every change to the page's elements, each with the animation-frame callback
+// it happened in (null: outside any), and the animation frames asked for.
+async function openWatched() {
+    const page = await browser.newPage({ viewport: kViewport, deviceScaleFactor: 1 });
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    await page.goto(pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo");
+    await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null,
+                               { timeout: 30000 });
+    await page.evaluate(async () => {
+        for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+        const canvas = document.querySelector("canvas.display");
+        const context = canvas.getContext("2d", { alpha: false }); // the display's own context
+        const watch = { log: [], requests: 0, callback: null };
+        const observer = new MutationObserver(() => {});
+        observer.observe(document.getElementById("stage"),
+                         { attributes: true, childList: true, subtree: true, characterData: true });
+        const describe = (r) => `${r.target.className || r.target.nodeName} ${r.attributeName ?? r.type}`;
+        watch.flush = (callback) => {
+            for (const r of observer.takeRecords()) watch.log.push({ what: describe(r), callback });
+        };
+        const ownFrame = window.requestAnimationFrame.bind(window);
+        watch.nextFrame = () => new Promise((resolve) => ownFrame(resolve));
+        let callbacks = 0;
+        window.requestAnimationFrame = (fn) => {
+            ++watch.requests;
+            return ownFrame((t) => {
+                watch.flush(null);
+                watch.callback = ++callbacks;
+                try {
+                    fn(t);
+                } finally {
+                    watch.flush(watch.callback);
+                    watch.callback = null;
+                }
+            });
+        };
+        const fillRect = context.fillRect.bind(context);
+        context.fillRect = (x, y, w, h) => {
+            if (x === 0 && y === 0 && w === canvas.width && h === canvas.height)
+                watch.log.push({ what: "canvas drawn", callback: watch.callback });
+            fillRect(x, y, w, h);
+        };
+        window.__watch = watch;
+    });
+    return { page, problems };
+}
+
+// The recorded frame sinking by `sinkDb` with its levels, on step `step`.
+function sunk(shot, sinkDb, step) {
+    return { ...shot, spectrum: shot.spectrum.map((v) => v - sinkDb), input: shot.input - sinkDb,
+             output: shot.output - sinkDb, step };
+}
+
+test("of a sequence of frames where every other one repeats the last picture, only the changed ones are drawn",
+     kTestTimeout, async () => {
+    const shot = JSON.parse(await readFile(path.join(kPageDir, "_shot-demo.json"), "utf8"));
+    // Each new frame sinks 3 dB (several pixels) and moves a step; each repeat is the same
+    // frame again, or one whose spectrum lies 0.1 dB higher (a quarter of a pixel).
+    const frames = [];
+    for (let k = 1; k <= 6; ++k) {
+        const next = sunk(shot, 3 * k, k);
+        frames.push([`frame ${k}`, next, true]);
+        const again = k % 2 === 0 ? { ...next } : { ...next, spectrum: next.spectrum.map((v) => v + 0.1) };
+        frames.push([`frame ${k} again`, again, false]);
+    }
+    const { page, problems } = await openWatched();
+    const results = await page.evaluate(async (frames) => {
+        const display = await import("./page/display.js");
+        const watch = window.__watch;
+        const results = [];
+        for (const [what, frame] of frames) {
+            const from = { log: watch.log.length, requests: watch.requests };
+            const drawing = display.takeFrame(frame);
+            await watch.nextFrame();
+            await watch.nextFrame();
+            watch.flush(null);
+            const log = watch.log.slice(from.log);
+            results.push({ what, drawing, requests: watch.requests - from.requests,
+                           drawn: log.filter((e) => e.what === "canvas drawn").length, writes: log.length });
+        }
+        return results;
+    }, frames);
+    for (const [index, [what, , changed]] of frames.entries()) {
+        const r = results[index];
+        assert.equal(r.what, what);
+        assert.deepEqual([r.drawing, r.requests, r.drawn], changed ? [true, 1, 1] : [false, 0, 0], what);
+        if (!changed) assert.equal(r.writes, 0, `${what}: nothing written`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+test("what a frame and a step change is written in one animation-frame callback, nothing outside it",
+     kTestTimeout, async () => {
+    const shot = JSON.parse(await readFile(path.join(kPageDir, "_shot-demo.json"), "utf8"));
+    const { page, problems } = await openWatched();
+    const log = await page.evaluate(async (frame) => {
+        const display = await import("./page/display.js");
+        const watch = window.__watch;
+        const from = watch.log.length;
+        // The step event comes first, the frame after it, both before the next frame.
+        display.takeStep(11);
+        display.takeFrame(frame);
+        await watch.nextFrame();
+        await watch.nextFrame();
+        watch.flush(null);
+        return watch.log.slice(from);
+    }, sunk(shot, 12, 11));
+    const kinds = (pattern) => log.filter((e) => pattern.test(e.what));
+    assert.equal(kinds(/^canvas drawn$/).length, 1, "the canvas drawn once");
+    assert.ok(kinds(/^meter-fill style$/).length === 2, "both meters' fills");
+    assert.ok(kinds(/^meter meter-(in|out).* aria-valuetext$/).length === 2, "both meters' level texts");
+    assert.ok(kinds(/^seq-bar.* class$/).length >= 2, "the step light moved");
+    const callbacks = new Set(log.map((e) => e.callback));
+    assert.deepEqual([...callbacks], [log[0].callback], `all in one callback: ${JSON.stringify(log)}`);
+    assert.notEqual(log[0].callback, null, "inside an animation-frame callback");
+    assert.deepEqual(problems, []);
+    await page.close();
 });
 
 // Two pictures match when at most this share of their pixels differ by more than this

@@ -711,6 +711,47 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     await page.close();
 });
 
+test("the Display row offers the plug-in's display rates and stores the choice, which the page takes", async () => {
+    const { page, problems } = await openPage();
+    const names = settings.displayRateChoices.map((c) => c.name);
+    assert.ok(names.length >= 2, `display rates ${JSON.stringify(settings.displayRateChoices)}`);
+    const stored = () => page.evaluate(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate);
+    const chosenOnPage = () => page.evaluate(async () => (await import("./page/displayRate.js")).displayRate.chosen());
+    const select = ".dialog.settings select.display-rate";
+    assert.equal(await stored(), settings.displayRate);
+
+    await page.click(".gear");
+    assert.deepEqual(await page.$$eval(`${select} option`, (els) => els.map((e) => e.textContent)), names);
+    assert.equal(await page.inputValue(select), String(settings.displayRate));
+    // Every entry in turn: stored by the plug-in, taken by the page (and so by its poller).
+    for (const index of [...names.keys()].reverse()) {
+        await page.selectOption(select, String(index));
+        await page.waitForFunction(async (i) =>
+            (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === i,
+            index, { timeout: kWaitMs });
+        assert.deepEqual(await chosenOnPage(), settings.displayRateChoices[index]);
+    }
+    // Kept by the plug-in: a reloaded page shows the choice.
+    await page.selectOption(select, "1");
+    await page.waitForFunction(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === 1,
+        null, { timeout: kWaitMs });
+    await page.reload();
+    await page.waitForFunction(
+        () => document.querySelectorAll(".knob").length > 0 && document.getElementById("version")?.textContent !== "",
+        null, { timeout: kWaitMs });
+    assert.equal(await page.inputValue(select), "1");
+    assert.deepEqual(await chosenOnPage(), settings.displayRateChoices[1]);
+    await page.click(".gear");
+    await page.selectOption(select, String(settings.displayRate));
+    await page.waitForFunction(async (i) =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === i,
+        settings.displayRate, { timeout: kWaitMs });
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
 test("keyboard focus draws the ring in the slot's tint; a click draws none", async () => {
     const { page } = await openPage();
     // The focused control's outline, and the ring token's colour as the page resolves it.

@@ -125,14 +125,16 @@ test("native wrappers invoke by name; setUpdateCheck sends a boolean", () => {
     );
 });
 
-test("setReduceMotion sends the choice index as a number", () => {
-    for (const [choice, sentIndex] of [
-        [2, 2],
-        ["1", 1],
-        [0, 0],
-    ]) {
-        bridge.setReduceMotion(choice);
-        const { name, params } = sent("__juce__invoke").at(-1);
-        assert.deepEqual([name, params], ["setReduceMotion", [sentIndex]]);
+test("setReduceMotion and setDisplayRate send the choice index as a number", () => {
+    for (const call of ["setReduceMotion", "setDisplayRate"]) {
+        for (const [choice, sentIndex] of [
+            [2, 2],
+            ["1", 1],
+            [0, 0],
+        ]) {
+            bridge[call](choice);
+            const { name, params } = sent("__juce__invoke").at(-1);
+            assert.deepEqual([name, params], [call, [sentIndex]], `${call}(${JSON.stringify(choice)})`);
+        }
     }
 });

@@ -1,19 +1,19 @@
 // The display and meters skip work that would leave the screen as it is: the display is
-// redrawn whenever anything it draws from changed (frame data, canvas size, colours, the
-// filter types), and only then; the meters write a style only when it changes.
+// redrawn whenever what it draws changed (points moved by a device pixel, canvas size,
+// colours, the filter types), and only then; the meters write a style only when it changes.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
     createDisplay,
-    createDrawGate,
     curvePeakHz,
     meterLevel,
     drawDisplay,
-    meterHeight,
+    meterFillHeight,
     shownContent,
-    updateMeter,
+    writeMeter,
 } from "../../WebUI/page/display.js";
+import { meterLook } from "../../WebUI/page/picture.js";
 import { FILTER_TYPES, values } from "../../WebUI/page/model.js";
 import { readFileSync } from "node:fs";
 
@@ -32,62 +32,6 @@ const baseColours = () => ({
     "--data-1": "#4a7a93",
     "--data-3": "#d1a53a",
     "--font": "Arial, sans-serif",
-});
-
-const baseInputs = () => ({
-    width: 600,
-    height: 300,
-    scale: 1,
-    hasFrame: true,
-    colours: baseColours(),
-    spectrum: ramp(0),
-    curve1: ramp(1),
-    curve2: ramp(2),
-});
-
-// One change per input the drawing depends on.
-const CHANGES = [
-    ["backing width", (i) => (i.width = 601)],
-    ["backing height", (i) => (i.height = 299)],
-    ["drawing scale", (i) => (i.scale = 1.25)],
-    ["no frame", (i) => Object.assign(i, { hasFrame: false, spectrum: null, curve1: null, curve2: null })],
-    ...Object.keys(baseColours()).map((token) => [`colour ${token}`, (i) => (i.colours[token] = "#010203")]),
-    ["one spectrum point", (i) => (i.spectrum[POINTS - 1] += 0.001)],
-    ["first spectrum point", (i) => (i.spectrum[0] -= 1)],
-    ["spectrum length", (i) => i.spectrum.pop()],
-    ["spectrum not drawn", (i) => (i.spectrum = null)],
-    ["curve 1 point", (i) => (i.curve1[120] = 0)],
-    ["curve 1 not drawn (bypass)", (i) => (i.curve1 = null)],
-    ["curve 2 point", (i) => (i.curve2[7] = -71.5)],
-    ["curve 2 not drawn (bypass)", (i) => (i.curve2 = null)],
-    ["curves swapped", (i) => ([i.curve1, i.curve2] = [i.curve2, i.curve1])],
-];
-
-test("the draw gate skips identical inputs and redraws on a change of any of them", () => {
-    for (const [what, change] of CHANGES) {
-        const gate = createDrawGate();
-        assert.equal(gate.needsDrawing(baseInputs()), true, `${what}: the first drawing`);
-        assert.equal(gate.needsDrawing(baseInputs()), false, `${what}: equal fresh inputs skip`);
-        const changed = baseInputs();
-        change(changed);
-        assert.equal(gate.needsDrawing(changed), true, `${what}: redrawn`);
-        const again = baseInputs();
-        change(again);
-        assert.equal(gate.needsDrawing(again), false, `${what}: unchanged since the redraw`);
-        assert.equal(gate.needsDrawing(baseInputs()), true, `${what}: changed back`);
-    }
-});
-
-test("the draw gate keeps its own copy and can be told to forget", () => {
-    const gate = createDrawGate();
-    const inputs = baseInputs();
-    assert.equal(gate.needsDrawing(inputs), true);
-    inputs.spectrum[3] = 12; // the same array, changed in place
-    inputs.colours["--data-1"] = "red";
-    assert.equal(gate.needsDrawing(inputs), true, "an array changed in place is a change");
-    assert.equal(gate.needsDrawing(inputs), false);
-    gate.forget();
-    assert.equal(gate.needsDrawing(inputs), true, "after forget the next call draws");
 });
 
 test("what a frame shows: the spectrum when it has points, curves unless bypassed", () => {
@@ -270,8 +214,8 @@ test("a new canvas is drawn even when it would show the same as the last one", (
 // ---- Meters --------------------------------------------------------------------------
 
 function fakeMeter() {
-    const writes = { width: 0, toggles: 0, aria: 0 };
-    let width = meterHeight(-60);
+    const writes = { height: 0, toggles: 0, aria: 0 };
+    let height = "";
     const classes = new Set();
     const attributes = new Map();
     return {
@@ -295,42 +239,47 @@ function fakeMeter() {
             fill: {
                 style: {
                     get height() {
-                        return width;
+                        return height;
                     },
                     set height(v) {
-                        ++writes.width;
-                        width = v;
+                        ++writes.height;
+                        height = v;
                     },
                 },
             },
-            height: meterHeight(-60),
-            clipping: false,
+            look: null,
         },
     };
 }
 
-test("a meter writes its width and look only when they change", () => {
+test("a meter writes its height and look only when they change, in whole pixels of its bar", () => {
     const m = fakeMeter();
+    const BAR_PX = 200; // 60 dB over 200 pixels: 3.33 pixels a dB
     const steps = [
-        // [level dB, width written, look toggled, clipping after]
-        [-60, 0, 0, false], // already empty
-        [-90, 0, 0, false],
-        [-30, 1, 0, false],
-        [-30, 0, 0, false],
-        [-29.999, 0, 0, false], // rounds to the same width
-        [-29.99, 1, 0, false],
-        [0.1, 1, 1, true],
-        [3, 0, 0, true], // full and still clipping
-        [0, 0, 1, false],
-        [-Infinity, 1, 0, false],
+        // [level dB, bar length px, height written, look toggled, height shown, clipping after]
+        [-60, BAR_PX, 1, 1, "0.000%", false], // the first look is written whole
+        [-90, BAR_PX, 0, 0, "0.000%", false],
+        [-30, BAR_PX, 1, 0, "50.000%", false],
+        [-30.1, BAR_PX, 0, 0, "50.000%", false], // 0.33 px lower: the same pixel
+        [-29.8, BAR_PX, 1, 0, "50.500%", false], // 0.67 px higher: the next pixel
+        [0.1, BAR_PX, 1, 1, "100.000%", true],
+        [3, BAR_PX, 0, 0, "100.000%", true], // full and still clipping
+        [0, BAR_PX, 0, 1, "100.000%", false],
+        [-30, 100, 1, 0, "50.000%", false], // the bar shrank: same share, new pixels
+        [-29.8, 100, 0, 0, "50.000%", false], // 0.33 px on the shorter bar
+        [-Infinity, 100, 1, 0, "0.000%", false],
+        [-20, 0, 1, 0, "0%", false], // a bar not laid out yet shows nothing
     ];
-    for (const [db, widthWrites, toggles, clipping] of steps) {
+    for (const [db, lengthPx, heightWrites, toggles, height, clipping] of steps) {
         const before = { ...m.writes };
-        updateMeter(m.meter, db, true);
-        assert.equal(m.writes.width - before.width, widthWrites, `${db} dB: width writes`);
-        assert.equal(m.writes.toggles - before.toggles, toggles, `${db} dB: look toggles`);
-        assert.equal(m.meter.fill.style.height, meterHeight(db), `${db} dB: width shown`);
-        assert.equal(m.classes.has("clipping"), clipping, `${db} dB: clipping look`);
+        const look = meterLook(db, lengthPx, true);
+        writeMeter(m.meter, look);
+        const what = `${db} dB on ${lengthPx} px`;
+        assert.equal(m.writes.height - before.height, heightWrites, `${what}: height writes`);
+        assert.equal(m.writes.toggles - before.toggles, toggles, `${what}: look toggles`);
+        assert.equal(m.meter.fill.style.height, height, `${what}: height shown`);
+        assert.equal(meterFillHeight(look), height, `${what}: the look's height`);
+        assert.equal(m.classes.has("clipping"), clipping, `${what}: clipping look`);
     }
 });
 
@@ -348,7 +297,7 @@ test("a meter tells assistive technology its level in whole dB, only when that c
     ];
     for (const [db, now, text, writes] of steps) {
         const before = m.writes.aria;
-        updateMeter(m.meter, db, true);
+        writeMeter(m.meter, meterLook(db, 200, true));
         assert.equal(m.attributes.get("aria-valuenow"), now, `${db} dB: value`);
         assert.equal(m.attributes.get("aria-valuetext"), text, `${db} dB: text`);
         assert.equal(m.writes.aria - before, writes, `${db} dB: writes`);
@@ -358,9 +307,9 @@ test("a meter tells assistive technology its level in whole dB, only when that c
 
 test("the In meter never takes the clipping look", () => {
     const m = fakeMeter();
-    updateMeter(m.meter, 6);
+    writeMeter(m.meter, meterLook(6, 200, false));
     assert.equal(m.classes.has("clipping"), false);
-    assert.equal(m.meter.fill.style.height, "100.00%");
+    assert.equal(m.meter.fill.style.height, "100.000%");
 });
 
 test("the display is an image whose text names the curves drawn and where they peak", () => {

@@ -10,6 +10,8 @@ import {
     QUIET_POLLS_BEFORE_IDLE,
     cadence,
     frameChanged,
+    fullRateIntervalMs,
+    pollWaitsForAnimationFrame,
 } from "../../WebUI/page/polling.js";
 import { pollerHarness } from "./poller_harness.mjs";
 
@@ -89,18 +91,45 @@ test("an unchanging display slows to one poll a second, and a wake-up brings it 
     assert.equal(h.pending().at(-1).delayMs, POLL_INTERVAL_MS, "back at full rate");
 });
 
-test("idle polls run from the timer alone; full-rate and woken polls wait for an animation frame", async () => {
+test("a poll waits for an animation frame only at full rate while the display draws", async () => {
     const h = pollerHarness();
     h.poll();
-    assert.equal(h.pending().at(-1).onAnimationFrame, true, "full rate");
+    assert.equal(h.pending().at(-1).onAnimationFrame, false, "nothing drawn yet");
+    // Frames the display draws: the next polls follow its animation frames.
+    h.calls.drawing = true;
+    await answerPolls(h, 2, (i) => frame({ output: -20 - i }));
+    assert.equal(h.pending().at(-1).delayMs, POLL_INTERVAL_MS);
+    assert.equal(h.pending().at(-1).onAnimationFrame, true, "full rate, drawing");
+    // Frames that would look the same: timers alone, no animation frame asked for.
+    h.calls.drawing = false;
+    await answerPolls(h, 2, frame());
+    assert.equal(h.pending().at(-1).onAnimationFrame, false, "full rate, nothing drawn");
     await answerPolls(h, QUIET_POLLS_BEFORE_IDLE + 2, frame());
     const idle = h.pending().at(-1);
     assert.equal(idle.delayMs, IDLE_INTERVAL_MS);
     assert.equal(idle.onAnimationFrame, false, "idle");
     h.poller.wake();
-    assert.equal(h.pending().at(-1).onAnimationFrame, true, "woken");
-    h.runNext();
-    assert.equal(h.pending().at(-1).onAnimationFrame, true, "back at full rate");
+    assert.equal(h.pending().at(-1).onAnimationFrame, false, "woken: at once, from the timer");
+    for (const [delayMs, drawing, waits] of [[POLL_INTERVAL_MS, true, true], [IDLE_INTERVAL_MS, true, false],
+                                             [0, true, true], [POLL_INTERVAL_MS, false, false]])
+        assert.equal(pollWaitsForAnimationFrame(delayMs, drawing), waits, `${delayMs} ms, drawing ${drawing}`);
+});
+
+test("the display rate sets the full-rate interval, and a planned poll follows it", async () => {
+    for (const [fps, ms] of [[30, POLL_INTERVAL_MS], [15, 67], [60, 17], [0, POLL_INTERVAL_MS], [NaN, POLL_INTERVAL_MS]])
+        assert.equal(fullRateIntervalMs(fps), ms, `${fps} frames a second`);
+    const h = pollerHarness();
+    h.poll();
+    h.poller.setFullRate(fullRateIntervalMs(15));
+    assert.equal(h.pending().length, 1, "the planned poll was replaced");
+    assert.equal(h.pending()[0].delayMs, 67);
+    await answerPolls(h, 3, (i) => frame({ output: -30 - i }));
+    assert.ok(h.calls.scheduled.slice(-3).every((e) => e.delayMs === 67), "full rate is now 67 ms");
+    assert.equal(cadence(INITIAL_CADENCE, { type: "frame", changed: true }, 67).delayMs, 67);
+    // Idle stays idle.
+    await answerPolls(h, QUIET_POLLS_BEFORE_IDLE + 2, frame());
+    h.poller.setFullRate(POLL_INTERVAL_MS);
+    assert.equal(h.pending().at(-1).delayMs, IDLE_INTERVAL_MS);
 });
 
 test("an idle poll whose answer moved replans the next poll at full rate", async () => {
