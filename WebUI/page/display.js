@@ -392,12 +392,15 @@ export function takeFrame(newFrame) {
 
 /**
  * Takes the sequencer's step from its own event: shown at the next animation frame with
- * whatever else changes then.
+ * whatever else changes then, or, while frames are being drawn anyway, with the next
+ * frame's drawing (a display cycle of its own for the step would cost as much as a frame).
  * @param {number} step
- * @returns {boolean} whether anything will be drawn
+ * @param {boolean} [withNextFrame] whether a frame that will be drawn is on its way
+ * @returns {boolean} whether anything will be drawn at the next animation frame
  */
-export function takeStep(step) {
+export function takeStep(step, withNextFrame = false) {
     latest.step = step;
+    if (withNextFrame) return redrawPending;
     return requestIfChanged();
 }
 

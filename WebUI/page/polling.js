@@ -120,9 +120,10 @@ export const INITIAL_CADENCE = Object.freeze({ quietPolls: 0, hidden: false });
  *        onAnimationFrame, the next animation frame; it returns a function that cancels it
  *        onFrame answers whether the frame will be drawn (it changed what the display shows)
  * @returns {{poll: function(): void, wake: function(): void, setHidden: function(boolean): void,
- *            setFullRate: function(number): void}}
+ *            setFullRate: function(number): void, drawing: function(): boolean}}
  *          poll makes one poll and schedules the next; wake and setHidden change the cadence;
- *          setFullRate sets the full-rate interval in ms (the chosen display rate's)
+ *          setFullRate sets the full-rate interval in ms (the chosen display rate's); drawing
+ *          tells whether the last answer was drawn and the next poll comes at full rate
  */
 export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
     let state = INITIAL_CADENCE;
@@ -189,6 +190,8 @@ export function createPoller({ now, getFrame, onFrame, onGap, schedule }) {
             if (hidden === state.hidden) return;
             arm(apply({ type: hidden ? "hidden" : "visible" }));
         },
+        /** Whether the display is drawing at full rate: the next frame is on its way. */
+        drawing: () => drawing && !state.hidden && state.quietPolls < QUIET_POLLS_BEFORE_IDLE,
         setFullRate(intervalMs) {
             if (!(intervalMs > 0) || intervalMs === fullRateMs) return;
             fullRateMs = intervalMs;
@@ -236,7 +239,8 @@ export function startPolling({ onGap } = {}) {
     const backend = window.__JUCE__?.backend;
     backend?.addEventListener("wake", () => poller.wake());
     backend?.addEventListener("shown", () => poller.wake());
-    backend?.addEventListener("step", (step) => takeStep(step));
+    // While frames are drawn the step goes with the next one: one display cycle for both.
+    backend?.addEventListener("step", (step) => takeStep(step, poller.drawing()));
     setValueWatcher(() => poller.wake());
     // The plug-in hears it too: it stops looking for reasons to wake a hidden page.
     const followVisibility = () => {

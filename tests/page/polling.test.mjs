@@ -115,6 +115,26 @@ test("a poll waits for an animation frame only at full rate while the display dr
         assert.equal(pollWaitsForAnimationFrame(delayMs, drawing), waits, `${delayMs} ms, drawing ${drawing}`);
 });
 
+test("the poller says a drawn frame is on its way only at full rate after a drawn answer", async () => {
+    const h = pollerHarness();
+    h.poll();
+    assert.equal(h.poller.drawing(), false, "no answer yet");
+    h.calls.drawing = true;
+    await answerPolls(h, 1, frame({ output: -20 }));
+    assert.equal(h.poller.drawing(), true, "drawing at full rate");
+    h.poller.setHidden(true);
+    assert.equal(h.poller.drawing(), false, "hidden");
+    h.poller.setHidden(false);
+    h.runNext();
+    h.calls.drawing = false;
+    await answerPolls(h, 1, frame({ output: -21 }));
+    assert.equal(h.poller.drawing(), false, "the last answer was not drawn");
+    h.calls.drawing = true;
+    await answerPolls(h, QUIET_POLLS_BEFORE_IDLE + 1, frame());
+    assert.equal(h.pending().at(-1).delayMs, IDLE_INTERVAL_MS);
+    assert.equal(h.poller.drawing(), false, "idle");
+});
+
 test("the display rate sets the full-rate interval, and a planned poll follows it", async () => {
     for (const [fps, ms] of [[30, POLL_INTERVAL_MS], [15, 67], [60, 17], [0, POLL_INTERVAL_MS], [NaN, POLL_INTERVAL_MS]])
         assert.equal(fullRateIntervalMs(fps), ms, `${fps} frames a second`);
