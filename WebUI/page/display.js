@@ -66,7 +66,7 @@ let drawn = null;
 let innerShade = null;
 
 // The shade along the display's inner edge: a black blur 12 px wide at 70 %, as a sunken
-// box shows it. Drawn into a picture of its own once per size and colour, then copied in
+// box shows it. Drawn into a picture of its own once per backing size, then copied in
 // with every drawing: a copy costs next to nothing, a blur does not.
 const SHADE_BLUR_PX = 12;
 const SHADE_COLOUR = "rgba(0, 0, 0, 0.7)";
