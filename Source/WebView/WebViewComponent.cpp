@@ -17,12 +17,14 @@
 #include <functional>
 #include <limits>
 #include <link.h>
+#include <optional>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -34,8 +36,8 @@ constexpr const char* kHelperName = "rudoroviz-webview";
 constexpr const char* kHelperEnvironmentVariable = "RUDOROVIZ_WEBVIEW_HELPER";
 constexpr const char* kRestDelayEnvironmentVariable = "RUDOROVIZ_HIDDEN_HELPER_END_SECONDS";
 constexpr double kMsPerSecond = 1000.0;
-// The look at the window after a repaint while the helper rests.
-constexpr int kExposedCheckMs = 1;
+// A refresh rate below zero: the framework's frame timer of a window stops.
+constexpr double kStoppedFrameRateHz = -1.0;
 
 // GTK start-up plus the first realize of the plug takes well under a second; a loaded
 // machine or a cold disk cache gets generous slack before we give up on the helper.
@@ -466,13 +468,18 @@ int WebViewComponent::restDelayFromEnvironmentMs()
 void WebViewComponent::setPageHidden(bool hidden)
 {
     pageHidden = hidden;
+    pageToldVisibility = true;
     if (state != State::embedded)
         return;
     if (!hidden)
     {
         restTimer.reset();
+        setWindowFramesRunning(true);
         return;
     }
+    // Nothing of ours is drawn while nobody can see the window.
+    if (!windowIsViewable())
+        setWindowFramesRunning(false);
     if (restTimer == nullptr)
         restTimer = std::make_unique<CallbackTimer>([this] { restTimerFired(); });
     restTimer->startTimer(std::max(1, restDelayMs));
@@ -496,15 +503,12 @@ void WebViewComponent::restTimerFired()
         return;
     }
     if (!windowIsViewable() || !isShowing())
-    {
-        // Back to the slow pace after a look asked for by a repaint.
-        if (restTimer->getTimerInterval() != kRestingCheckMs)
-            restTimer->startTimer(kRestingCheckMs);
         return;
-    }
     // Seen again: start as the first time. The page boots with the values as they are.
     restTimer.reset();
     pageHidden = false;
+    pageToldVisibility = false;
+    setWindowFramesRunning(true);
     state = State::notStarted;
     startIfOnScreen();
 }
@@ -513,8 +517,48 @@ void WebViewComponent::endHelperToRest()
 {
     retireChild(*this, std::move(embedded));
     helper.reset(); // closes its stdin: the helper quits, and its WebKit processes with it
+    setWindowFramesRunning(false);
     state = State::resting;
     restTimer->startTimer(kRestingCheckMs);
+}
+
+void WebViewComponent::setWindowFramesRunning(bool running)
+{
+    // The framework flushes a window's repaints from a timer per window at the display's
+    // refresh rate (100 Hz when the display reports none), drawn or not: two threads
+    // woken that often are most of what a hidden editor costs the program. The window
+    // picks its timer's rate from the displays each time it reads its geometry back, and
+    // a rate below zero stops the timer. So the geometry is read back once with the rates
+    // below zero (stopped) or as they are (running again), and the rates are put back.
+    auto* peer = getPeer();
+    if (running == windowFramesRunning || peer == nullptr)
+    {
+        windowFramesRunning = windowFramesRunning || peer == nullptr;
+        return;
+    }
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    std::vector<std::optional<double>> rates;
+    for (auto& screen : displays.displays)
+    {
+        rates.push_back(screen.verticalFrequencyHz);
+        if (!running)
+            screen.verticalFrequencyHz = kStoppedFrameRateHz;
+    }
+    XEvent event{};
+    event.xgravity.type = GravityNotify;
+    event.xgravity.display = display;
+    event.xgravity.window =
+        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    event.xgravity.event = event.xgravity.window;
+    // The Linux peer is the framework's only kind here, with ComponentPeer its first base.
+    windowSystem->handleWindowMessage(reinterpret_cast<juce::LinuxComponentPeer*>(peer), event);
+    for (size_t i = 0; i < rates.size() && static_cast<int>(i) < displays.displays.size(); ++i)
+        displays.displays.getReference(static_cast<int>(i)).verticalFrequencyHz = rates[i];
+    windowFramesRunning = running;
 }
 
 bool WebViewComponent::windowIsViewable() const
@@ -540,6 +584,7 @@ bool WebViewComponent::windowIsViewable() const
 WebViewComponent::~WebViewComponent()
 {
     restTimer.reset();
+    setWindowFramesRunning(true);
     screenWatch.reset();
     retireChild(*this, std::move(embedded));
     helper.reset();
@@ -568,14 +613,6 @@ juce::String WebViewComponent::serveHeadless()
 juce::String WebViewComponent::getRootUrl() const
 {
     return server != nullptr ? server->getRootUrl() : juce::String();
-}
-
-void WebViewComponent::paint(juce::Graphics&)
-{
-    // The X server asks for a repaint (Expose) when a window becomes viewable again:
-    // look at once rather than at the next slow check. Not from inside the paint.
-    if (state == State::resting && restTimer != nullptr)
-        restTimer->startTimer(kExposedCheckMs);
 }
 
 void WebViewComponent::resized()
@@ -667,6 +704,7 @@ void WebViewComponent::startIfOnScreen()
 
 void WebViewComponent::showFallback(const juce::String& reason)
 {
+    setWindowFramesRunning(true); // the panel is drawn by the framework
     retireChild(*this, std::move(embedded));
     // The helper may be the caller (its timer); end it later, once its callback returned.
     if (helper != nullptr)

@@ -14,7 +14,8 @@
 // host may keep a hidden editor for hours. While the helper is gone the component looks
 // at its own window's X state once a second; seen again, it starts the helper, and the
 // page boots afresh and reads everything from the processor. The loopback server stays:
-// with nobody connected it sleeps in the kernel.
+// with nobody connected it sleeps in the kernel. While the page is hidden and the window
+// cannot be seen, the framework's repaint timer of the window is stopped as well.
 //
 // If the helper cannot start (missing, no WebKitGTK, no X11 display), a small native
 // panel takes its place with a button that opens the same page in the default browser.
@@ -43,6 +44,8 @@ public:
     // The page says whether it is hidden. Hidden for the rest delay while the window
     // cannot be seen, the helper ends (state resting) until the window is seen again.
     void setPageHidden(bool hidden);
+    // Whether the page now showing has said so yet (it does once it draws).
+    bool hasPageToldVisibility() const noexcept { return pageToldVisibility; }
     // The delay between the page hiding and its helper ending: the default is where a
     // restart (about 2 CPU-seconds) costs what a hidden helper costs over that time.
     // $RUDOROVIZ_HIDDEN_HELPER_END_SECONDS overrides it for every view; this for one.
@@ -71,7 +74,6 @@ public:
     };
     State getState() const noexcept { return state; }
 
-    void paint(juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
@@ -86,6 +88,9 @@ private:
     void endHelperToRest();
     // Whether the X server shows this component's window (it and every ancestor mapped).
     bool windowIsViewable() const;
+    // Stops or restarts the framework's repaint timer of this component's window, which
+    // would otherwise wake the program at the display's rate while nothing is drawn.
+    void setWindowFramesRunning(bool running);
 
     Bridge bridge;
     std::unique_ptr<BridgeServer> server;
@@ -93,6 +98,8 @@ private:
     bool rootRequested = false;
     State state = State::notStarted;
     bool pageHidden = false;
+    bool pageToldVisibility = false;
+    bool windowFramesRunning = true;
     int restDelayMs = restDelayFromEnvironmentMs();
     std::unique_ptr<juce::Timer> restTimer;
 

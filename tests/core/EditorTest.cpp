@@ -209,6 +209,7 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
                                         "midiLearnStatus",
                                         "saveMidiMapping",
                                         "setReduceMotion",
+                                        "setDisplayRate",
                                         "handOnKey"}));
 
     const auto index = bridge.provideResource("/");
@@ -427,13 +428,18 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
 
     OfflineProcessor p;
     p.uiScale = 50;
-    znt::test::XHostWindow host;
-    ASSERT_TRUE(host.isOpen());
     auto editor = std::make_unique<znt::RudoroVizazEditor>(p);
     auto& view = editor->getWebView();
     view.setRestDelayMs(kRestDelayMs);
-    editor->addToDesktop(0, host.handle());
+    editor->addToDesktop(0);
     editor->setVisible(true);
+    // Unmapped and mapped behind the framework's back, as a host hides a window it keeps.
+    auto setMapped = [&editor](bool mapped)
+    {
+        znt::test::setWindowMapped(editor->getPeer()->getNativeHandle(), mapped);
+    };
+    // Mapped now, whatever the framework still holds back, so the page boots on screen.
+    setMapped(true);
 
     std::vector<State> seen;
     auto pumpUntil = [&](auto done, int timeoutMs)
@@ -464,8 +470,13 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
         return record.getProperty(parameter->getName(1024), juce::var());
     };
 
-    ASSERT_TRUE(
-        pumpUntil([&] { return report.existsAsFile() && view.getState() == State::embedded; }, kPageWaitMs))
+    // The page tells its visibility once it draws, after its report.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return report.existsAsFile() && view.getState() == State::embedded &&
+                   view.hasPageToldVisibility();
+        },
+        kPageWaitMs))
         << "the page never reported its view";
     const int firstHelper = helperPid();
     ASSERT_NE(firstHelper, 0);
@@ -475,7 +486,7 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
                 p.apvts.getParameter("f1_cutoff")->getValue(), kReportTolerance);
 
     // The host hides the window: the page says so, and after the delay everything ends.
-    host.setMapped(false);
+    setMapped(false);
     ASSERT_TRUE(pumpUntil([&] { return view.getState() == State::resting; }, kPageWaitMs));
     EXPECT_TRUE(pumpUntil(
         [&]
@@ -497,7 +508,7 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
     EXPECT_EQ(helperPid(), 0);
 
     // Shown again: a new helper, a page that reports the value as it is now.
-    host.setMapped(true);
+    setMapped(true);
     ASSERT_TRUE(
         pumpUntil([&] { return report.existsAsFile() && view.getState() == State::embedded; }, kPageWaitMs))
         << "the page did not come back";
@@ -505,6 +516,5 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
     EXPECT_NE(helperPid(), firstHelper);
     EXPECT_NEAR(static_cast<double>(reportedValue("f1_cutoff")), kHiddenCutoff, kReportTolerance);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), State::fallback), 0) << "no fallback on the way";
-    // The editor goes before the host's window, as in a host.
     editor.reset();
 }

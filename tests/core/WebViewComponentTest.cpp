@@ -516,8 +516,6 @@ TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
     constexpr int kProcessEndWaitMs = 10000;
 
     znt::test::ignoreXErrors();
-    znt::test::XHostWindow host;
-    ASSERT_TRUE(host.isOpen());
     auto requested = std::make_shared<juce::StringArray>();
     // Declared before the view: the view (and its helper) goes first, as in an editor.
     juce::Component content;
@@ -527,8 +525,15 @@ TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
     content.setSize(kWindowWidth, kWindowHeight);
     content.addAndMakeVisible(view);
     view.setBounds(content.getLocalBounds());
-    content.addToDesktop(0, host.handle());
+    content.addToDesktop(0);
     content.setVisible(true);
+    // Unmapped and mapped behind the framework's back, as a host hides a window it keeps.
+    auto setMapped = [&content](bool mapped)
+    {
+        znt::test::setWindowMapped(content.getPeer()->getNativeHandle(), mapped);
+    };
+    // Mapped now, whatever the framework still holds back, so the page loads on screen.
+    setMapped(true);
 
     // Every state the view passes through while the loop runs.
     std::vector<State> seen;
@@ -567,7 +572,7 @@ TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * kRestDelayMs);
     EXPECT_EQ(view.getState(), State::embedded);
     // The window unmapped, but the page shown again before the delay: nothing ends.
-    host.setMapped(false);
+    setMapped(false);
     view.setPageHidden(true);
     view.setPageHidden(false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(4 * kRestDelayMs);
@@ -596,7 +601,7 @@ TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
     EXPECT_TRUE(helperChildren().empty());
 
     // Seen again: a new helper, the page loaded afresh.
-    host.setMapped(true);
+    setMapped(true);
     ASSERT_TRUE(
         pumpWatching([&] { return view.getState() == State::embedded && pagesLoaded() == 2; }, kStartWaitMs));
     EXPECT_EQ(helperChildren().size(), 1u);

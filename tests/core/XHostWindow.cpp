@@ -67,16 +67,6 @@ unsigned long XHostWindow::id() const
     return connection->window;
 }
 
-void XHostWindow::setMapped(bool mapped)
-{
-    auto& c = *connection;
-    if (mapped)
-        c.x11->xMapWindow(c.display, c.window);
-    else
-        c.x11->xUnmapWindow(c.display, c.window);
-    c.x11->xSync(c.display, False);
-}
-
 unsigned XHostWindow::keycodeOf(std::uint32_t keysym) const
 {
     return connection->x11->xKeysymToKeycode(connection->display, keysym);
@@ -103,5 +93,17 @@ std::optional<XHostWindow::KeyEvent> XHostWindow::nextKeyEvent(int timeoutMs)
         pollfd fd{c.x11->xConnectionNumber(c.display), POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(deadline - now));
     }
+}
+void setWindowMapped(void* nativeHandle, bool mapped)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(nativeHandle));
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (mapped)
+        x11->xMapWindow(display, window);
+    else
+        x11->xUnmapWindow(display, window);
+    x11->xSync(display, False);
 }
 } // namespace znt::test

@@ -20,8 +20,6 @@ public:
     // The window, as juce::Component::addToDesktop takes a native parent.
     void* handle() const;
     unsigned long id() const;
-    // Maps or unmaps the window, as a host shows or hides an editor it keeps.
-    void setMapped(bool mapped);
     // The server's keycode for a keysym, 0 when its keyboard has none.
     unsigned keycodeOf(std::uint32_t keysym) const;
 
@@ -40,4 +38,8 @@ private:
     struct Connection;
     std::unique_ptr<Connection> connection;
 };
+// Maps or unmaps a window of the framework's own (a peer's native handle) behind the
+// framework's back, as a host or another program shows or hides it; waits until the
+// server has done it.
+void setWindowMapped(void* nativeHandle, bool mapped);
 } // namespace znt::test
