@@ -531,11 +531,11 @@ void WebViewComponent::setWindowFramesRunning(bool running)
     // a rate below zero stops the timer. So the geometry is read back once with the rates
     // below zero (stopped) or as they are (running again), and the rates are put back.
     auto* peer = getPeer();
-    if (running == windowFramesRunning || peer == nullptr)
-    {
-        windowFramesRunning = windowFramesRunning || peer == nullptr;
+    // A window made since (a host moving the editor) starts with its timer running.
+    if (peer != framesStoppedOn)
+        framesStoppedOn = nullptr;
+    if (peer == nullptr || running == (framesStoppedOn == nullptr))
         return;
-    }
     auto* windowSystem = juce::XWindowSystem::getInstance();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr)
@@ -558,7 +558,7 @@ void WebViewComponent::setWindowFramesRunning(bool running)
     windowSystem->handleWindowMessage(reinterpret_cast<juce::LinuxComponentPeer*>(peer), event);
     for (size_t i = 0; i < rates.size() && static_cast<int>(i) < displays.displays.size(); ++i)
         displays.displays.getReference(static_cast<int>(i)).verticalFrequencyHz = rates[i];
-    windowFramesRunning = running;
+    framesStoppedOn = running ? nullptr : peer;
 }
 
 bool WebViewComponent::windowIsViewable() const

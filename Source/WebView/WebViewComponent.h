@@ -99,7 +99,8 @@ private:
     State state = State::notStarted;
     bool pageHidden = false;
     bool pageToldVisibility = false;
-    bool windowFramesRunning = true;
+    // The window whose repaint timer is stopped, if any (compared, never used).
+    const juce::ComponentPeer* framesStoppedOn = nullptr;
     int restDelayMs = restDelayFromEnvironmentMs();
     std::unique_ptr<juce::Timer> restTimer;
 
