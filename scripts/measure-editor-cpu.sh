@@ -15,7 +15,8 @@
 #   hidden-long    the same, hidden past the rest delay (shortened through
 #                  RUDOROVIZ_HIDDEN_HELPER_END_SECONDS): the helper and WebKit have ended.
 #                  Then the window is mapped again and the time until the page is back
-#                  (its view report written again) is printed as well
+#                  (its view report written again) is printed, with the CPU time the
+#                  return took (until the settle time after it)
 # The X server's share is printed separately (it composites what the page draws).
 #
 #   scripts/measure-editor-cpu.sh [STATE ...]   (idle, playing, hidden by default)
@@ -213,10 +214,18 @@ printf "%-14s %6s %% of one core over %.1f s (%s X server %s, not included%s) lo
 if [ "$STATE" = hidden-long ]; then
     # Shown again: from the map until the page has booted and reported its view.
     rm -f "$RUDOROVIZAZ_VIEW_REPORT"
+    ticksBeforeShown="$(treeTicks)"
     shownAt="$(now)"
     for window in $windows; do xdotool windowmap "$window"; done
     if waitFor "$RETURN_WAIT_SECONDS" reportWritten; then
-        echo "shown again:   page complete $(elapsed "$shownAt") s after the window was mapped"
+        complete="$(elapsed "$shownAt")"
+        # What the return costs: the program, the new helper and WebKit until the page's
+        # start-up work is over.
+        sleep "$RUDOROVIZ_SETTLE_SECONDS"
+        restartTicks=$(( $(treeTicks) - ticksBeforeShown ))
+        echo "shown again:   page complete $complete s after the window was mapped;" \
+            "$(awk -v t="$restartTicks" -v hz="$TICKS_PER_SECOND" 'BEGIN { printf "%.2f", t / hz }') CPU-seconds" \
+            "until ${RUDOROVIZ_SETTLE_SECONDS} s after it"
     else
         echo "shown again:   the page did not come back within ${RETURN_WAIT_SECONDS}s"; exit 1
     fi

@@ -47,9 +47,11 @@ public:
     // Whether the page now showing has said so yet (it does once it draws).
     bool hasPageToldVisibility() const noexcept { return pageToldVisibility; }
     // The delay between the page hiding and its helper ending: the default is where a
-    // restart (about 2 CPU-seconds) costs what a hidden helper costs over that time.
+    // restart (about 2.1 CPU-seconds, measured) costs what the hidden helper and WebKit
+    // cost over that time (about 0.36 % of a core), so a host that shows the window again
+    // soon after pays no restart, and one that never does pays at most twice the least.
     // $RUDOROVIZ_HIDDEN_HELPER_END_SECONDS overrides it for every view; this for one.
-    static constexpr int kDefaultRestDelayMs = 5 * 60 * 1000;
+    static constexpr int kDefaultRestDelayMs = 10 * 60 * 1000;
     static int restDelayFromEnvironmentMs();
     void setRestDelayMs(int delayMs) noexcept { restDelayMs = delayMs; }
     int getRestDelayMs() const noexcept { return restDelayMs; }
