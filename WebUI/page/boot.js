@@ -196,7 +196,12 @@ export async function boot(bridge) {
     // window the web view thinks is hidden.
     sendViewReport();
 
-    requestAnimationFrame(() => startPolling({ onGap: refreshAfterShown }));
+    const start = () => startPolling({ onGap: refreshAfterShown });
+    requestAnimationFrame(start);
+    // A page hidden before its first animation frame gets none: it starts at once, so the
+    // plug-in still hears that it is hidden (and can rest its helper). Starting is once only.
+    if (document.visibilityState === "hidden") start();
+    else document.addEventListener("visibilitychange", start, { once: true });
     setTimeout(announceUpdateIfAny, UPDATE_NOTICE_DELAY_MS);
 
     // Last of the key listeners: it hands on what none of the others used.
