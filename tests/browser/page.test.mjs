@@ -847,6 +847,8 @@ test("the development view builds from params.json and shows a shot from file://
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("slot-b")), true);
     const shown = await pageValues(page);
     for (const id of ["f1_type", "f1_cutoff", "env_gain"]) assert.equal(shown[id], shot.values[id], id);
+    // The step is lit with the display's first drawing, at the next animation frame.
+    await page.waitForFunction(() => document.querySelector(".seq-bar.current") !== null, null, { timeout: kWaitMs });
     const current = await page.$$eval(".seq-bar", (els) => els.findIndex((e) => e.classList.contains("current")));
     assert.equal(current, shot.step);
     assert.equal(await page.$$eval(".panel-title", (els) => els.length), kPanelTitles.length);
