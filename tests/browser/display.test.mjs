@@ -128,17 +128,24 @@ test("a note after silence wakes the display at once, and the step moves by even
     }
 });
 
-// Opens the development view with the recorded frame of _shot-demo.json drawn, and
-// watches the page from then on: every canvas drawing (its opening fill of the whole
-// canvas) and every change to the page's elements, each with the animation-frame callback
-// it happened in (null: outside any), and the animation frames asked for.
-async function openWatched() {
+// Opens the development view with the recorded frame of _shot-demo.json, at one device
+// pixel per layout pixel, once it has booted; page errors are collected in `problems`.
+async function openShot() {
     const page = await browser.newPage({ viewport: kViewport, deviceScaleFactor: 1 });
     const problems = [];
     page.on("pageerror", (error) => problems.push(String(error)));
     await page.goto(pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo");
     await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null,
                                { timeout: 30000 });
+    return { page, problems };
+}
+
+// Opens the development view with the recorded frame of _shot-demo.json drawn, and
+// watches the page from then on: every canvas drawing (its opening fill of the whole
+// canvas) and every change to the page's elements, each with the animation-frame callback
+// it happened in (null: outside any), and the animation frames asked for.
+async function openWatched() {
+    const { page, problems } = await openShot();
     await page.evaluate(async () => {
         for (let i = 0; i < 2; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
         const canvas = document.querySelector("canvas.display");
@@ -296,12 +303,7 @@ function comparePictures(page, actual, reference) {
 test("the display, meters and step bars show a recorded frame as the reference pictures do", kTestTimeout, async () => {
     // The development view shows the recorded frame of _shot-demo.json (values, spectrum,
     // curve, step) with fixed meter levels, and needs no processor.
-    const page = await browser.newPage({ viewport: kViewport, deviceScaleFactor: 1 });
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(String(error)));
-    await page.goto(pathToFileURL(path.join(kPageDir, "index.html")).href + "?shot=demo");
-    await page.waitForFunction(() => document.getElementById("version")?.textContent !== "", null,
-                               { timeout: 30000 });
+    const { page, problems } = await openShot();
     // The development view draws its frame in an animation frame of its own: two frames
     // later it has. Then the display's labels in the page's own font, so that the picture
     // does not depend on the fonts this machine has, and a redraw of that frame in it.
