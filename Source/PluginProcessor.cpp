@@ -2,7 +2,7 @@
 // parameter values, host position and MIDI handed to the engine.
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
+#include "Editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>

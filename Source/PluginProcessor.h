@@ -3,14 +3,14 @@
 // analysis.
 #pragma once
 
-#include "DisplayAnalyser.h"
-#include "DisplayRate.h"
-#include "EditHistory.h"
+#include "Display/DisplayAnalyser.h"
+#include "Display/DisplayRate.h"
 #include "Engine/Engine.h"
-#include "MidiLearnBinding.h"
-#include "Params.h"
-#include "PresetManager.h"
-#include "ReduceMotion.h"
+#include "MidiLearn/MidiLearnBinding.h"
+#include "Params/Params.h"
+#include "Presets/PresetManager.h"
+#include "Session/EditHistory.h"
+#include "Session/ReduceMotion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

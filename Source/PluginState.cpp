@@ -1,7 +1,7 @@
 // What the processor hands the host as its saved state and takes back, the A/B compare
 // slots, and the factory bank as the host's program list.
+#include "Guards/TextGuards.h"
 #include "PluginProcessor.h"
-#include "TextGuards.h"
 
 #include <algorithm>
 #include <cmath>

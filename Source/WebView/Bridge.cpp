@@ -2,7 +2,7 @@
 // dispatched, events sent back, and the initialisation data and script.
 #include "Bridge.h"
 
-#include "TextGuards.h"
+#include "Guards/TextGuards.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // conversions both ways, and the gestures around page changes.
 #include "WebParameterAttachments.h"
 
-#include "TextGuards.h"
+#include "Guards/TextGuards.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 // Value texts for readouts and the parsing of typed values. Every function here is pure:
 // the unit code comes with the parameter description ("unit"), never from the ID.
-// The host shows the same texts (Source/ValueFormats.h; tests/core/ValueFormatsTest.cpp
+// The host shows the same texts (Source/Params/ValueFormats.h; tests/params/ValueFormatsTest.cpp
 // runs formatValue against them). The page formats on its own all the same: a readout that
 // follows a drag cannot wait for a round trip to the processor.
 

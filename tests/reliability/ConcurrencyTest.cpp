@@ -8,8 +8,8 @@
 // Every output sample stays finite and within ±4, and afterwards every parameter is
 // finite and in range. Built with ThreadSanitizer (scripts/test.sh), the same run proves
 // there is no data race between the threads.
-#include "FactoryPresets.h"
-#include "NativeFunctions.h"
+#include "Editor/NativeFunctions.h"
+#include "Presets/FactoryPresets.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
