@@ -8,7 +8,7 @@
 //    a whole index;
 //  - each native call was answered at most once.
 #include "FuzzSupport.h"
-#include "TextGuards.h"
+#include "Guards/TextGuards.h"
 
 #include "WebView/Bridge.h"
 #include "WebView/BridgeServer.h"

@@ -8,7 +8,7 @@
 //  - loading the content as a user preset either changes nothing (not a preset) or
 //    leaves every parameter finite and in range with the name as given.
 #include "FuzzSupport.h"
-#include "TextGuards.h"
+#include "Guards/TextGuards.h"
 
 #include <cstdint>
 

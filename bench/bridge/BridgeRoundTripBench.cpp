@@ -7,7 +7,7 @@
 //
 // The main thread is the message thread and runs the message loop for the whole run; the
 // benchmarks run on a second thread and play the page's part.
-#include "NativeFunctions.h"
+#include "Editor/NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "WebView/BridgeServer.h"
 

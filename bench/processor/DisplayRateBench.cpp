@@ -10,7 +10,7 @@
 // Timed in this thread's CPU time (other programs on the machine do not count). Counters:
 // core_percent, that time at the choice's frame rate as a percentage of one core;
 // reply_bytes, the JSON text sent per frame.
-#include "NativeFunctions.h"
+#include "Editor/NativeFunctions.h"
 #include "PatchBench.h"
 #include "WebView/Bridge.h"
 

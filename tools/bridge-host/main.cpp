@@ -15,11 +15,11 @@
 // the editor costs while the display moves); nothing is printed then. --display-rate N
 // starts with the display-rate choice N (0 "Smooth", 1 "Light", 2 "Spectrum off"), as a
 // host state holding it would.
-#include "DisplayRate.h"
+#include "Display/DisplayRate.h"
+#include "Editor/PluginEditor.h"
+#include "Editor/XErrors.h"
 #include "FxProcessor.h"
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "XErrors.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

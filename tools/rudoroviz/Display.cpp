@@ -2,7 +2,7 @@
 #include "Display.h"
 
 #include "CommandLine.h"
-#include "NativeFunctions.h"
+#include "Editor/NativeFunctions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
 

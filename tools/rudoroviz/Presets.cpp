@@ -3,8 +3,8 @@
 
 #include "CommandLine.h"
 #include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "PresetSearch.h"
+#include "Presets/PresetManager.h"
+#include "Presets/PresetSearch.h"
 #include "Sound.h"
 
 #include <iostream>

@@ -3,11 +3,11 @@
 #include "Render.h"
 
 #include "CommandLine.h"
+#include "Editor/NativeFunctions.h"
 #include "FxProcessor.h"
 #include "InputAudio.h"
-#include "NativeFunctions.h"
 #include "OfflinePlayHead.h"
-#include "ParamDescriptions.h"
+#include "Params/ParamDescriptions.h"
 #include "PluginProcessor.h"
 #include "Sound.h"
 

@@ -14,9 +14,9 @@
 // Any bad input prints one line to stderr and exits with status 2, leaving no output file.
 #include "CommandLine.h"
 #include "Display.h"
+#include "Guards/TextGuards.h"
 #include "Presets.h"
 #include "Render.h"
-#include "TextGuards.h"
 
 #include <juce_events/juce_events.h>
 
