@@ -18,6 +18,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     style.css
     ui.js
     # The page's modules, after the original files.
+    page/abCompare.js
     page/aria.js
     page/boot.js
     page/controls.js
@@ -25,6 +26,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/displayRate.js
     page/format.js
     page/header.js
+    page/headerShared.js
     page/keyHandOn.js
     page/keys.js
     page/matrix.js
@@ -34,8 +36,10 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/panels.js
     page/picture.js
     page/polling.js
+    page/presetBar.js
     page/presetList.js
     page/sequencer.js
+    page/settingsDialog.js
     page/stage.js
     page/toast.js
     page/undo.js)

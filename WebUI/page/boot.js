@@ -18,15 +18,10 @@ import { buildPanels, refreshConditionalStates } from "./panels.js";
 import { drawDisplay } from "./display.js";
 import { displayRate } from "./displayRate.js";
 import { startPolling } from "./polling.js";
-import {
-    applyPresetInfo,
-    applySettingsToDialog,
-    buildHeader,
-    createSettingsUI,
-    redrawSettings,
-    setAbSlot,
-    viewState,
-} from "./header.js";
+import { buildHeader } from "./header.js";
+import { applyPresetInfo } from "./presetBar.js";
+import { setAbSlot } from "./abCompare.js";
+import { applySettingsToDialog, createSettingsUI, redrawSettings, viewState } from "./settingsDialog.js";
 import { showToast, siteLink } from "./toast.js";
 import { installHistory, refreshEditState } from "./undo.js";
 import { applySettingsMapping, installMidiLearn } from "./midiLearn.js";

@@ -608,7 +608,7 @@ test("a page shown again takes the preset name from the plug-in and reports its 
     // The edit state the plug-in sends after every change brings the new name at once.
     await page.waitForFunction((n) => document.querySelector(".preset-name").textContent === n, target);
     // A page that missed it (a hidden page gets no events) takes it from the refresh.
-    await page.evaluate(async () => (await import("./page/header.js")).applyPresetInfo({ current: "Missed" }));
+    await page.evaluate(async () => (await import("./page/presetBar.js")).applyPresetInfo({ current: "Missed" }));
     assert.equal(await page.textContent(".preset-name"), "Missed");
     await rm(reportFile, { force: true });
     await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));

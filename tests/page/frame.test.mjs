@@ -5,7 +5,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import { design, stageTransform } from "../../WebUI/page/stage.js";
-import { abTooltips, presetListRows, presetStepIndex } from "../../WebUI/page/header.js";
+import { abTooltips } from "../../WebUI/page/abCompare.js";
+import { presetListRows, presetStepIndex } from "../../WebUI/page/presetList.js";
 import { developmentOptions, versionTextFor, viewReport } from "../../WebUI/page/boot.js";
 import { TOAST_DEFAULTS, toastOptions } from "../../WebUI/page/toast.js";
 

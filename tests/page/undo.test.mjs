@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 
 import { applyEditState, historyButtonLook, historyOf, historyState, isTextTarget, setSessionWatcher, shortcutFor }
     from "../../WebUI/page/undo.js";
-import { presetBarText } from "../../WebUI/page/header.js";
+import { presetBarText } from "../../WebUI/page/presetBar.js";
 import { WHEEL_GESTURE_REST_MS, wheelGesture } from "../../WebUI/page/controls.js";
 
 const key = (k, mods = {}, target = { tagName: "DIV" }) => ({ key: k, target, ...mods });

@@ -1,0 +1,82 @@
+// The A/B compare switch: its two buttons, the active slot and the switch between the
+// slots. Classes emitted here (styled in zantu-ui.css / style.css): ab, ab-button (+ on), and
+// slot-b on the root element while B is active.
+import { getBridge, resyncFromPlugin } from "./model.js";
+import { labelledControl } from "./controls.js";
+import { requestRedraw } from "./display.js";
+import { applyPresetInfo } from "./presetBar.js";
+import { button, call } from "./headerShared.js";
+
+/** The active A/B slot: 0 for A, 1 for B. */
+export const abState = { slot: 0 };
+
+// After an A/B switch some hosts apply the parameter change a moment after the call.
+const AB_SECOND_READ_MS = 120;
+
+/**
+ * The A/B buttons' tooltips for the active slot.
+ * @param {number} slot
+ * @returns {[string, string]} tooltips of A and B
+ */
+export function abTooltips(slot) {
+    return slot === 1 ? ["Switch to A", "You are on B"] : ["You are on A", "Switch to B"];
+}
+
+let abButtons = null;
+
+/**
+ * Shows `slot` as the active one: lights its button, sets the tooltips and puts the
+ * "slot-b" class on the root element (which cools the accent), then redraws the display.
+ * @param {number} slot 0 for A, 1 for B
+ */
+export function setAbSlot(slot) {
+    abState.slot = slot === 1 ? 1 : 0;
+    document.documentElement.classList.toggle("slot-b", abState.slot === 1);
+    if (abButtons) {
+        const tips = abTooltips(abState.slot);
+        abButtons.forEach((b, i) => {
+            b.classList.toggle("on", i === abState.slot);
+            b.title = tips[i];
+            b.setAttribute("aria-pressed", String(i === abState.slot));
+        });
+    }
+    requestRedraw(); // at the next animation frame
+}
+
+/**
+ * Takes the A/B slot of an edit state record (an undo can bring back the other slot).
+ * Shows it only when it changed.
+ * @param {{abSlot?: number}} record
+ */
+export function applyAbSession(record) {
+    if ((record.abSlot === 0 || record.abSlot === 1) && record.abSlot !== abState.slot) setAbSlot(record.abSlot);
+}
+
+function chooseSlot(slot) {
+    if (slot === abState.slot) return;
+    const bridge = getBridge();
+    if (!bridge) {
+        setAbSlot(slot);
+        return;
+    }
+    call(bridge.abSetSlot(slot), (answer) => {
+        const active = typeof answer?.slot === "number" ? answer.slot : slot;
+        setAbSlot(active);
+        applyPresetInfo(answer?.presets);
+        // The whole parameter set changed underneath the page.
+        resyncFromPlugin();
+        setTimeout(resyncFromPlugin, AB_SECOND_READ_MS);
+    });
+}
+
+/**
+ * The A/B compare switch under the label "Compare".
+ * @returns {HTMLElement}
+ */
+export function createAbControl() {
+    abButtons = ["A", "B"].map((text, i) => button(text, "toggle ab-button", () => chooseSlot(i)));
+    const block = labelledControl("Compare", ...abButtons);
+    block.classList.add("ab");
+    setAbSlot(abState.slot);
+    return block;
+}
