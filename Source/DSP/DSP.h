@@ -2,6 +2,7 @@
 #pragma once
 
 // Every DSP block of the program: standard C++ only, no framework.
+#include "Decibels.h"
 #include "DelayLine.h"
 #include "FDNReverb.h"
 #include "FastMath.h"

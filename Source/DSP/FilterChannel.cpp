@@ -20,7 +20,15 @@ constexpr double kCombSeconds = 0.125;
 constexpr int kCombExtraSamples = 12;
 
 constexpr float kPhaserSpreadRatio = 1.18f;
-constexpr std::array<int, FilterChannel::kNumPhaserRows> kPhaserStageCounts{4, 8, 12};
+// The stage counts of the phaser types, row by row.
+constexpr auto kPhaserStageCounts = []
+{
+    std::array<int, FilterChannel::kNumPhaserRows> counts{};
+    for (const auto& info : kFilterTypes)
+        if (info.phaserStages > 0)
+            counts[static_cast<std::size_t>(phaserRow(info.type))] = info.phaserStages;
+    return counts;
+}();
 
 // Damping k = 1/Q of the Butterworth sections of each order, 2·cos of the pole angles,
 // rounded to four decimals. Resonance lowers the damping of the last (highest-Q) section
@@ -132,6 +140,8 @@ template <int Type>
     const float r = in.r;
 
     float y = x;
+    if constexpr (phaserRow(Type) >= 0)
+        return phaser(x, g, r, kFilterTypes[static_cast<std::size_t>(Type)].phaserStages, phaserRow(Type));
     switch (Type)
     {
     case FilterType::Lowpass6dB:
@@ -286,15 +296,6 @@ template <int Type>
         break;
     case FilterType::OctaveNotches:
         y = octaveNotches(x, fc, g, r);
-        break;
-    case FilterType::Phaser4:
-        y = phaser(x, g, r, 4, 0);
-        break;
-    case FilterType::Phaser8:
-        y = phaser(x, g, r, 8, 1);
-        break;
-    case FilterType::Phaser12:
-        y = phaser(x, g, r, 12, 2);
         break;
     case FilterType::CombPlus:
         y = combFilter(x, fc, r, 1.0f);

@@ -24,7 +24,7 @@ public:
     static constexpr int kNumSVFs = 4;
     static constexpr int kNumStages = 12;
     static constexpr int kNumLadderStages = 4;
-    static constexpr int kNumPhaserRows = 3;
+    static constexpr int kNumPhaserRows = kNumPhaserTypes;
 
     // The input is soft-clipped only when the drive gain is meaningfully above unity.
     static constexpr float kDriveThreshold = 1.001f;
@@ -100,33 +100,12 @@ public:
     // The kernel of filter type `type`; any index outside the list passes the driven input.
     static Kernel kernelFor(int type) noexcept;
 
-    // Whether type `type`'s equations read the coefficient g of the cutoff. The others (the
-    // formants, shapes, combs, FM, ring and resample types) compute their own band
-    // coefficients or none, so their kernels skip the tangent; false outside the list.
+    // Whether type `type`'s equations read the coefficient g of the cutoff (its record says;
+    // false outside the list).
     static constexpr bool readsCoefficient(int type) noexcept
     {
-        switch (type)
-        {
-        case FilterType::Bypass:
-        case FilterType::FormantA:
-        case FilterType::FormantE:
-        case FilterType::FormantI:
-        case FilterType::FormantO:
-        case FilterType::FormantU:
-        case FilterType::VocalMorph:
-        case FilterType::MShape:
-        case FilterType::WShape:
-        case FilterType::CombPlus:
-        case FilterType::CombMinus:
-        case FilterType::CombDamped:
-        case FilterType::FmLowpass:
-        case FilterType::FmBandpass:
-        case FilterType::RingMod:
-        case FilterType::Resample:
-            return false;
-        default:
-            return type >= 0 && type < FilterType::Count;
-        }
+        return type >= 0 && type < FilterType::Count &&
+               kFilterTypes[static_cast<std::size_t>(type)].readsCoefficient;
     }
 
     // Two channels' runs of the same samples through one type.

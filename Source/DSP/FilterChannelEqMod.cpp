@@ -3,6 +3,7 @@
 
 #include "FilterChannel.h"
 
+#include "Decibels.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace
 constexpr float kEqCentre = 0.5f;
 constexpr float kEqRangeDb = 48.0f;
 constexpr float kTiltRangeDb = 24.0f;
-constexpr float kDbPerAmplitudeDecade = 40.0f;
 constexpr float kEqPeakQ = 1.2f;
 constexpr float kShelfDamping = 1.4142f; // Butterworth
 
@@ -60,7 +60,8 @@ float eqGainDb(float r)
 
 float amplitudeRoot(float gainDb)
 {
-    return std::pow(10.0f, gainDb / kDbPerAmplitudeDecade);
+    // 10^(dB/40) = 10^((dB/2)/20); halving is exact, so this is the same single rounding.
+    return dbToGain(0.5f * gainDb);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "FilterPair.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -85,6 +87,18 @@ void phaserRun(FilterChannel& left, FilterChannel& right, const FilterChannel::R
         r.output[i] = right.guard(lane1(y));
     }
 }
+
+// The paired kernel of `Type`: the phaser run of its stage count for a phaser type, none
+// for any other.
+template <int Type>
+constexpr PairKernel simdKernelOf() noexcept
+{
+    constexpr int row = phaserRow(Type);
+    if constexpr (row >= 0)
+        return &phaserRun<kFilterTypes[static_cast<std::size_t>(Type)].phaserStages, row>;
+    else
+        return nullptr;
+}
 } // namespace
 #endif
 
@@ -97,17 +111,12 @@ PairKernel simdKernelFor(int type) noexcept
     // chain in the same instructions overlaps where it could not before. The ladders measured
     // slower this way (their chain is short, and moving the state in and out of the lanes
     // lengthens it).
-    switch (type)
+    static constexpr auto kKernels = []<int... Types>(std::integer_sequence<int, Types...>)
     {
-    case FilterType::Phaser4:
-        return &phaserRun<4, 0>;
-    case FilterType::Phaser8:
-        return &phaserRun<8, 1>;
-    case FilterType::Phaser12:
-        return &phaserRun<12, 2>;
-    default:
-        return nullptr;
+        return std::array<PairKernel, sizeof...(Types)>{simdKernelOf<Types>()...};
     }
+    (std::make_integer_sequence<int, FilterType::Count>{});
+    return type >= 0 && type < FilterType::Count ? kKernels[static_cast<std::size_t>(type)] : nullptr;
 #else
     (void)type;
     return nullptr;

@@ -135,6 +135,11 @@ struct FilterTypeInfo
     FilterGroup group;
     ResonanceRole resonance = ResonanceRole::Resonance;
     CutoffRole cutoff = CutoffRole::Cutoff;
+    // Whether its equations read the coefficient g of the cutoff. The types that compute
+    // their own band coefficients or none skip the tangent.
+    bool readsCoefficient = true;
+    // All-pass stages of a phaser type, 0 for every other type.
+    int phaserStages = 0;
 };
 
 namespace filter_table_detail
@@ -143,13 +148,15 @@ using G = FilterGroup;
 using R = ResonanceRole;
 using C = CutoffRole;
 namespace T = FilterType;
+constexpr bool kCutoffCoefficient = true;
+constexpr bool kOwnCoefficients = false;
 } // namespace filter_table_detail
 
 inline constexpr std::array<FilterTypeInfo, FilterType::Count> kFilterTypes = []
 {
     using namespace filter_table_detail;
     return std::array<FilterTypeInfo, FilterType::Count>{{
-        {T::Bypass, "Bypass", G::Off, R::Unused},
+        {T::Bypass, "Bypass", G::Off, R::Unused, C::Cutoff, kOwnCoefficients},
         {T::Lowpass6dB, "Lowpass 6dB", G::Lowpass, R::Unused},
         {T::Lowpass12dB, "Lowpass 12dB", G::Lowpass},
         {T::Lowpass18dB, "Lowpass 18dB", G::Lowpass},
@@ -178,31 +185,31 @@ inline constexpr std::array<FilterTypeInfo, FilterType::Count> kFilterTypes = []
         {T::DriveLp12dB, "Drive LP 12dB", G::Analog},
         {T::Resonator, "Resonator", G::ResonatorVocal},
         {T::ResonatorDuo, "Resonator Duo", G::ResonatorVocal},
-        {T::FormantA, "Formant A", G::ResonatorVocal},
-        {T::FormantE, "Formant E", G::ResonatorVocal},
-        {T::FormantI, "Formant I", G::ResonatorVocal},
-        {T::FormantO, "Formant O", G::ResonatorVocal},
-        {T::FormantU, "Formant U", G::ResonatorVocal},
-        {T::VocalMorph, "Vocal Morph", G::ResonatorVocal},
-        {T::MShape, "M-Shape", G::MultiPeak},
-        {T::WShape, "W-Shape", G::MultiPeak},
+        {T::FormantA, "Formant A", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::FormantE, "Formant E", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::FormantI, "Formant I", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::FormantO, "Formant O", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::FormantU, "Formant U", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::VocalMorph, "Vocal Morph", G::ResonatorVocal, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::MShape, "M-Shape", G::MultiPeak, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::WShape, "W-Shape", G::MultiPeak, R::Resonance, C::Cutoff, kOwnCoefficients},
         {T::OctavePeaks, "Octave Peaks", G::MultiPeak},
         {T::OctaveNotches, "Octave Notches", G::MultiPeak},
-        {T::Phaser4, "Phaser 4", G::PhaserComb},
-        {T::Phaser8, "Phaser 8", G::PhaserComb},
-        {T::Phaser12, "Phaser 12", G::PhaserComb},
-        {T::CombPlus, "Comb +", G::PhaserComb},
-        {T::CombMinus, "Comb -", G::PhaserComb},
-        {T::CombDamped, "Comb Damped", G::PhaserComb},
+        {T::Phaser4, "Phaser 4", G::PhaserComb, R::Resonance, C::Cutoff, kCutoffCoefficient, 4},
+        {T::Phaser8, "Phaser 8", G::PhaserComb, R::Resonance, C::Cutoff, kCutoffCoefficient, 8},
+        {T::Phaser12, "Phaser 12", G::PhaserComb, R::Resonance, C::Cutoff, kCutoffCoefficient, 12},
+        {T::CombPlus, "Comb +", G::PhaserComb, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::CombMinus, "Comb -", G::PhaserComb, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::CombDamped, "Comb Damped", G::PhaserComb, R::Resonance, C::Cutoff, kOwnCoefficients},
         {T::EqPeak, "EQ Peak", G::Eq, R::GainDb},
         {T::EqLowShelf, "EQ Low Shelf", G::Eq, R::GainDb},
         {T::EqHighShelf, "EQ High Shelf", G::Eq, R::GainDb},
         {T::EqTilt, "EQ Tilt", G::Eq, R::GainDb},
-        {T::FmLowpass, "FM Lowpass", G::FmAmLofi},
-        {T::FmBandpass, "FM Bandpass", G::FmAmLofi},
-        {T::RingMod, "Ring Mod", G::FmAmLofi, R::AmBlend, C::Carrier},
+        {T::FmLowpass, "FM Lowpass", G::FmAmLofi, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::FmBandpass, "FM Bandpass", G::FmAmLofi, R::Resonance, C::Cutoff, kOwnCoefficients},
+        {T::RingMod, "Ring Mod", G::FmAmLofi, R::AmBlend, C::Carrier, kOwnCoefficients},
         {T::AmLowpass, "AM Lowpass", G::FmAmLofi},
-        {T::Resample, "Resample", G::FmAmLofi, R::Bits, C::Rate},
+        {T::Resample, "Resample", G::FmAmLofi, R::Bits, C::Rate, kOwnCoefficients},
         {T::ResampleLp, "Resample LP", G::FmAmLofi},
         {T::EllipticLp, "Elliptic LP", G::Special},
         {T::EllipticHp, "Elliptic HP", G::Special},
@@ -220,6 +227,28 @@ constexpr bool filterTypesInOrder()
 }
 static_assert(filterTypesInOrder(), "kFilterTypes: each record at its FilterType index, with a name");
 static_assert(kFilterTypes.size() == FilterType::Count);
+
+// The phaser types in list order: row `i` of the channel's stage spreads belongs to the
+// `i`th of them.
+inline constexpr int kNumPhaserTypes = []
+{
+    int n = 0;
+    for (const auto& info : kFilterTypes)
+        n += info.phaserStages > 0 ? 1 : 0;
+    return n;
+}();
+
+// The row of phaser type `type` among the phaser types; -1 for any other type.
+constexpr int phaserRow(int type)
+{
+    if (type < 0 || type >= FilterType::Count ||
+        kFilterTypes[static_cast<std::size_t>(type)].phaserStages == 0)
+        return -1;
+    int row = 0;
+    for (int i = 0; i < type; ++i)
+        row += kFilterTypes[static_cast<std::size_t>(i)].phaserStages > 0 ? 1 : 0;
+    return row;
+}
 
 // The page's labels for the knobs whose meaning depends on the type.
 constexpr std::string_view resonanceLabel(ResonanceRole role)

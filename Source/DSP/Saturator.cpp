@@ -1,6 +1,7 @@
 // The saturator's preparation and the per-sample curve of every distortion type.
 #include "Saturator.h"
 
+#include "Decibels.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ constexpr float kWarbleDepthRangeMs = 4.0f; // ... rising by this much at amt = 
 constexpr double kWarbleBufferSeconds = 0.03;
 constexpr int kWarbleBufferGuard = 12;
 constexpr float kRightWarblePhase = 0.25f;
-
-float dbToGain(float driveDb)
-{
-    return std::pow(10.0f, driveDb / 20.0f);
-}
 
 float driveAmount(float driveDb)
 {
@@ -159,9 +155,9 @@ float Saturator::process(float x, int type, float driveDb)
         const float a = std::abs(x);
         const float c = a > envelope ? attackCoef : releaseCoef;
         envelope = c * envelope + (1.0f - c) * a;
-        const float level = 20.0f * std::log10(envelope + kEnvelopeFloor) + driveDb;
+        const float level = gainToDb(envelope + kEnvelopeFloor) + driveDb;
         const float reduction = level > 0.0f ? -kCompressorSlope * level : 0.0f;
-        return fastTanh(x * std::pow(10.0f, (kCompressorMakeup * driveDb + reduction) / 20.0f));
+        return fastTanh(x * dbToGain(kCompressorMakeup * driveDb + reduction));
     }
 
     case DistortionType::Warble:

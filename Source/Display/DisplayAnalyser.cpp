@@ -1,6 +1,7 @@
 // The display analysis: the spectrum of the analyser ring, the filter response curves and the frame record.
 #include "Display/DisplayAnalyser.h"
 
+#include "DSP/Decibels.h"
 #include "DSP/FilterChannel.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ float toDb(float magnitude, float floorDb) noexcept
 {
     if (!(magnitude > 0.0f))
         return floorDb;
-    return std::max(20.0f * std::log10(magnitude), floorDb);
+    return std::max(gainToDb(magnitude), floorDb);
 }
 } // namespace
 
@@ -54,7 +55,7 @@ const DisplayCurve& DisplayAnalyser::filterCurve(int slot, const CurveSettings& 
     const float cutoffHz = settings.cutoffHz;
     const float resonance = settings.resonance;
     const float mix = settings.mix;
-    const float levelGain = std::pow(10.0f, settings.levelDb / 20.0f);
+    const float levelGain = dbToGain(settings.levelDb);
 
     // Compared as text: two settings that print alike share a curve.
     const juce::String key = juce::String(type) + "|" + juce::String(cutoffHz) + "|" +

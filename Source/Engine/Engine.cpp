@@ -1,6 +1,8 @@
 // The engine's block set-up and its per-sample signal path.
 #include "Engine.h"
 
+#include "../DSP/Decibels.h"
+
 #include "SyncDivision.h"
 
 #include <algorithm>
@@ -39,7 +41,7 @@ float peakOf(const float* samples, int numSamples) noexcept
 float peakToDb(float peak) noexcept
 {
     if (peak > 0.0f)
-        return std::max(20.0f * std::log10(peak), DisplayTaps::kMeterFloorDb);
+        return std::max(gainToDb(peak), DisplayTaps::kMeterFloorDb);
     return DisplayTaps::kMeterFloorDb;
 }
 } // namespace
@@ -111,8 +113,8 @@ void Engine::applySmoothed(const BlockValues& v, bool jump) noexcept
         else
             smoother.setTarget(value);
     };
-    set(inputGain, dbToGain(v.inGainDb));
-    set(outputGain, dbToGain(v.outGainDb));
+    set(inputGain, dbToGainExp(v.inGainDb));
+    set(outputGain, dbToGainExp(v.outGainDb));
     set(masterMix, v.mix);
     set(oscLevel, v.oscLevel);
     set(oscTune, v.oscTuneSemitones);

@@ -1,6 +1,8 @@
 // The envelope follower's coefficients, worked out once per block.
 #include "EnvelopeFollower.h"
 
+#include "../DSP/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,6 @@ void EnvelopeFollower::setUpBlock(float attackMs, float releaseMs, float gainDb,
     const double release = std::max(static_cast<double>(releaseMs), kMinReleaseMs);
     attackCoef = static_cast<float>(std::exp(-1.0 / (attack * kSecondsPerMs * sampleRate)));
     releaseCoef = static_cast<float>(std::exp(-1.0 / (release * kSecondsPerMs * sampleRate)));
-    gain = std::pow(10.0f, gainDb / 20.0f);
+    gain = dbToGain(gainDb);
 }
 } // namespace znt

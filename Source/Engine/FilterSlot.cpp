@@ -35,7 +35,7 @@ void FilterSlot::apply(const FilterSlotSettings& s, bool jump) noexcept
     set(resonance, s.resonance);
     set(driveDb, s.driveDb);
     set(mix, s.mix);
-    set(levelGain, dbToGain(s.levelDb));
+    set(levelGain, dbToGainExp(s.levelDb));
     set(pan, s.pan);
     set(fm, s.fm);
 }

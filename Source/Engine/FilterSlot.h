@@ -2,6 +2,7 @@
 // the channel's coefficient, the dry/wet mix, level and balance pan.
 #pragma once
 
+#include "../DSP/Decibels.h"
 #include "../DSP/FilterChannel.h"
 #include "../DSP/FilterPair.h"
 #include "ModMatrix.h"
@@ -14,13 +15,6 @@
 
 namespace znt
 {
-// 10^(dB / 20) as exp(dB · ln(10) / 20), the gain law of the engine's levels.
-inline float dbToGain(float db) noexcept
-{
-    constexpr float kDbToGain = 0.115129255f; // ln(10) / 20
-    return std::exp(db * kDbToGain);
-}
-
 // A slot's settings as the parameters hold them.
 struct FilterSlotSettings
 {
@@ -221,7 +215,7 @@ inline FilterSlot::ChannelArgs FilterSlot::argsFor(int channel, const FilterSlot
     if (d != c.driveDb)
     {
         c.driveDb = d;
-        c.drive = d < 0.0f ? 1.0f : std::pow(10.0f, std::min(d, kMaxDriveDb) / 20.0f);
+        c.drive = d < 0.0f ? 1.0f : dbToGain(std::min(d, kMaxDriveDb));
     }
     return {c.cutoffHz, r, c.drive};
 }
