@@ -42,9 +42,13 @@ export function presetBarText(current, edited) {
  * @returns {{prevTitle: string, nextTitle: string, prevLabel: string, nextLabel: string}}
  */
 export function stepButtonsLook(filtered) {
-    return filtered
-        ? { prevTitle: "previous match", nextTitle: "next match", prevLabel: "Previous match", nextLabel: "Next match" }
-        : { prevTitle: "previous preset", nextTitle: "next preset", prevLabel: "Previous preset", nextLabel: "Next preset" };
+    const what = filtered ? "match" : "preset";
+    return {
+        prevTitle: `previous ${what}`,
+        nextTitle: `next ${what}`,
+        prevLabel: `Previous ${what}`,
+        nextLabel: `Next ${what}`,
+    };
 }
 
 /**
@@ -234,7 +238,8 @@ function createBarElements() {
  * The buttons other than the entry keep out of the entry's click.
  * @param {object} r an entry row of presetListRows
  * @param {boolean} highlighted whether the arrows have reached it
- * @param {{choose: function(string), favourite: function(string, boolean, boolean), rename: function(string), remove: function(string)}} actions
+ * @param {{choose: function(string), favourite: function(string, boolean, boolean),
+ *          rename: function(string), remove: function(string)}} actions
  * @returns {{row: HTMLElement, entry: HTMLButtonElement}}
  */
 function createEntryRow(r, highlighted, actions) {

@@ -296,7 +296,8 @@ export function createSettingsUI() {
 export function applySettingsToDialog(settings) {
     if (!settingsUI) return;
     settingsUI.check.checked = settings?.updateCheck !== false;
-    const scale = Number.isFinite(Number(settings?.uiScale)) ? Math.round(Number(settings.uiScale)) : DEFAULT_ZOOM_PERCENT;
+    const given = Number(settings?.uiScale);
+    const scale = Number.isFinite(given) ? Math.round(given) : DEFAULT_ZOOM_PERCENT;
     settingsUI.zoom.value = String(scale);
     if (!ZOOM_STEPS.includes(scale)) settingsUI.zoom.selectedIndex = -1;
     redrawSettings();

@@ -29,7 +29,7 @@ test("the arrows reach the first or last entry from nothing, then move one entry
         [7, -1, 3, 2],
     ];
     for (const [highlight, direction, count, expected] of cases)
-        assert.equal(movedHighlight(highlight, direction, count), expected, `${highlight} ${direction > 0 ? "down" : "up"} of ${count}`);
+        assert.equal(movedHighlight(highlight, direction, count), expected, `${highlight}, ${direction} of ${count}`);
 });
 
 test("Enter chooses the highlighted entry, else the nearest one, and nothing in an empty list", () => {
@@ -42,8 +42,10 @@ test("Enter chooses the highlighted entry, else the nearest one, and nothing in 
         [2, "Pad"],
         [5, "Pad"],
     ];
-    for (const [highlight, name] of cases) assert.equal(enteredEntry(order, highlight)?.name, name, `highlight ${highlight}`);
-    for (const highlight of [-1, 0, 3]) assert.equal(enteredEntry([], highlight), undefined, `empty list, highlight ${highlight}`);
+    for (const [highlight, name] of cases)
+        assert.equal(enteredEntry(order, highlight)?.name, name, `highlight ${highlight}`);
+    for (const highlight of [-1, 0, 3])
+        assert.equal(enteredEntry([], highlight), undefined, `empty list, highlight ${highlight}`);
 });
 
 test("the name field opens with the renamed preset's name, or for Save the current one but never Init", () => {
