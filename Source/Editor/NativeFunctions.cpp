@@ -3,6 +3,7 @@
 
 #include "DSP/FilterTypes.h"
 #include "Display/DisplayRate.h"
+#include "Editor/PageChoices.h"
 #include "Guards/TextGuards.h"
 #include "Params/ParamDescriptions.h"
 #include "Session/ReduceMotion.h"
@@ -207,6 +208,8 @@ juce::var settingsRecord(RudoroVizazProcessor& processor)
     // The display-rate choice: how often the page polls, and whether frames carry a spectrum.
     record->setProperty("displayRate", processor.displayRate.load());
     record->setProperty("displayRateChoices", displayRateChoiceRecords());
+    // What the effect types' knobs mean, the choices the page's rules name, the counts.
+    addPageChoices(*record);
     return juce::var(record);
 }
 
@@ -487,66 +490,78 @@ juce::var handOnKey(NativeContext& context, const juce::Array<juce::var>& args)
     return key && context.handOnKey ? context.handOnKey(*key) : false;
 }
 
+namespace
+{
+// Every function under its page name, in the order the bridge announces them.
+using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
+constexpr std::pair<const char*, Body> kFunctions[] = {
+    {"getFrame",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return getFrame(c);
+     }},
+    {"reportView", reportView},
+    {"getSettings",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return getSettings(c);
+     }},
+    {"setUIScale", setUIScale},
+    {"abSetSlot", abSetSlot},
+    {"setUpdateCheck", setUpdateCheck},
+    {"loadPreset", loadPreset},
+    {"savePreset", savePreset},
+    {"deletePreset", deletePreset},
+    {"renamePreset", renamePreset},
+    {"setFavourite", setFavourite},
+    {"openAccountPage",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return openAccountPage(c);
+     }},
+    {"undo",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return undo(c);
+     }},
+    {"redo",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return redo(c);
+     }},
+    {"getEditState",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return getEditState(c);
+     }},
+    {"midiLearn", midiLearn},
+    {"midiForget", midiForget},
+    {"midiLearnStatus",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return midiLearnStatus(c);
+     }},
+    {"saveMidiMapping",
+     [](NativeContext& c, const juce::Array<juce::var>&)
+     {
+         return saveMidiMapping(c);
+     }},
+    {"setReduceMotion", setReduceMotion},
+    {"setDisplayRate", setDisplayRate},
+    {"handOnKey", handOnKey},
+};
+} // namespace
+
+juce::StringArray nativeFunctionNames()
+{
+    juce::StringArray names;
+    for (const auto& function : kFunctions)
+        names.add(function.first);
+    return names;
+}
+
 znt::web::Options addNativeFunctions(const znt::web::Options& options, std::shared_ptr<NativeContext> context)
 {
-    using Body = juce::var (*)(NativeContext&, const juce::Array<juce::var>&);
-    static constexpr std::pair<const char*, Body> kFunctions[] = {
-        {"getFrame",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return getFrame(c);
-         }},
-        {"reportView", reportView},
-        {"getSettings",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return getSettings(c);
-         }},
-        {"setUIScale", setUIScale},
-        {"abSetSlot", abSetSlot},
-        {"setUpdateCheck", setUpdateCheck},
-        {"loadPreset", loadPreset},
-        {"savePreset", savePreset},
-        {"deletePreset", deletePreset},
-        {"renamePreset", renamePreset},
-        {"setFavourite", setFavourite},
-        {"openAccountPage",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return openAccountPage(c);
-         }},
-        {"undo",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return undo(c);
-         }},
-        {"redo",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return redo(c);
-         }},
-        {"getEditState",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return getEditState(c);
-         }},
-        {"midiLearn", midiLearn},
-        {"midiForget", midiForget},
-        {"midiLearnStatus",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return midiLearnStatus(c);
-         }},
-        {"saveMidiMapping",
-         [](NativeContext& c, const juce::Array<juce::var>&)
-         {
-             return saveMidiMapping(c);
-         }},
-        {"setReduceMotion", setReduceMotion},
-        {"setDisplayRate", setDisplayRate},
-        {"handOnKey", handOnKey},
-    };
-
     auto result = options;
     for (const auto& [name, body] : kFunctions)
         result = result.withNativeFunction(name,

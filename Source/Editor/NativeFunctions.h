@@ -55,7 +55,7 @@ juce::var displayRateChoiceRecords();
 juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
 // "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices",
-// "displayRate", "displayRateChoices"}.
+// "displayRate", "displayRateChoices"} and the choice facts of addPageChoices (PageChoices.h).
 juce::var settingsRecord(RudoroVizazProcessor& processor);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
@@ -139,11 +139,12 @@ std::optional<PageKey> pageKeyFrom(const juce::var& record);
 // somewhere, false for a record pageKeyFrom refuses.
 juce::var handOnKey(NativeContext& context, const juce::Array<juce::var>& args);
 
-// Registers the twenty-two functions in the order "getFrame", "reportView", "getSettings",
-// "setUIScale", "abSetSlot", "setUpdateCheck", "loadPreset", "savePreset", "deletePreset",
-// "renamePreset", "setFavourite", "openAccountPage", "undo", "redo", "getEditState",
-// "midiLearn", "midiForget", "midiLearnStatus", "saveMidiMapping", "setReduceMotion",
-// "setDisplayRate", "handOnKey". The context is shared by all of them and lives as long as the options do.
+// The page names of the functions, in the order they are registered; the bridge announces
+// this list to the page, which calls only what it announced.
+juce::StringArray nativeFunctionNames();
+
+// Registers the functions above under the names of nativeFunctionNames(). The context is
+// shared by all of them and lives as long as the options do.
 //
 // A preset load (Init is the factory preset of that name) and an A/B switch are one undo
 // step each, recorded here; the page's own edits are recorded by the parameter

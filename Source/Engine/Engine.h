@@ -60,6 +60,7 @@ struct EngineChoiceInfo
 {
     int index;
     std::string_view name;
+    std::string_view buttonName{}; // a button's text where the name is too long for one
 };
 
 inline constexpr std::array<EngineChoiceInfo, Mode::Count> kModes{
@@ -71,8 +72,8 @@ inline constexpr std::array<EngineChoiceInfo, Routing::Count> kRoutings{{
     {Routing::SplitLR, "Split L / R"},
 }};
 inline constexpr std::array<EngineChoiceInfo, DistortionPosition::Count> kDistortionPositions{{
-    {DistortionPosition::PreFilter, "Pre Filter"},
-    {DistortionPosition::PostFilter, "Post Filter"},
+    {DistortionPosition::PreFilter, "Pre Filter", "Pre"},
+    {DistortionPosition::PostFilter, "Post Filter", "Post"},
 }};
 
 template <std::size_t N>
@@ -86,6 +87,16 @@ constexpr bool engineChoicesInOrder(const std::array<EngineChoiceInfo, N>& list)
 static_assert(engineChoicesInOrder(kModes), "kModes: each record at its index, with a name");
 static_assert(engineChoicesInOrder(kRoutings), "kRoutings: each record at its index, with a name");
 static_assert(engineChoicesInOrder(kDistortionPositions), "kDistortionPositions: each record at its index");
+// The page shows the positions as buttons side by side.
+static_assert(
+    []
+    {
+        for (const auto& position : kDistortionPositions)
+            if (position.buttonName.empty())
+                return false;
+        return true;
+    }(),
+    "kDistortionPositions: each position has a button name");
 
 struct LfoSettings
 {

@@ -189,28 +189,7 @@ TEST(Editor, NativeFunctionsAndPageFilesSitBehindTheWebView)
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
-    EXPECT_EQ(names, juce::StringArray({"getFrame",
-                                        "reportView",
-                                        "getSettings",
-                                        "setUIScale",
-                                        "abSetSlot",
-                                        "setUpdateCheck",
-                                        "loadPreset",
-                                        "savePreset",
-                                        "deletePreset",
-                                        "renamePreset",
-                                        "setFavourite",
-                                        "openAccountPage",
-                                        "undo",
-                                        "redo",
-                                        "getEditState",
-                                        "midiLearn",
-                                        "midiForget",
-                                        "midiLearnStatus",
-                                        "saveMidiMapping",
-                                        "setReduceMotion",
-                                        "setDisplayRate",
-                                        "handOnKey"}));
+    EXPECT_EQ(names, znt::nativeFunctionNames());
 
     const auto index = bridge.provideResource("/");
     ASSERT_TRUE(index.has_value());

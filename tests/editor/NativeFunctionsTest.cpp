@@ -113,30 +113,16 @@ protected:
     znt::test::PageCaller page{bridge};
 };
 
-TEST_F(NativeFunctions, RegisteredUnderTheirNamesInFixedOrder)
+TEST_F(NativeFunctions, RegisteredAndAnnouncedInTheOrderOfTheirList)
 {
-    const juce::StringArray expected{"getFrame",
-                                     "reportView",
-                                     "getSettings",
-                                     "setUIScale",
-                                     "abSetSlot",
-                                     "setUpdateCheck",
-                                     "loadPreset",
-                                     "savePreset",
-                                     "deletePreset",
-                                     "renamePreset",
-                                     "setFavourite",
-                                     "openAccountPage",
-                                     "undo",
-                                     "redo",
-                                     "getEditState",
-                                     "midiLearn",
-                                     "midiForget",
-                                     "midiLearnStatus",
-                                     "saveMidiMapping",
-                                     "setReduceMotion",
-                                     "setDisplayRate",
-                                     "handOnKey"};
+    const auto expected = znt::nativeFunctionNames();
+    ASSERT_FALSE(expected.isEmpty());
+    // Each name once and not empty: a second registration under a name would hide the first.
+    auto distinct = expected;
+    distinct.removeDuplicates(false);
+    distinct.removeEmptyStrings();
+    EXPECT_EQ(distinct, expected);
+
     juce::StringArray names;
     for (const auto& function : bridge.getOptions().nativeFunctions)
         names.add(function.name);
@@ -547,7 +533,8 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     EXPECT_EQ(keysOf(settings),
               juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
                                  "version", "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
-                                 "reduceMotionChoices", "displayRate", "displayRateChoices"}));
+                                 "reduceMotionChoices", "displayRate", "displayRateChoices", "fxTypes",
+                                 "choiceIndices", "counts", "distortionPositionButtons"}));
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);
@@ -773,8 +760,8 @@ TEST_F(NativeFunctions, TheDevelopmentViewsSettingsMatchTheProgram)
     const auto copy = juce::JSON::parse(file);
     ASSERT_TRUE(copy.isObject()) << file.getFullPathName();
     const auto settings = call("getSettings");
-    for (const auto* key :
-         {"params", "filterGroups", "filterTypes", "reduceMotionChoices", "displayRateChoices"})
+    for (const auto* key : {"params", "filterGroups", "filterTypes", "fxTypes", "choiceIndices", "counts",
+                            "distortionPositionButtons", "reduceMotionChoices", "displayRateChoices"})
         EXPECT_EQ(jsonDifference(copy[key], settings[key], key), "") << "run scripts/make-dev-params.sh";
 }
 

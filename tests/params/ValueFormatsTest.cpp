@@ -1,6 +1,7 @@
 // The value format table, and the host's value texts against the page's own formatter
 // (WebUI/page/format.js, run by node at test time) for every format and every slider.
 #include "Params/ValueFormats.h"
+#include "Editor/PageChoices.h"
 #include "LayoutProcessor.h"
 #include "PageModuleRunner.h"
 #include "Params/ParamDescriptions.h"
@@ -39,7 +40,7 @@ constexpr int kStepsPerRange = 64;
 constexpr int kReportedDifferences = 25;
 
 // Reads each sample's (unit, value) with the page's formatValue and writes the texts, and
-// the page's effect type boundaries, as JSON; any error is written there too.
+// the effect kinds the page's time readout tells apart, as JSON; any error is written there too.
 constexpr const char* kPageScript = R"js(
 import { readFileSync, writeFileSync } from "node:fs";
 import { pathToFileURL } from "node:url";
@@ -48,7 +49,7 @@ try {
     const page = await import(pathToFileURL(formatPath).href);
     const samples = JSON.parse(readFileSync(inputPath, "utf8"));
     const texts = samples.map(([unit, value]) => page.formatValue({ unit }, value));
-    const fx = [page.FX_FIRST_MODULATION, page.FX_LAST_MODULATION, page.FX_FIRST_REVERB];
+    const fx = [page.FX_KIND_MODULATION, page.FX_KIND_REVERB];
     writeFileSync(outputPath, JSON.stringify({ texts, fx }));
 } catch (error) {
     writeFileSync(outputPath, JSON.stringify({ error: String(error?.stack ?? error) }));
@@ -153,25 +154,18 @@ TEST(ValueFormats, HostTextsAreThePagesTexts)
     }
     EXPECT_EQ(differences, 0) << "texts differ";
 
-    // The page tells the effect kinds apart by index ranges of the effect type table.
-    const auto firstOf = [](znt::FxKind kind)
+    // The page reads each effect type's kind from the settings' "fxTypes" records and names
+    // the kinds its time readout tells apart: those names are the kinds the records send.
+    const auto kindSent = [](znt::FxKind kind)
     {
+        const auto records = znt::fxTypeRecords();
         for (const auto& info : znt::kFxTypes)
             if (info.kind == kind)
-                return info.type;
-        return -1;
-    };
-    const auto lastOf = [](znt::FxKind kind)
-    {
-        int last = -1;
-        for (const auto& info : znt::kFxTypes)
-            if (info.kind == kind)
-                last = info.type;
-        return last;
+                return records[info.type]["kind"].toString();
+        return juce::String();
     };
     const auto& fx = answer["fx"];
-    ASSERT_EQ(fx.size(), 3);
-    EXPECT_EQ(static_cast<int>(fx[0]), firstOf(znt::FxKind::Modulation)) << "FX_FIRST_MODULATION";
-    EXPECT_EQ(static_cast<int>(fx[1]), lastOf(znt::FxKind::Modulation)) << "FX_LAST_MODULATION";
-    EXPECT_EQ(static_cast<int>(fx[2]), firstOf(znt::FxKind::Reverb)) << "FX_FIRST_REVERB";
+    ASSERT_EQ(fx.size(), 2);
+    EXPECT_EQ(fx[0].toString(), kindSent(znt::FxKind::Modulation)) << "FX_KIND_MODULATION";
+    EXPECT_EQ(fx[1].toString(), kindSent(znt::FxKind::Reverb)) << "FX_KIND_REVERB";
 }
