@@ -1,32 +1,29 @@
 // The page's bridge to the plug-in: wraps the framework's front-end library into one
-// object holding the parameter relay states and one wrapper per native function.
+// object holding the parameter relay states and one method per native function the
+// plug-in announced in its initialisation data ("__juce__functions").
 import { getComboBoxState, getNativeFunction, getSliderState, getToggleState } from "./juce/index.js";
 
-// The native functions the editor registers, each wrapped once.
-const NATIVE_FUNCTIONS = [
-    "getFrame",
-    "reportView",
-    "getSettings",
-    "setUIScale",
-    "abSetSlot",
-    "setUpdateCheck",
-    "loadPreset",
-    "savePreset",
-    "deletePreset",
-    "renamePreset",
-    "setFavourite",
-    "openAccountPage",
-    "undo",
-    "redo",
-    "getEditState",
-    "midiLearn",
-    "midiForget",
-    "midiLearnStatus",
-    "saveMidiMapping",
-    "setReduceMotion",
-    "setDisplayRate",
-    "handOnKey",
-];
+// The arguments as the plug-in reads them, for the native functions that take more care
+// than passing the page's arguments on.
+const ARGUMENTS = {
+    setUpdateCheck: (on) => [Boolean(on)],
+    renamePreset: (from, to) => [String(from), String(to)],
+    setFavourite: (name, factory, on) => [String(name), factory === true, on === true],
+    midiLearn: (id) => [String(id)],
+    midiForget: (id) => [String(id)],
+    setReduceMotion: (choice) => [Number(choice)],
+    setDisplayRate: (choice) => [Number(choice)],
+};
+
+/**
+ * The native functions the plug-in announced in its initialisation data.
+ * @param {object} [win] the window
+ * @returns {string[]}
+ */
+export function announcedFunctions(win = globalThis.window) {
+    const names = win?.__JUCE__?.initialisationData?.__juce__functions;
+    return Array.isArray(names) ? names.map(String) : [];
+}
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 
@@ -49,8 +46,13 @@ export function hasNativeBackend(win = globalThis.window) {
 export function createBridge() {
     if (!hasNativeBackend()) return null;
 
+    // One method per native function the plug-in registered, under its name.
     const natives = {};
-    for (const name of NATIVE_FUNCTIONS) natives[name] = getNativeFunction(name);
+    for (const name of announcedFunctions()) {
+        const native = getNativeFunction(name);
+        const shape = ARGUMENTS[name];
+        natives[name] = shape === undefined ? (...args) => native(...args) : (...args) => native(...shape(...args));
+    }
 
     const sliderStates = new Map();
     const comboStates = new Map();
@@ -67,6 +69,8 @@ export function createBridge() {
     };
 
     return {
+        // First, so that no announced name can stand in for the bridge's own members.
+        ...natives,
         sliderStates,
         comboStates,
         toggleStates,
@@ -150,28 +154,5 @@ export function createBridge() {
             const toggle = toggleStates.get(id);
             if (toggle !== undefined) toggle.setValue(Boolean(value));
         },
-
-        getFrame: () => natives.getFrame(),
-        getSettings: () => natives.getSettings(),
-        setUIScale: (percent) => natives.setUIScale(percent),
-        setUpdateCheck: (on) => natives.setUpdateCheck(Boolean(on)),
-        abSetSlot: (slot) => natives.abSetSlot(slot),
-        reportView: (text) => natives.reportView(text),
-        loadPreset: (name) => natives.loadPreset(name),
-        savePreset: (name) => natives.savePreset(name),
-        deletePreset: (name) => natives.deletePreset(name),
-        renamePreset: (from, to) => natives.renamePreset(String(from), String(to)),
-        setFavourite: (name, factory, on) => natives.setFavourite(String(name), factory === true, on === true),
-        openAccountPage: () => natives.openAccountPage(),
-        undo: () => natives.undo(),
-        redo: () => natives.redo(),
-        getEditState: () => natives.getEditState(),
-        midiLearn: (id) => natives.midiLearn(String(id)),
-        midiForget: (id) => natives.midiForget(String(id)),
-        midiLearnStatus: () => natives.midiLearnStatus(),
-        saveMidiMapping: () => natives.saveMidiMapping(),
-        setReduceMotion: (choice) => natives.setReduceMotion(Number(choice)),
-        setDisplayRate: (choice) => natives.setDisplayRate(Number(choice)),
-        handOnKey: (record) => natives.handOnKey(record),
     };
 }

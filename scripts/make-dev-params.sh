@@ -37,15 +37,29 @@ import { readFileSync, writeFileSync } from "node:fs";
 const [work, presetFile, page, version, shotPreset] = process.argv.slice(2);
 const read = (name) => JSON.parse(readFileSync(`${work}/${name}`, "utf8"));
 
-// The filter type sections, what each type's knobs mean, the "Reduce motion" and display
-// rate choices come from the program's own settings record, as the plug-in's page receives them.
-const { filterGroups, filterTypes, reduceMotionChoices, displayRateChoices } = read("settings.json");
+// The filter type sections, what each filter and effect type's knobs mean, the named choice
+// indices, the counts, the "Reduce motion" and display rate choices come from the program's
+// own settings record, as the plug-in's page receives them.
+const {
+    filterGroups,
+    filterTypes,
+    fxTypes,
+    choiceIndices,
+    counts,
+    distortionPositionButtons,
+    reduceMotionChoices,
+    displayRateChoices,
+} = read("settings.json");
 const params = read("params.json");
 const settings = {
     synth: params.some((p) => p.id === "osc_type"),
     params,
     filterGroups,
     filterTypes,
+    fxTypes,
+    choiceIndices,
+    counts,
+    distortionPositionButtons,
     abSlot: 0,
     uiScale: 100,
     updateCheck: true,

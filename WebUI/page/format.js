@@ -111,10 +111,10 @@ export function parseTypedValue(spec, text) {
     return clamp(value, lo, hi);
 }
 
-// Effect types whose time knob means something else (the type list's order).
-export const FX_FIRST_MODULATION = 9;
-export const FX_LAST_MODULATION = 12;
-export const FX_FIRST_REVERB = 13;
+// The kinds of effect type (the "kind" of the settings' "fxTypes" records) whose time knob
+// sets something other than a delay time.
+export const FX_KIND_MODULATION = "modulation";
+export const FX_KIND_REVERB = "reverb";
 
 // The modulation effects map the time range onto a rate: 0.05 Hz doubling over 7 octaves.
 const FX_SPEED_BASE_HZ = 0.05;
@@ -123,16 +123,15 @@ const FX_TIME_TOP_MS = 2000;
 const REVERB_PREDELAY_SHARE = 0.1;
 
 /**
- * The readout of "fx_time" under the current effect type: a pre-delay of a tenth of the
- * value for reverbs, a speed in Hz for modulation effects, the delay time otherwise.
+ * The readout of "fx_time" under the current effect type's kind: a pre-delay of a tenth
+ * of the value for reverbs, a speed in Hz for modulation effects, the delay time otherwise.
  * @param {number} v the parameter's value in ms
- * @param {number} fxType the effect type index
+ * @param {string|undefined} kind the effect type's kind
  * @returns {string}
  */
-export function fxTimeFormat(v, fxType) {
-    const t = Number(fxType);
-    if (t >= FX_FIRST_REVERB) return formatMs(v * REVERB_PREDELAY_SHARE);
-    if (t >= FX_FIRST_MODULATION && t <= FX_LAST_MODULATION) {
+export function fxTimeFormat(v, kind) {
+    if (kind === FX_KIND_REVERB) return formatMs(v * REVERB_PREDELAY_SHARE);
+    if (kind === FX_KIND_MODULATION) {
         const p = clamp(Math.log(Math.max(1, v)) / Math.log(FX_TIME_TOP_MS), 0, 1);
         return fixed(FX_SPEED_BASE_HZ * Math.pow(2, FX_SPEED_OCTAVES * p), 2) + " Hz";
     }

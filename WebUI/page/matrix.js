@@ -1,5 +1,4 @@
-// The eight-slot modulation matrix: source and destination dropdowns and an amount bar
-// per slot.
+// The modulation matrix: source and destination dropdowns and an amount bar per slot.
 //
 // Classes emitted here (for the stylesheets):
 //   matrix                  the rows' column
@@ -11,14 +10,13 @@
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
+import { COUNTS, PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createSelect, panel, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { formatValue } from "./format.js";
 import { makeSlider, setSliderValue } from "./aria.js";
 import { bindSliderKeys, valueActions } from "./keys.js";
 
-export const NUM_SLOTS = 8;
 const MATRIX_COLUMNS = "12px 1fr 1.15fr 96px";
 const MATRIX_GAP_PX = 6;
 // Value change per pixel: the bar's full width spans the whole range (a quarter with Shift).
@@ -173,7 +171,7 @@ function textCell(className, text) {
 }
 
 /**
- * The "Modulation" panel: a head row and eight slot rows.
+ * The "Modulation" panel: a head row and a row per slot.
  * @returns {HTMLElement}
  */
 export function matrixPanel() {
@@ -190,7 +188,7 @@ export function matrixPanel() {
     );
     // The head row's words are in every control's name, so it is not read out itself.
     matrix.lastElementChild.setAttribute("aria-hidden", "true");
-    for (let m = 1; m <= NUM_SLOTS; ++m) {
+    for (let m = 1; m <= COUNTS.modSlots; ++m) {
         const name = (what) => `Slot ${m} ${what}`;
         const src = createSelect(`mod${m}_src`, { label: null, name: name("Source") });
         const dst = createSelect(`mod${m}_dst`, { label: null, name: name("Destination") });

@@ -17,6 +17,25 @@ export const FILTER_GROUPS = [];
  */
 export const FILTER_TYPES = [];
 
+/**
+ * What each effect type's knobs mean, by type index:
+ * [{name, kind, timeLabel, feedbackLabel, toneLabel}]; the kind ("off", "delay",
+ * "modulation", "reverb") says what the time knob sets.
+ */
+export const FX_TYPES = [];
+
+/**
+ * The choice indices the conditional rules name: {routingSplit, modeSynth, distortionOff,
+ * modSourceNone, modDestinationNone}.
+ */
+export const CHOICE_INDICES = {};
+
+/** The sequencer's steps and the modulation matrix's slots: {steps, modSlots}. */
+export const COUNTS = { steps: 0, modSlots: 0 };
+
+/** The distortion positions' names on their buttons, in list order. */
+export const DISTORTION_POSITION_BUTTONS = [];
+
 /** Parameter ID → the page's current value. */
 export const values = {};
 
@@ -94,10 +113,21 @@ export function fromNorm(spec, position) {
     return spec.min + (spec.max - spec.min) * p;
 }
 
+// Replaces the content of a list with a settings record's array (emptied without one).
+function refill(list, source) {
+    list.length = 0;
+    if (Array.isArray(source)) list.push(...source);
+}
+
+// A whole count from a settings record; 0 without one.
+const countOf = (v) => (Number.isInteger(v) && v > 0 ? v : 0);
+
 /**
  * Loads the plug-in's parameter description: fills PARAMS, sets every value to its
- * default and keeps the filter groups and types. Replaces what an earlier call loaded.
- * @param {{params?: object[], filterGroups?: object[], filterTypes?: object[]}} spec the settings record
+ * default and keeps the choice facts (filter groups and types, effect types, named choice
+ * indices, counts, button names). Replaces what an earlier call loaded.
+ * @param {{params?: object[], filterGroups?: object[], filterTypes?: object[], fxTypes?: object[],
+ *          choiceIndices?: object, counts?: object, distortionPositionButtons?: string[]}} spec the settings record
  */
 export function loadSpec(spec) {
     PARAMS.clear();
@@ -108,10 +138,16 @@ export function loadSpec(spec) {
         PARAMS.set(id, description);
         values[id] = description.kind === "toggle" ? Boolean(description.def) : description.def;
     }
-    FILTER_GROUPS.length = 0;
-    if (Array.isArray(spec?.filterGroups)) FILTER_GROUPS.push(...spec.filterGroups);
-    FILTER_TYPES.length = 0;
-    if (Array.isArray(spec?.filterTypes)) FILTER_TYPES.push(...spec.filterTypes);
+    refill(FILTER_GROUPS, spec?.filterGroups);
+    refill(FILTER_TYPES, spec?.filterTypes);
+    refill(FX_TYPES, spec?.fxTypes);
+    refill(DISTORTION_POSITION_BUTTONS, spec?.distortionPositionButtons);
+    for (const name of Object.keys(CHOICE_INDICES)) delete CHOICE_INDICES[name];
+    const indices = spec?.choiceIndices;
+    if (indices !== null && typeof indices === "object")
+        for (const [name, index] of Object.entries(indices)) if (Number.isInteger(index)) CHOICE_INDICES[name] = index;
+    COUNTS.steps = countOf(spec?.counts?.steps);
+    COUNTS.modSlots = countOf(spec?.counts?.modSlots);
 }
 
 /**

@@ -12,36 +12,50 @@
 //   curve-swatch curve-1|curve-2   filter colour swatch at the right end of a panel head
 //   display-box             the display beside the meters (display.js emits the meters)
 //   display-area, display   the spectrum canvas ("display") in its positioned box
-import { FILTER_GROUPS, FILTER_TYPES, dim, forgetControls, relabel, setConditionalRefresher, values } from "./model.js";
+import {
+    CHOICE_INDICES,
+    COUNTS,
+    DISTORTION_POSITION_BUTTONS,
+    FILTER_GROUPS,
+    FILTER_TYPES,
+    FX_TYPES,
+    dim,
+    forgetControls,
+    relabel,
+    setConditionalRefresher,
+    values,
+} from "./model.js";
 import { createCombo, createKnob, createSelect, createToggle, panel, row } from "./controls.js";
-import { FX_FIRST_MODULATION, FX_FIRST_REVERB, FX_LAST_MODULATION, fxTimeFormat } from "./format.js";
+import { FX_KIND_MODULATION, fxTimeFormat } from "./format.js";
 import { createDisplay, createMeters } from "./display.js";
-import { NUM_STEPS, sequencerPanel } from "./sequencer.js";
-import { NUM_SLOTS, matrixPanel } from "./matrix.js";
+import { sequencerPanel } from "./sequencer.js";
+import { matrixPanel } from "./matrix.js";
 
-// Choice indices with a meaning of their own (the lists' order). What a filter type's
-// knobs mean comes with the settings (FILTER_TYPES).
-const ROUTING_SPLIT = 3; // Split L / R: each filter owns one side, so pan has no meaning
-const MODE_SYNTH = 1;
-const FX_OFF = 0;
-const DIST_OFF = 0;
-const MOD_NONE = 0;
+// The choice indices the rules name, what each filter and effect type's knobs mean and
+// the counts all come with the settings (model.js). An effect of the "off" kind leaves
+// its controls without meaning.
+const FX_KIND_OFF = "off";
 
 const FILTER_KNOBS = ["cutoff", "reso", "drive", "fm", "mix", "level", "pan"];
 const FX_CONTROLS = ["fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"];
 const DIST_CONTROLS = ["dist_pos", "dist_drive", "dist_mix"];
 
-// Every ID a rule can dim, so refreshing can undim what no rule dims now.
-const CONDITIONAL_IDS = [
-    ...[1, 2].flatMap((n) => FILTER_KNOBS.map((suffix) => `f${n}_${suffix}`)),
-    "osc_attack",
-    "osc_release",
-    ...[1, 2].flatMap((n) => [`lfo${n}_rate`, `lfo${n}_div`]),
-    ...Array.from({ length: NUM_STEPS }, (_, i) => `seq_step${i}`),
-    ...Array.from({ length: NUM_SLOTS }, (_, i) => `mod${i + 1}_amt`),
-    ...DIST_CONTROLS,
-    ...FX_CONTROLS,
-];
+/**
+ * Every ID a rule can dim, so refreshing can undim what no rule dims now.
+ * @returns {string[]}
+ */
+function conditionalIds() {
+    return [
+        ...[1, 2].flatMap((n) => FILTER_KNOBS.map((suffix) => `f${n}_${suffix}`)),
+        "osc_attack",
+        "osc_release",
+        ...[1, 2].flatMap((n) => [`lfo${n}_rate`, `lfo${n}_div`]),
+        ...Array.from({ length: COUNTS.steps }, (_, i) => `seq_step${i}`),
+        ...Array.from({ length: COUNTS.modSlots }, (_, i) => `mod${i + 1}_amt`),
+        ...DIST_CONTROLS,
+        ...FX_CONTROLS,
+    ];
+}
 
 // A choice index from the value store; NaN when missing.
 const indexOf = (v) => (v === undefined || v === null ? NaN : Math.round(Number(v)));
@@ -63,44 +77,49 @@ export function conditionalStates(vals) {
         const type = FILTER_TYPES[indexOf(vals[f("type")])];
         if (type?.bypass) for (const suffix of FILTER_KNOBS) dimmed.add(f(suffix));
         else if (type?.resonance === false) dimmed.add(f("reso"));
-        if (routing === ROUTING_SPLIT) dimmed.add(f("pan"));
+        // Split routing: each filter owns one side, so pan has no meaning.
+        if (routing === CHOICE_INDICES.routingSplit) dimmed.add(f("pan"));
 
         labels[f("reso")] = type?.resonanceLabel ?? "Resonance";
         labels[f("cutoff")] = type?.cutoffLabel ?? "Cutoff";
     }
 
     // Attack and release shape played notes; an effect has none.
-    if (indexOf(vals.mode) !== MODE_SYNTH) {
+    if (indexOf(vals.mode) !== CHOICE_INDICES.modeSynth) {
         dimmed.add("osc_attack");
         dimmed.add("osc_release");
     }
 
     for (const n of [1, 2]) dimmed.add(vals[`lfo${n}_sync`] ? `lfo${n}_rate` : `lfo${n}_div`);
 
-    const length = Math.round(Number(vals.seq_len)) || NUM_STEPS;
-    for (let i = length; i < NUM_STEPS; ++i) dimmed.add(`seq_step${i}`);
+    const steps = COUNTS.steps;
+    const length = Math.round(Number(vals.seq_len)) || steps;
+    for (let i = length; i < steps; ++i) dimmed.add(`seq_step${i}`);
 
-    for (let m = 1; m <= NUM_SLOTS; ++m) {
-        if (indexOf(vals[`mod${m}_src`]) === MOD_NONE || indexOf(vals[`mod${m}_dst`]) === MOD_NONE)
+    for (let m = 1; m <= COUNTS.modSlots; ++m) {
+        if (
+            indexOf(vals[`mod${m}_src`]) === CHOICE_INDICES.modSourceNone ||
+            indexOf(vals[`mod${m}_dst`]) === CHOICE_INDICES.modDestinationNone
+        )
             dimmed.add(`mod${m}_amt`);
     }
 
-    if (indexOf(vals.dist_type) === DIST_OFF) for (const id of DIST_CONTROLS) dimmed.add(id);
+    if (indexOf(vals.dist_type) === CHOICE_INDICES.distortionOff) for (const id of DIST_CONTROLS) dimmed.add(id);
 
-    const fxType = indexOf(vals.fx_type);
+    const fx = FX_TYPES[indexOf(vals.fx_type)];
     const synced = Boolean(vals.fx_sync);
-    const reverb = fxType >= FX_FIRST_REVERB;
-    const modulation = fxType >= FX_FIRST_MODULATION && fxType <= FX_LAST_MODULATION;
-    if (fxType === FX_OFF) {
+    // A modulation effect's time knob sets its rate, which follows no tempo.
+    const modulation = fx?.kind === FX_KIND_MODULATION;
+    if (fx?.kind === FX_KIND_OFF) {
         for (const id of FX_CONTROLS) dimmed.add(id);
     } else {
         if (synced && !modulation) dimmed.add("fx_time");
         if (!synced || modulation) dimmed.add("fx_div");
         if (modulation) dimmed.add("fx_sync");
     }
-    labels.fx_time = reverb ? "Pre-Delay" : modulation ? "Speed" : "Time";
-    labels.fx_fb = reverb ? "Decay" : "Feedback";
-    labels.fx_tone = modulation ? "Depth" : "Tone";
+    labels.fx_time = fx?.timeLabel ?? "Time";
+    labels.fx_fb = fx?.feedbackLabel ?? "Feedback";
+    labels.fx_tone = fx?.toneLabel ?? "Tone";
 
     return { dimmed, labels };
 }
@@ -110,7 +129,7 @@ export function conditionalStates(vals) {
  */
 export function refreshConditionalStates() {
     const { dimmed, labels } = conditionalStates(values);
-    for (const id of CONDITIONAL_IDS) dim(id, dimmed.has(id));
+    for (const id of conditionalIds()) dim(id, dimmed.has(id));
     for (const [id, text] of Object.entries(labels)) relabel(id, text);
 }
 
@@ -237,7 +256,7 @@ function saturationPanel() {
         row(
             "choice-row tight",
             createSelect("dist_type", { label: "Type", width: 116 }),
-            createCombo("dist_pos", { label: "Position", names: ["Pre", "Post"] })
+            createCombo("dist_pos", { label: "Position", names: DISTORTION_POSITION_BUTTONS })
         ),
         row(
             "knob-row",
@@ -259,7 +278,7 @@ function effectPanel() {
         ),
         row(
             "knob-row",
-            createKnob("fx_time", { label: "Time", format: (v) => fxTimeFormat(v, values.fx_type) }),
+            createKnob("fx_time", { label: "Time", format: (v) => fxTimeFormat(v, FX_TYPES[indexOf(values.fx_type)]?.kind) }),
             createKnob("fx_fb", { label: "Feedback" }),
             createKnob("fx_tone", { label: "Tone" }),
             createKnob("fx_mix", { label: "Mix" })

@@ -1,21 +1,20 @@
-// The sixteen-step sequencer: bars drawn into with the pointer, the playing step lit.
+// The step sequencer: bars drawn into with the pointer, the playing step lit.
 //
 // Classes emitted here (for the stylesheets):
 //   seq-layout              the bars beside the side column
-//   seq-bars                the drawing area (16 equal columns, 3 px apart, set inline)
+//   seq-bars                the drawing area (one equal column per step, 3 px apart, set inline)
 //   seq-bar                 one bar (data-param = "seq_step<i>"), a focusable slider "Step <i+1>";
 //                           "current" on the playing step, "dimmed" beyond the sequence length
 //   seq-centre              the bar's centre line
 //   seq-fill                the bar's fill; top and height set inline in percent
 //   seq-side                the column with the "Step" dropdown and the knob row under it
-import { PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
+import { COUNTS, PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
 import { createKnob, createSelect, panel, row, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { makeSlider, setSliderValue } from "./aria.js";
 import { bindSliderKeys, valueActions } from "./keys.js";
 import { formatValue } from "./format.js";
 
-export const NUM_STEPS = 16;
 const BAR_GAP_PX = 3;
 
 const clamp01 = (v) => Math.min(Math.max(v, 0), 1);
@@ -32,16 +31,17 @@ export function stepFillGeometry(v) {
 
 /**
  * The bar a pointer at (x, y) draws into and the value it gives; null outside the
- * sixteen columns. Above the area gives +1, below it −1.
+ * columns. Above the area gives +1, below it −1.
  * @param {number} x
  * @param {number} y
  * @param {{left: number, top: number, width: number, height: number}} rect the bar area
+ * @param {number} steps the number of columns
  * @returns {{index: number, value: number}|null}
  */
-export function strokeTarget(x, y, rect) {
+export function strokeTarget(x, y, rect, steps) {
     if (!(rect.width > 0) || !(rect.height > 0)) return null;
-    const index = Math.floor(((x - rect.left) / rect.width) * NUM_STEPS);
-    if (index < 0 || index >= NUM_STEPS) return null;
+    const index = Math.floor(((x - rect.left) / rect.width) * steps);
+    if (index < 0 || index >= steps) return null;
     const raw = 1 - 2 * clamp01((y - rect.top) / rect.height);
     const value = Math.round(raw * 100) / 100;
     return { index, value: value === 0 ? 0 : value };
@@ -86,17 +86,18 @@ function createStepBar(index) {
 }
 
 function barArea() {
+    const steps = COUNTS.steps;
     const area = document.createElement("div");
     area.className = "seq-bars";
     // Equal columns are what the drawing maths assumes, so they are part of the structure.
     Object.assign(area.style, {
         display: "grid",
-        gridTemplateColumns: `repeat(${NUM_STEPS}, 1fr)`,
+        gridTemplateColumns: `repeat(${steps}, 1fr)`,
         columnGap: `${BAR_GAP_PX}px`,
         touchAction: "none",
     });
     stepBars.length = 0;
-    for (let i = 0; i < NUM_STEPS; ++i) {
+    for (let i = 0; i < steps; ++i) {
         const bar = createStepBar(i);
         stepBars.push(bar);
         area.append(bar);
@@ -108,7 +109,7 @@ function barArea() {
     // lifts, so the plug-in sees one stroke as one undo step however many bars it crossed.
     const strokeBars = new Set();
     const drawAt = (event) => {
-        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect());
+        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect(), steps);
         if (target === null) return;
         const id = stepId(target.index);
         if (!strokeBars.has(id)) {
@@ -137,7 +138,7 @@ function barArea() {
     area.addEventListener("pointercancel", endDrawing);
     // Found by position: with the pointer captured the event may not target the bar.
     area.addEventListener("dblclick", (event) => {
-        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect());
+        const target = strokeTarget(event.clientX, event.clientY, area.getBoundingClientRect(), steps);
         if (target !== null) setValue(stepId(target.index), 0);
     });
     return area;
@@ -162,11 +163,11 @@ export function sequencerPanel() {
 }
 
 /**
- * Lights the playing step (an index outside 0..15 lights none).
+ * Lights the playing step (an index outside the bars lights none).
  * @param {number} step
  */
 export function showStep(step) {
-    const next = Number.isInteger(step) && step >= 0 && step < NUM_STEPS ? step : -1;
+    const next = Number.isInteger(step) && step >= 0 && step < stepBars.length ? step : -1;
     if (next === shownStep) return;
     stepBars[shownStep]?.classList.remove("current");
     stepBars[next]?.classList.add("current");

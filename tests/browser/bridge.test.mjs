@@ -91,6 +91,13 @@ test("initialisation data names the platform, the functions and every relay", kT
     assert.deepEqual(data.__juce__platform, ["linux"]);
     for (const name of ["getFrame", "getSettings", "savePreset", "handOnKey"])
         assert.ok(data.__juce__functions.includes(name), name);
+    // The page's bridge makes one method of each function announced.
+    const missing = await page.evaluate(async () => {
+        const { createBridge } = await import("./juce-bridge.js");
+        const bridge = createBridge();
+        return window.__JUCE__.initialisationData.__juce__functions.filter((n) => typeof bridge[n] !== "function");
+    });
+    assert.deepEqual(missing, []);
     assert.equal(data.__juce__sliders.length, kNumSliders);
     assert.equal(data.__juce__comboBoxes.length, kNumCombos);
     assert.equal(data.__juce__toggles.length, kNumToggles);

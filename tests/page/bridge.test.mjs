@@ -20,14 +20,28 @@ const backend = {
 };
 const deliver = (id, payload) => (listeners.get(id) ?? []).forEach((fn) => fn(payload));
 
+// The functions this backend announces: the ones the tests call, and one name that is
+// also a member of the bridge itself.
+const ANNOUNCED = [
+    "setUpdateCheck",
+    "loadPreset",
+    "renamePreset",
+    "setFavourite",
+    "midiLearn",
+    "setReduceMotion",
+    "setDisplayRate",
+    "handOnKey",
+    "pushParam",
+];
+
 globalThis.window = {
     __JUCE__: {
-        initialisationData: { __juce__platform: ["linux"] },
+        initialisationData: { __juce__platform: ["linux"], __juce__functions: ANNOUNCED },
         backend,
     },
 };
 
-const { createBridge, hasNativeBackend } = await import("../../WebUI/juce-bridge.js");
+const { announcedFunctions, createBridge, hasNativeBackend } = await import("../../WebUI/juce-bridge.js");
 
 const PARAMS = [
     { id: "f1_cutoff", min: 20, max: 20000, skew: 0.2, def: 1200, kind: "slider", unit: "Hz" },
@@ -109,20 +123,44 @@ test("a toggle is sent as a boolean; an undescribed ID sends nothing", () => {
     assert.equal(emitted.length, before);
 });
 
-test("native wrappers invoke by name; setUpdateCheck sends a boolean", () => {
-    bridge.setUpdateCheck(0);
-    bridge.loadPreset("Warm Pad");
+test("the announced functions are read from the initialisation data; anything else gives none", () => {
+    const cases = [
+        [{ __JUCE__: { initialisationData: { __juce__functions: ["undo", "redo"] } } }, ["undo", "redo"]],
+        [{ __JUCE__: { initialisationData: { __juce__functions: [] } } }, []],
+        [{ __JUCE__: { initialisationData: { __juce__functions: "undo" } } }, []],
+        [{ __JUCE__: { initialisationData: {} } }, []],
+        [{}, []],
+        [null, []],
+    ];
+    for (const [win, expected] of cases) assert.deepEqual(announcedFunctions(win), expected, JSON.stringify(win));
+});
+
+test("a method for each announced function only; the bridge's own members stay its own", () => {
+    for (const name of ANNOUNCED.filter((n) => n !== "pushParam")) assert.equal(typeof bridge[name], "function", name);
+    for (const name of ["getFrame", "getSettings", "undo"]) assert.equal(bridge[name], undefined, name);
+    const before = sent("__juce__invoke").length;
+    bridge.pushParam("fx_sync", 0);
+    assert.equal(sent("__juce__invoke").length, before, "pushParam went to the plug-in's function");
+    assert.deepEqual(sent("__juce__togglefx_sync").at(-1), { eventType: "valueChanged", value: false });
+});
+
+test("native methods invoke by name with the arguments as the plug-in reads them", () => {
     const key = { type: "down", key: " ", code: "Space", keyCode: 32, shift: false, ctrl: false, alt: false, meta: false };
-    bridge.handOnKey(key);
-    const invokes = sent("__juce__invoke").slice(-3);
-    assert.deepEqual(
-        invokes.map(({ name, params }) => [name, params]),
-        [
-            ["setUpdateCheck", [false]],
-            ["loadPreset", ["Warm Pad"]],
-            ["handOnKey", [key]],
-        ]
-    );
+    // [method, arguments, params sent]
+    const cases = [
+        ["setUpdateCheck", [0], [false]],
+        ["setUpdateCheck", ["yes"], [true]],
+        ["loadPreset", ["Warm Pad"], ["Warm Pad"]],
+        ["handOnKey", [key], [key]],
+        ["renamePreset", [1, null], ["1", "null"]],
+        ["setFavourite", ["Pad", 1, true], ["Pad", false, true]],
+        ["midiLearn", [7], ["7"]],
+    ];
+    for (const [method, args, params] of cases) {
+        bridge[method](...args);
+        const last = sent("__juce__invoke").at(-1);
+        assert.deepEqual([last.name, last.params], [method, params], `${method}(${JSON.stringify(args)})`);
+    }
 });
 
 test("setReduceMotion and setDisplayRate send the choice index as a number", () => {

@@ -26,7 +26,8 @@ test("a step's fill grows from the centre line", () => {
 });
 
 test("a stroke sets the bar under the pointer; outside left/right nothing, above/below ±1", () => {
-    const rect = { left: 100, top: 50, width: 320, height: 200 }; // 20 px per column
+    const rect = { left: 100, top: 50, width: 320, height: 200 };
+    const steps = 16; // 20 px per column
     const cases = [
         [100, 50, { index: 0, value: 1 }],
         [119.9, 150, { index: 0, value: 0 }],
@@ -38,8 +39,15 @@ test("a stroke sets the bar under the pointer; outside left/right nothing, above
         [99.9, 100, null], // left of the area
         [420, 100, null], // right of it
     ];
-    for (const [x, y, expected] of cases) assert.deepEqual(strokeTarget(x, y, rect), expected, `(${x}, ${y})`);
-    assert.equal(strokeTarget(10, 10, { left: 0, top: 0, width: 0, height: 0 }), null);
+    for (const [x, y, expected] of cases) assert.deepEqual(strokeTarget(x, y, rect, steps), expected, `(${x}, ${y})`);
+    assert.equal(strokeTarget(10, 10, { left: 0, top: 0, width: 0, height: 0 }, steps), null);
+    // The columns follow the step count: 40 px each for 8.
+    for (const [x, index] of [
+        [139.9, 0],
+        [140, 1],
+        [419.9, 7],
+    ])
+        assert.equal(strokeTarget(x, 150, rect, 8)?.index, index, `8 steps at ${x}`);
 });
 
 test("an amount's fill runs from the centre towards its sign", () => {

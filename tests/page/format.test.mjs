@@ -2,7 +2,15 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { formatHz, formatMs, formatValue, fxTimeFormat, parseTypedValue } from "../../WebUI/page/format.js";
+import {
+    FX_KIND_MODULATION,
+    FX_KIND_REVERB,
+    formatHz,
+    formatMs,
+    formatValue,
+    fxTimeFormat,
+    parseTypedValue,
+} from "../../WebUI/page/format.js";
 
 const spec = (unit, min, max) => ({ id: "x", name: "X", min, max, skew: 1, def: min, kind: "slider", unit });
 
@@ -115,18 +123,19 @@ test("parseTypedValue gives no value for text that is not a number", () => {
     }
 });
 
-test("fxTimeFormat shows delay time, a reverb's pre-delay or a modulation speed by type", () => {
+test("fxTimeFormat shows delay time, a reverb's pre-delay or a modulation speed by kind", () => {
     const cases = [
-        [375, 0, "375 ms"], // Off still reads as a time
-        [375, 1, "375 ms"],
-        [1500, 8, "1.50 s"],
-        [400, 13, "40 ms"], // a tenth of the value for reverbs
-        [2000, 19, "200 ms"],
-        [50, 13, "5.0 ms"],
-        [1, 9, "0.05 Hz"], // bottom of the range: 0.05 Hz
-        [2000, 12, "6.40 Hz"], // top: seven octaves up
-        [Math.sqrt(2000), 10, "0.57 Hz"], // halfway on the log scale: 0.05 · 2^3.5
-        [0.5, 11, "0.05 Hz"], // below 1 ms is held at the bottom
+        [375, "off", "375 ms"], // Off still reads as a time
+        [375, "delay", "375 ms"],
+        [1500, "delay", "1.50 s"],
+        [375, undefined, "375 ms"], // a type the settings did not describe
+        [400, FX_KIND_REVERB, "40 ms"], // a tenth of the value for reverbs
+        [2000, FX_KIND_REVERB, "200 ms"],
+        [50, FX_KIND_REVERB, "5.0 ms"],
+        [1, FX_KIND_MODULATION, "0.05 Hz"], // bottom of the range: 0.05 Hz
+        [2000, FX_KIND_MODULATION, "6.40 Hz"], // top: seven octaves up
+        [Math.sqrt(2000), FX_KIND_MODULATION, "0.57 Hz"], // halfway on the log scale: 0.05 · 2^3.5
+        [0.5, FX_KIND_MODULATION, "0.05 Hz"], // below 1 ms is held at the bottom
     ];
-    for (const [v, type, expected] of cases) assert.equal(fxTimeFormat(v, type), expected, `${v} type ${type}`);
+    for (const [v, kind, expected] of cases) assert.equal(fxTimeFormat(v, kind), expected, `${v} ${kind}`);
 });

@@ -4,11 +4,15 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import { conditionalStates } from "../../WebUI/page/panels.js";
-import { FILTER_TYPES } from "../../WebUI/page/model.js";
+import { COUNTS, loadSpec } from "../../WebUI/page/model.js";
 import { readFileSync } from "node:fs";
 
-// What each filter type means, from the settings record the development view uses.
-FILTER_TYPES.push(...JSON.parse(readFileSync(new URL("../../WebUI/params.json", import.meta.url), "utf8")).filterTypes);
+// What each filter and effect type means, the named choices and the counts, from the
+// settings record the development view uses (the program's own, see
+// scripts/make-dev-params.sh). The states below are written in the indices of its lists.
+const SETTINGS = JSON.parse(readFileSync(new URL("../../WebUI/params.json", import.meta.url), "utf8"));
+loadSpec(SETTINGS);
+const { steps: STEPS, modSlots: SLOTS } = COUNTS;
 
 // A state in which every rule is quiet except the ones about sync being off.
 const BASE = {
@@ -18,9 +22,9 @@ const BASE = {
     f2_type: 21,
     lfo1_sync: false,
     lfo2_sync: false,
-    seq_len: 16,
-    ...Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`mod${i + 1}_src`, 1])),
-    ...Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`mod${i + 1}_dst`, 1])),
+    seq_len: STEPS,
+    ...Object.fromEntries(Array.from({ length: SLOTS }, (_, i) => [`mod${i + 1}_src`, 1])),
+    ...Object.fromEntries(Array.from({ length: SLOTS }, (_, i) => [`mod${i + 1}_dst`, 1])),
     dist_type: 1,
     fx_type: 1,
     fx_sync: false,
@@ -55,13 +59,13 @@ const CASES = [
     ["effect mode dims the oscillator's attack and release", { mode: 0 }, [...BASE_DIMMED, "osc_attack", "osc_release"], {}],
     ["LFO 1 synced dims its rate, not its division", { lfo1_sync: true }, ["lfo1_rate", "lfo2_div", "fx_div"], {}],
     ["both LFOs synced", { lfo1_sync: true, lfo2_sync: true }, ["lfo1_rate", "lfo2_rate", "fx_div"], {}],
-    ["a sequence of 5 dims bars 6 to 16", { seq_len: 5 }, [...BASE_DIMMED, ...steps(5, 16)], {}],
-    ["a length read as 4.6 rounds to 5", { seq_len: 4.6 }, [...BASE_DIMMED, ...steps(5, 16)], {}],
-    ["a length of 1 leaves only the first bar", { seq_len: 1 }, [...BASE_DIMMED, ...steps(1, 16)], {}],
-    ["a length of 0 counts as 16", { seq_len: 0 }, BASE_DIMMED, {}],
-    ["a missing length counts as 16", { seq_len: undefined }, BASE_DIMMED, {}],
+    ["a sequence of 5 dims the bars from the sixth", { seq_len: 5 }, [...BASE_DIMMED, ...steps(5, STEPS)], {}],
+    ["a length read as 4.6 rounds to 5", { seq_len: 4.6 }, [...BASE_DIMMED, ...steps(5, STEPS)], {}],
+    ["a length of 1 leaves only the first bar", { seq_len: 1 }, [...BASE_DIMMED, ...steps(1, STEPS)], {}],
+    ["a length of 0 counts as all steps", { seq_len: 0 }, BASE_DIMMED, {}],
+    ["a missing length counts as all steps", { seq_len: undefined }, BASE_DIMMED, {}],
     ["slot 3 without a source dims its amount", { mod3_src: 0 }, [...BASE_DIMMED, "mod3_amt"], {}],
-    ["slot 8 without a destination dims its amount", { mod8_dst: 0 }, [...BASE_DIMMED, "mod8_amt"], {}],
+    ["the last slot without a destination dims its amount", { [`mod${SLOTS}_dst`]: 0 }, [...BASE_DIMMED, `mod${SLOTS}_amt`], {}],
     ["saturation off", { dist_type: 0 }, [...BASE_DIMMED, "dist_pos", "dist_drive", "dist_mix"], {}],
     ["effect off dims all six effect controls", { fx_type: 0 }, ["lfo1_div", "lfo2_div", "fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"], { fx_time: "Time" }],
     ["effect off ignores sync", { fx_type: 0, fx_sync: true }, ["lfo1_div", "lfo2_div", "fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"], {}],
@@ -79,6 +83,7 @@ const CASES = [
 ];
 
 test("conditional states, state by state", () => {
+    assert.ok(STEPS > 5 && SLOTS > 2, `the settings' counts: ${STEPS} steps, ${SLOTS} slots`);
     for (const [what, changes, dimmed, labels] of CASES) {
         const result = conditionalStates({ ...BASE, ...changes });
         assert.deepEqual([...result.dimmed].sort(), [...new Set(dimmed)].sort(), what);
@@ -91,5 +96,35 @@ test("every relabelled knob gets a label in every state", () => {
     for (const [what, changes] of CASES) {
         const { labels } = conditionalStates({ ...BASE, ...changes });
         assert.deepEqual(Object.keys(labels).sort(), [...ids].sort(), what);
+    }
+});
+
+test("the rules follow the settings' choice facts, not indices of their own", () => {
+    // The same settings with every named index, effect kind and count moved elsewhere.
+    const moved = {
+        ...SETTINGS,
+        choiceIndices: { routingSplit: 1, modeSynth: 0, distortionOff: 2, modSourceNone: 3, modDestinationNone: 4 },
+        counts: { steps: 4, modSlots: 2 },
+        fxTypes: SETTINGS.fxTypes.map((t, i) => (i === 1 ? { ...SETTINGS.fxTypes[13] } : { ...t })),
+    };
+    loadSpec(moved);
+    try {
+        const base = { ...BASE, mod1_src: 0, mod1_dst: 0, mod2_src: 3, mod2_dst: 1, seq_len: 2 };
+        const cases = [
+            ["routing 1 is the split", { routing: 1 }, ["f1_pan", "f2_pan"]],
+            ["mode 1 is not the synth", { mode: 1 }, ["osc_attack", "osc_release"]],
+            ["distortion type 2 is off", { dist_type: 2 }, ["dist_pos", "dist_drive", "dist_mix"]],
+        ];
+        const always = ["lfo1_div", "lfo2_div", "fx_div", "mod2_amt", "seq_step2", "seq_step3"];
+        const baseResult = conditionalStates({ ...base, mode: 0 });
+        assert.deepEqual([...baseResult.dimmed].sort(), [...always].sort(), "base");
+        // Effect type 1 now has a reverb's record.
+        assert.equal(baseResult.labels.fx_time, SETTINGS.fxTypes[13].timeLabel);
+        for (const [what, changes, extra] of cases) {
+            const { dimmed } = conditionalStates({ ...base, mode: 0, ...changes });
+            assert.deepEqual([...dimmed].sort(), [...always, ...extra].sort(), what);
+        }
+    } finally {
+        loadSpec(SETTINGS);
     }
 });
