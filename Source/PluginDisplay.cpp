@@ -12,17 +12,15 @@ znt::CurveSettings RudoroVizazProcessor::curveSettings(int slot) const noexcept
 
 znt::DisplayFrame RudoroVizazProcessor::nextDisplayFrame()
 {
-    const int choice = displayRate.load();
-    const bool withSpectrum =
-        !isDisplayRateChoice(choice) || kDisplayRateChoices[static_cast<size_t>(choice)].spectrum;
-    return displayAnalyser.nextFrame(engine.display, {curveSettings(0), curveSettings(1)}, engine.sampleRate,
-                                     withSpectrum ? DisplayAnalyser::Spectrum::analysed
-                                                  : DisplayAnalyser::Spectrum::discarded);
+    const bool withSpectrum = editorSession.settings().displayHasSpectrum();
+    return analyser.nextFrame(engine.display, {curveSettings(0), curveSettings(1)}, engine.sampleRate,
+                              withSpectrum ? DisplayAnalyser::Spectrum::analysed
+                                           : DisplayAnalyser::Spectrum::discarded);
 }
 
 const znt::DisplayCurve& RudoroVizazProcessor::advanceSpectrum()
 {
-    return displayAnalyser.advanceSpectrum(engine.display.analyser, engine.sampleRate);
+    return analyser.advanceSpectrum(engine.display.analyser, engine.sampleRate);
 }
 
 void RudoroVizazProcessor::readFilterCurve(int slot, std::vector<float>& out)
@@ -32,7 +30,7 @@ void RudoroVizazProcessor::readFilterCurve(int slot, std::vector<float>& out)
         out.clear();
         return;
     }
-    const auto& curve = displayAnalyser.filterCurve(slot, curveSettings(slot), engine.sampleRate);
+    const auto& curve = analyser.filterCurve(slot, curveSettings(slot), engine.sampleRate);
     out.assign(curve.begin(), curve.end());
 }
 } // namespace znt

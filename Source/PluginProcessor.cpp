@@ -287,7 +287,7 @@ void RudoroVizazProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     io.outRight = numOutputs >= 2 ? buffer.getWritePointer(1) : nullptr;
 
     // Mapped CCs first, so the block reads their values.
-    midiLearn.processControllers(midi);
+    editorSession.midiLearn().processControllers(midi);
     engine.process(readBlockValues(), readHostPosition(), io, midi);
 }
 } // namespace znt

@@ -1,16 +1,14 @@
-// The audio processor: the parameter tree, the engine it runs every block, presets, the A/B
-// compare slots, MIDI learn, the editor settings, the update check state and the display
-// analysis.
+// The audio processor: the parameter tree, the engine it runs every block, presets, the
+// editor session (A/B compare, MIDI learn, editor settings, update check, undo history) and
+// the display analysis.
 #pragma once
 
 #include "Display/DisplayAnalyser.h"
 #include "Display/DisplayRate.h"
 #include "Engine/Engine.h"
-#include "MidiLearn/MidiLearnBinding.h"
 #include "Params/Params.h"
 #include "Presets/PresetManager.h"
-#include "Session/EditHistory.h"
-#include "Session/ReduceMotion.h"
+#include "Session/Session.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -78,56 +76,12 @@ public:
     // are written by the audio thread and read by the editor.
     znt::Engine engine;
 
-    // 3. Presets, the A/B compare slots and the editor settings saved with the host
-    // state (message thread, except the atomics the editor also reads).
-    static constexpr int kDefaultUiScale = 100;
-    static constexpr int kMinUiScale = 50;
-    static constexpr int kMaxUiScale = 200;
-
+    // 3. Presets (message thread).
     znt::PresetManager presetManager{apvts};
-    std::atomic<int> uiScale{kDefaultUiScale}; // editor size in percent, 50 to 200
-    std::atomic<bool> updateCheck{true};       // look for a newer version when an editor opens
-    // The editor's "Reduce motion" choice, a ReduceMotion index (ReduceMotion.h).
-    std::atomic<int> reduceMotion{ReduceMotion::Default};
-    // The editor's display-rate choice, a DisplayRate index (DisplayRate.h); nextDisplayFrame
-    // reads whether it has a spectrum.
-    std::atomic<int> displayRate{DisplayRate::Default};
-    int abSlot = 0; // the active compare slot: 0 is A, 1 is B
-    // The stored sound of A and B: a copy of the parameter tree plus "abPresetName".
-    // Invalid (empty) until something is stored.
-    std::array<juce::ValueTree, 2> abSnapshots;
 
-    // MIDI learn: CCs from any channel mapped to parameters. Travels in the host state,
-    // not in presets; a new instance starts with the default-mapping file's.
-    znt::MidiLearnBinding midiLearn{apvts};
-
-    static int clampUiScale(int percent) noexcept;
-    // Stores the live parameters and the current preset name as the snapshot of `slot`.
-    void storeCurrentInto(int slot);
-    // Switches to slot 1 for a request of 1 or more, else to slot 0: stores the live
-    // sound into the slot left, then applies the entered slot's snapshot (host notified)
-    // with its preset name, or, when that slot is empty, stores the live sound there too.
-    // Returns the active slot.
-    int abSetSlot(double requestedSlot);
-
-    // The undo history of the editor's edits (message thread). It lives here so that it
-    // outlasts a closed editor; it is not part of the host state.
-    znt::EditHistory editHistory{*this, sessionAccess()};
-
-    // What the update check found, shared with the check thread: a check that outlives
-    // the processor finishes against this record alone.
-    struct UpdateState
-    {
-        juce::CriticalSection lock;
-        juce::String newerVersion; // guarded by `lock`; empty when nothing newer was found
-        std::atomic<bool> busy{false};
-    };
-    std::shared_ptr<UpdateState> updateState = std::make_shared<UpdateState>();
-    // Scheme and host of the update server, a build setting; empty: no request is ever made.
-    juce::String updateOrigin{RUDOROVIZ_UPDATE_ORIGIN};
-    // Starts a check on its own thread while `updateCheck` is on, an origin is set and no
-    // other check runs; returns at once (UpdateCheck.cpp).
-    void checkForUpdate();
+    // What the editor session keeps (Session.h); it outlasts a closed editor.
+    znt::Session& session() noexcept { return editorSession; }
+    const znt::Session& session() const noexcept { return editorSession; }
 
     // Whether the oscillator, the Mode switch and MIDI play belong to this program (the
     // settings record's "synth"). A variant without them overrides this.
@@ -147,8 +101,8 @@ public:
     double getLfoPhase(int index) const noexcept { return engine.lfos[static_cast<size_t>(index & 1)].phase; }
     double getSequencerPosition() const noexcept { return engine.sequencer.position; }
 
-    // -- display, message thread only (DisplayData.cpp) -------------------------------
-    znt::DisplayAnalyser displayAnalyser;
+    // -- display, message thread only (PluginDisplay.cpp) -----------------------------
+    znt::DisplayAnalyser& displayAnalyser() noexcept { return analyser; }
 
     // Filter slot `slot`'s (0 or 1) curve settings as its parameters hold them now.
     znt::CurveSettings curveSettings(int slot) const noexcept;
@@ -218,13 +172,15 @@ private:
     };
 
     void bindParameters();
-    // How the undo history reads and restores the preset name, its values and the slot.
-    znt::EditHistory::SessionAccess sessionAccess();
     // The parameters' current values, as the engine reads them for a block.
     znt::BlockValues readBlockValues() const noexcept;
     znt::HostPosition readHostPosition();
 
     ParamBindings params;
+
+    // After presetManager, which its A/B compare and undo history keep references to.
+    znt::Session editorSession{*this, apvts, presetManager};
+    znt::DisplayAnalyser analyser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RudoroVizazProcessor)
 };

@@ -1,11 +1,14 @@
-// What the processor hands the host as its saved state and takes back, the A/B compare
-// slots, and the factory bank as the host's program list.
+// What the processor hands the host as its saved state and takes back (the parameters,
+// the session's settings, A/B slots and MIDI mapping), and the factory bank as the host's
+// program list.
 #include "Guards/TextGuards.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace znt
 {
@@ -17,16 +20,9 @@ const juce::Identifier kReduceMotion{"reduceMotion"};
 const juce::Identifier kDisplayRate{"displayRate"};
 const juce::Identifier kPresetName{"presetName"};
 const juce::Identifier kAbSlot{"abSlot"};
-const juce::Identifier kAbPresetName{"abPresetName"};
 const juce::Identifier kValue{"value"};
 const juce::Identifier kSlotChildTypes[2] = {"abSlot0", "abSlot1"};
 const juce::String kSlotChildPrefix{"abSlot"};
-
-// A snapshot holds a sound when it is a tree with at least one child.
-bool holdsSound(const juce::ValueTree& snapshot)
-{
-    return snapshot.isValid() && snapshot.getNumChildren() > 0;
-}
 
 // The integer part of a stored number. Read through double, so that neither a huge
 // nor a malformed text can overflow an int; text that is not a number reads as 0.
@@ -88,79 +84,24 @@ void keepUsableValues(juce::ValueTree& tree)
 }
 } // namespace
 
-int RudoroVizazProcessor::clampUiScale(int percent) noexcept
-{
-    return std::clamp(percent, kMinUiScale, kMaxUiScale);
-}
-
-void RudoroVizazProcessor::storeCurrentInto(int slot)
-{
-    if (slot != 0 && slot != 1)
-        return;
-    auto snapshot = apvts.copyState();
-    snapshot.setProperty(kAbPresetName, presetManager.currentName, nullptr);
-    abSnapshots[static_cast<size_t>(slot)] = snapshot;
-}
-
-znt::EditHistory::SessionAccess RudoroVizazProcessor::sessionAccess()
-{
-    return {
-        [this] {
-            return znt::EditHistory::Session{presetManager.currentName, presetManager.presetValues, abSlot};
-        },
-        [this](const znt::EditHistory::Session& session, bool slotToo)
-        {
-            presetManager.currentName = session.presetName;
-            presetManager.presetValues = session.presetValues;
-            // The slot left is not stored: the step being undone stored it already,
-            // and the live sound is the slot's again.
-            if (slotToo)
-                abSlot = session.abSlot;
-        }};
-}
-
-int RudoroVizazProcessor::abSetSlot(double requestedSlot)
-{
-    const int wanted = requestedSlot >= 1.0 ? 1 : 0;
-    if (wanted == abSlot)
-        return abSlot;
-
-    storeCurrentInto(abSlot);
-    abSlot = wanted;
-
-    const auto snapshot = abSnapshots[static_cast<size_t>(wanted)];
-    if (holdsSound(snapshot))
-    {
-        const auto storedName = snapshot.getProperty(kAbPresetName).toString();
-        presetManager.applyValues(snapshot);
-        if (storedName.isNotEmpty())
-            presetManager.currentName = storedName;
-    }
-    else
-    {
-        // An empty slot starts as a copy of the other one: nothing audible changes.
-        storeCurrentInto(wanted);
-    }
-    presetManager.rememberPresetValues();
-    return abSlot;
-}
-
 //==============================================================================
 void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const auto& settings = editorSession.settings();
+    const auto& ab = editorSession.abCompare();
     auto state = apvts.copyState();
-    state.setProperty(kUiScale, uiScale.load(), nullptr);
-    state.setProperty(kUpdateCheck, updateCheck.load(), nullptr);
+    state.setProperty(kUiScale, settings.uiScalePercent(), nullptr);
+    state.setProperty(kUpdateCheck, editorSession.updateCheck().isOn(), nullptr);
     state.setProperty(kPresetName, presetManager.currentName, nullptr);
-    state.setProperty(kAbSlot, abSlot, nullptr);
-    state.setProperty(kReduceMotion, reduceMotion.load(), nullptr);
-    state.setProperty(kDisplayRate, displayRate.load(), nullptr);
+    state.setProperty(kAbSlot, ab.activeSlot(), nullptr);
+    state.setProperty(kReduceMotion, settings.reduceMotion(), nullptr);
+    state.setProperty(kDisplayRate, settings.displayRate(), nullptr);
 
     // Only the inactive slot travels; the active one is the live sound.
     for (int slot = 0; slot < 2; ++slot)
     {
-        const auto& snapshot = abSnapshots[static_cast<size_t>(slot)];
-        if (abSlot != slot && holdsSound(snapshot))
+        const auto snapshot = ab.snapshot(slot);
+        if (ab.activeSlot() != slot && AbCompare::holdsSound(snapshot))
         {
             juce::ValueTree holder(kSlotChildTypes[slot]);
             holder.appendChild(snapshot.createCopy(), nullptr);
@@ -169,7 +110,7 @@ void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
     }
 
     // Always written, empty or not: a project saved without mappings opens without them.
-    state.appendChild(midiLearn.toValueTree(), nullptr);
+    state.appendChild(editorSession.midiLearn().toValueTree(), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -197,40 +138,36 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     keepUsableValues(live);
     apvts.replaceState(live);
 
+    auto& settings = editorSession.settings();
     if (tree.hasProperty(kUiScale))
-        uiScale = clampUiScale(integerValueOf(tree.getProperty(kUiScale)));
+        settings.setUiScalePercent(integerValueOf(tree.getProperty(kUiScale)));
     if (tree.hasProperty(kUpdateCheck))
-        updateCheck = truthValueOf(tree.getProperty(kUpdateCheck));
+        editorSession.updateCheck().setOn(truthValueOf(tree.getProperty(kUpdateCheck)));
     if (tree.hasProperty(kPresetName))
         presetManager.currentName = tree.getProperty(kPresetName).toString();
     // A state from before the setting, or with a choice this version does not know,
     // follows the desktop.
-    const int motion = integerValueOf(tree.getProperty(kReduceMotion, ReduceMotion::Default));
-    reduceMotion = isReduceMotionChoice(motion) ? motion : static_cast<int>(ReduceMotion::Default);
+    if (!settings.setReduceMotion(integerValueOf(tree.getProperty(kReduceMotion, ReduceMotion::Default))))
+        settings.setReduceMotion(ReduceMotion::Default);
     // Likewise a display rate: such a state shows the display at its smoothest.
-    const int rate = integerValueOf(tree.getProperty(kDisplayRate, DisplayRate::Default));
-    displayRate = isDisplayRateChoice(rate) ? rate : static_cast<int>(DisplayRate::Default);
+    if (!settings.setDisplayRate(integerValueOf(tree.getProperty(kDisplayRate, DisplayRate::Default))))
+        settings.setDisplayRate(DisplayRate::Default);
     const bool slotBWasActive = tree.hasProperty(kAbSlot) && integerValueOf(tree.getProperty(kAbSlot)) > 0;
 
+    std::array<juce::ValueTree, 2> stored;
     for (int slot = 0; slot < 2; ++slot)
     {
-        auto& snapshot = abSnapshots[static_cast<size_t>(slot)];
-        snapshot = juce::ValueTree();
         const auto holder = tree.getChildWithName(kSlotChildTypes[slot]);
         if (holder.isValid() && holder.getNumChildren() > 0)
-            snapshot = holder.getChild(0).createCopy();
+            stored[static_cast<size_t>(slot)] = holder.getChild(0).createCopy();
     }
     // Whatever was live at saving time comes back in A: when that was B, the letters swap.
-    if (slotBWasActive)
-        std::swap(abSnapshots[0], abSnapshots[1]);
-
-    abSlot = 0;
-    storeCurrentInto(0);
+    editorSession.abCompare().restore(std::move(stored), slotBWasActive);
     presetManager.rememberPresetValues();
 
     // A state from before MIDI learn has no mapping: the instance keeps its own.
     if (const auto mapping = tree.getChildWithName(MidiLearnBinding::kStateType); mapping.isValid())
-        midiLearn.replaceFrom(mapping);
+        editorSession.midiLearn().replaceFrom(mapping);
 }
 
 //==============================================================================

@@ -48,7 +48,7 @@ struct BridgeHarness
                 .withOptionsFrom(combo)
                 .withOptionsFrom(toggle));
         bridge->setOutput([this](std::string frame) { frames.push_back(std::move(frame)); });
-        auto* history = &processor.editHistory;
+        auto* history = &processor.session().editHistory();
         sliderAttachment =
             std::make_unique<znt::web::WebSliderParameterAttachment>(parameter("mix"), slider, history);
         comboAttachment =

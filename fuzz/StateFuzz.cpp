@@ -56,30 +56,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     znt::fuzz::checkParametersUsable(p);
-    znt::fuzz::check(p.uiScale >= 50 && p.uiScale <= 200, "uiScale outside 50..200");
-    znt::fuzz::check(znt::isReduceMotionChoice(p.reduceMotion), "reduceMotion is not a choice");
-    znt::fuzz::check(znt::isDisplayRateChoice(p.displayRate), "displayRate is not a choice");
-    znt::fuzz::check(p.abSlot == 0, "slot A is not active after a restore");
-    znt::fuzz::check(p.abSnapshots[0].isValid() && p.abSnapshots[0].getNumChildren() > 0,
+    const auto& settings = p.session().settings();
+    const auto& ab = p.session().abCompare();
+    znt::fuzz::check(settings.uiScalePercent() >= 50 && settings.uiScalePercent() <= 200,
+                     "uiScale outside 50..200");
+    znt::fuzz::check(znt::isReduceMotionChoice(settings.reduceMotion()), "reduceMotion is not a choice");
+    znt::fuzz::check(znt::isDisplayRateChoice(settings.displayRate()), "displayRate is not a choice");
+    znt::fuzz::check(ab.activeSlot() == 0, "slot A is not active after a restore");
+    znt::fuzz::check(ab.snapshot(0).isValid() && ab.snapshot(0).getNumChildren() > 0,
                      "slot A holds no sound");
 
     // What was saved comes back: the same parameters, settings, name and stored sound.
     // (The saved text itself may differ: a value outside its range stays in the tree as
     // written when the parameter already held the clamped value.)
     const auto values = znt::fuzz::parameterValues(p);
-    const int scale = p.uiScale;
-    const bool check = p.updateCheck;
-    const int motion = p.reduceMotion;
-    const int rate = p.displayRate;
+    const int scale = settings.uiScalePercent();
+    const bool check = p.session().updateCheck().isOn();
+    const int motion = settings.reduceMotion();
+    const int rate = settings.displayRate();
     const auto name = p.presetManager.currentName;
-    const auto storedB = p.abSnapshots[1];
+    const auto storedB = ab.snapshot(1);
     p.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
     const auto restored = znt::fuzz::parameterValues(p);
     for (size_t i = 0; i < values.size(); ++i)
         znt::fuzz::check(std::abs(restored[i] - values[i]) <= 1e-6f,
                          "a restored parameter differs from the saved one");
-    znt::fuzz::check(p.uiScale == scale && p.updateCheck == check && p.reduceMotion == motion &&
-                         p.displayRate == rate,
+    znt::fuzz::check(settings.uiScalePercent() == scale && p.session().updateCheck().isOn() == check &&
+                         settings.reduceMotion() == motion && settings.displayRate() == rate,
                      "restored settings differ from the saved ones");
     znt::fuzz::check(p.presetManager.currentName == name,
                      "the restored preset name differs from the saved one");
@@ -88,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return t.isValid() && t.getNumChildren() > 0;
     };
-    znt::fuzz::check(holdsSound(p.abSnapshots[1]) == holdsSound(storedB),
+    znt::fuzz::check(holdsSound(ab.snapshot(1)) == holdsSound(storedB),
                      "slot B came back full or empty wrongly");
-    znt::fuzz::check(!holdsSound(storedB) || p.abSnapshots[1].isEquivalentTo(storedB),
+    znt::fuzz::check(!holdsSound(storedB) || ab.snapshot(1).isEquivalentTo(storedB),
                      "the restored slot B differs from the saved one");
     return 0;
 }

@@ -180,33 +180,29 @@ juce::var filterTypeRecords()
     return types;
 }
 
-juce::var settingsRecord(RudoroVizazProcessor& processor)
+juce::var settingsRecord(const NativeContext& context)
 {
-    juce::String update;
-    {
-        const juce::ScopedLock hold(processor.updateState->lock);
-        update = processor.updateState->newerVersion;
-    }
-
+    const auto& session = context.session;
+    const auto& settings = session.settings();
     auto* record = new juce::DynamicObject();
-    record->setProperty("synth", processor.isSynthVariant());
-    record->setProperty("params", describeParameters(processor));
+    record->setProperty("synth", context.synth);
+    record->setProperty("params", describeParameters(context.parameters));
     record->setProperty("filterGroups", filterGroups());
-    record->setProperty("abSlot", processor.abSlot);
-    record->setProperty("uiScale", processor.uiScale.load());
-    record->setProperty("updateCheck", processor.updateCheck.load());
+    record->setProperty("abSlot", session.abCompare().activeSlot());
+    record->setProperty("uiScale", settings.uiScalePercent());
+    record->setProperty("updateCheck", session.updateCheck().isOn());
     record->setProperty("version", kProgramVersion);
-    record->setProperty("update", update);
-    record->setProperty("presets", presetInfoFor(processor.presetManager));
+    record->setProperty("update", session.updateCheck().newerVersion());
+    record->setProperty("presets", presetInfoFor(context.presets));
     // Beyond the keys every page reads: what each filter type's knobs mean.
     record->setProperty("filterTypes", filterTypeRecords());
     // {parameterId: cc}: the page shows each mapped control's CC in its tooltip.
-    record->setProperty("midiMapping", processor.midiLearn.mappingRecord());
+    record->setProperty("midiMapping", session.midiLearn().mappingRecord());
     // The "Reduce motion" choice and the dropdown the page builds for it.
-    record->setProperty("reduceMotion", processor.reduceMotion.load());
+    record->setProperty("reduceMotion", settings.reduceMotion());
     record->setProperty("reduceMotionChoices", reduceMotionChoiceRecords());
     // The display-rate choice: how often the page polls, and whether frames carry a spectrum.
-    record->setProperty("displayRate", processor.displayRate.load());
+    record->setProperty("displayRate", settings.displayRate());
     record->setProperty("displayRateChoices", displayRateChoiceRecords());
     // What the effect types' knobs mean, the choices the page's rules name, the counts.
     addPageChoices(*record);
@@ -228,17 +224,17 @@ juce::var frameRecord(const DisplayFrame& frame)
     return juce::var(record);
 }
 
-juce::var editStateRecord(RudoroVizazProcessor& processor)
+juce::var editStateRecord(const Session& session, const PresetManager& presets)
 {
-    const auto& history = processor.editHistory;
+    const auto& history = session.editHistory();
     auto* record = new juce::DynamicObject();
     record->setProperty("canUndo", history.canUndo());
     record->setProperty("canRedo", history.canRedo());
     record->setProperty("undoName", history.undoName());
     record->setProperty("redoName", history.redoName());
-    record->setProperty("edited", processor.presetManager.isEdited());
-    record->setProperty("current", processor.presetManager.currentName);
-    record->setProperty("abSlot", processor.abSlot);
+    record->setProperty("edited", presets.isEdited());
+    record->setProperty("current", presets.currentName);
+    record->setProperty("abSlot", session.abCompare().activeSlot());
     return juce::var(record);
 }
 
@@ -257,9 +253,18 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text)
     return target.replaceWithText(withCrLfLineBreaks(text), false, false, nullptr);
 }
 
+NativeContext nativeContextFor(RudoroVizazProcessor& processor)
+{
+    return NativeContext{processor.session(), processor.presetManager, processor, processor.isSynthVariant(),
+                         [&processor]
+                         {
+                             return processor.nextDisplayFrame();
+                         }};
+}
+
 juce::var getFrame(NativeContext& context)
 {
-    return frameRecord(context.processor.nextDisplayFrame());
+    return context.nextFrame ? frameRecord(context.nextFrame()) : juce::var();
 }
 
 juce::var reportView(NativeContext&, const juce::Array<juce::var>& args)
@@ -272,98 +277,100 @@ juce::var reportView(NativeContext&, const juce::Array<juce::var>& args)
 
 juce::var getSettings(NativeContext& context)
 {
-    return settingsRecord(context.processor);
+    return settingsRecord(context);
 }
 
 juce::var setUIScale(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& processor = context.processor;
+    auto& settings = context.session.settings();
     if (const auto argument = firstArgument(args))
         if (const auto percent = integerOf(*argument))
         {
-            const int stored = RudoroVizazProcessor::clampUiScale(*percent);
-            processor.uiScale.exchange(stored);
+            const int stored = settings.setUiScalePercent(*percent);
             if (context.applyUiScale && context.alive->load())
                 context.applyUiScale(stored);
         }
-    return processor.uiScale.load();
+    return settings.uiScalePercent();
 }
 
 juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& processor = context.processor;
+    auto& ab = context.session.abCompare();
     if (const auto argument = firstArgument(args))
     {
-        const int wanted = znt::numberFromVar(*argument) >= 1.0 ? 1 : 0;
-        processor.editHistory.recordWholeSound(wanted == 1 ? "Switch to B" : "Switch to A",
-                                               [&] { processor.abSetSlot(znt::numberFromVar(*argument)); });
+        const double requested = znt::numberFromVar(*argument);
+        context.session.editHistory().recordWholeSound(requested >= 1.0 ? "Switch to B" : "Switch to A",
+                                                       [&] { ab.switchTo(requested); });
     }
 
     auto* record = new juce::DynamicObject();
-    record->setProperty("slot", processor.abSlot);
-    record->setProperty("presets", presetInfoFor(processor.presetManager));
+    record->setProperty("slot", ab.activeSlot());
+    record->setProperty("presets", presetInfoFor(context.presets));
     return juce::var(record);
 }
 
 juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& args)
 {
     // Switching on starts nothing: the next editor opening runs the check.
+    auto& update = context.session.updateCheck();
     if (const auto argument = firstArgument(args))
-        context.processor.updateCheck.exchange(static_cast<bool>(*argument));
-    return context.processor.updateCheck.load();
+        update.setOn(static_cast<bool>(*argument));
+    return update.isOn();
 }
 
 juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args)
 {
+    auto& settings = context.session.settings();
     if (const auto choice = choiceArgument(args, ReduceMotion::Count))
-        context.processor.reduceMotion.exchange(*choice);
-    return context.processor.reduceMotion.load();
+        settings.setReduceMotion(*choice);
+    return settings.reduceMotion();
 }
 
 juce::var setDisplayRate(NativeContext& context, const juce::Array<juce::var>& args)
 {
     // The next "getFrame" follows; the page sets its polling rate from the choice's record.
+    auto& settings = context.session.settings();
     if (const auto choice = choiceArgument(args, DisplayRate::Count))
-        context.processor.displayRate.exchange(*choice);
-    return context.processor.displayRate.load();
+        settings.setDisplayRate(*choice);
+    return settings.displayRate();
 }
 
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& presets = context.processor.presetManager;
+    auto& presets = context.presets;
     if (const auto argument = firstArgument(args))
     {
         const auto name = argument->toString();
         // The outcome shows in the returned record; a failed load records nothing.
-        context.processor.editHistory.recordWholeSound("Load " + name, [&] { presets.load(name); });
+        context.session.editHistory().recordWholeSound("Load " + name, [&] { presets.load(name); });
     }
     return presetInfoFor(presets);
 }
 
 juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& presets = context.processor.presetManager;
+    auto& presets = context.presets;
     if (const auto argument = firstArgument(args))
         presets.save(argument->toString());
-    context.processor.editHistory.stateMayHaveChanged(); // a save takes a new reference
+    context.session.editHistory().stateMayHaveChanged(); // a save takes a new reference
     return presetInfoFor(presets);
 }
 
 juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& presets = context.processor.presetManager;
+    auto& presets = context.presets;
     if (const auto argument = firstArgument(args))
         presets.remove(argument->toString());
-    context.processor.editHistory.stateMayHaveChanged(); // the current name may change
+    context.session.editHistory().stateMayHaveChanged(); // the current name may change
     return presetInfoFor(presets);
 }
 
 juce::var renamePreset(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& presets = context.processor.presetManager;
+    auto& presets = context.presets;
     if (args.size() >= 2 && args.getReference(0).isString() && args.getReference(1).isString())
         presets.rename(args.getReference(0).toString(), args.getReference(1).toString());
-    context.processor.editHistory.stateMayHaveChanged(); // the current name may change
+    context.session.editHistory().stateMayHaveChanged(); // the current name may change
     return presetInfoFor(presets);
 }
 
@@ -376,12 +383,12 @@ juce::var setFavourite(NativeContext& context, const juce::Array<juce::var>& arg
         znt::PresetManager::setFavourite(args.getReference(0).toString(),
                                          static_cast<bool>(args.getReference(1)),
                                          static_cast<bool>(args.getReference(2)));
-    return presetInfoFor(context.processor.presetManager);
+    return presetInfoFor(context.presets);
 }
 
 juce::var openAccountPage(NativeContext& context)
 {
-    const auto& origin = context.processor.updateOrigin;
+    const auto& origin = context.session.updateCheck().origin();
     if (origin.isNotEmpty() && context.openInBrowser)
         context.openInBrowser(juce::URL(origin + kAccountPath));
     return true;
@@ -389,19 +396,19 @@ juce::var openAccountPage(NativeContext& context)
 
 juce::var undo(NativeContext& context)
 {
-    context.processor.editHistory.undo();
-    return editStateRecord(context.processor);
+    context.session.editHistory().undo();
+    return editStateRecord(context.session, context.presets);
 }
 
 juce::var redo(NativeContext& context)
 {
-    context.processor.editHistory.redo();
-    return editStateRecord(context.processor);
+    context.session.editHistory().redo();
+    return editStateRecord(context.session, context.presets);
 }
 
 juce::var getEditState(NativeContext& context)
 {
-    return editStateRecord(context.processor);
+    return editStateRecord(context.session, context.presets);
 }
 
 juce::var midiLearnRecord(const MidiLearnBinding& binding)
@@ -414,7 +421,7 @@ juce::var midiLearnRecord(const MidiLearnBinding& binding)
 
 juce::var midiLearn(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& binding = context.processor.midiLearn;
+    auto& binding = context.session.midiLearn();
     const auto argument = firstArgument(args);
     binding.startLearning(argument && argument->isString() ? argument->toString() : juce::String());
     return midiLearnRecord(binding);
@@ -422,7 +429,7 @@ juce::var midiLearn(NativeContext& context, const juce::Array<juce::var>& args)
 
 juce::var midiForget(NativeContext& context, const juce::Array<juce::var>& args)
 {
-    auto& binding = context.processor.midiLearn;
+    auto& binding = context.session.midiLearn();
     if (const auto argument = firstArgument(args); argument && argument->isString())
         binding.forget(argument->toString());
     return midiLearnRecord(binding);
@@ -430,12 +437,12 @@ juce::var midiForget(NativeContext& context, const juce::Array<juce::var>& args)
 
 juce::var midiLearnStatus(NativeContext& context)
 {
-    return midiLearnRecord(context.processor.midiLearn);
+    return midiLearnRecord(context.session.midiLearn());
 }
 
 juce::var saveMidiMapping(NativeContext& context)
 {
-    return context.processor.midiLearn.saveAsDefault();
+    return context.session.midiLearn().saveAsDefault();
 }
 
 std::optional<PageKey> pageKeyFrom(const juce::var& record)

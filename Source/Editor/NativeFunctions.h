@@ -1,7 +1,7 @@
 // The twenty-two functions the page calls on the native side, and the records they return.
-// Each one is a plain function on the processor (and, for the window size and the keys
-// handed on, on a callback into the editor), so that it can be tested without an editor
-// or a web view;
+// Each one is a plain function on a NativeContext: the editor session, the presets and the
+// few parts of the processor the page reads (and, for the window size and the keys handed
+// on, callbacks into the editor), so that it can be tested without an editor or a web view;
 // addNativeFunctions registers them under their page names.
 //
 // Every function runs on the message thread. An argument that is missing leaves
@@ -22,6 +22,8 @@
 
 namespace znt
 {
+struct NativeContext;
+
 // The environment variable naming the view report file.
 inline constexpr const char* kViewReportVariable = "RUDOROVIZAZ_VIEW_REPORT";
 
@@ -56,7 +58,7 @@ juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
 // "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices",
 // "displayRate", "displayRateChoices"} and the choice facts of addPageChoices (PageChoices.h).
-juce::var settingsRecord(RudoroVizazProcessor& processor);
+juce::var settingsRecord(const NativeContext& context);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
 // LFO value 0, and the arrays follow arrayOf; a frame without a spectrum sends it as [].
@@ -65,7 +67,7 @@ juce::var frameRecord(const DisplayFrame& frame);
 // {"canUndo", "canRedo", "undoName", "redoName", "edited", "current", "abSlot"}: what
 // the undo and redo buttons and the preset bar show. The names are the steps' ("" when
 // there is none); "current" is the preset name without any mark.
-juce::var editStateRecord(RudoroVizazProcessor& processor);
+juce::var editStateRecord(const Session& session, const PresetManager& presets);
 
 // Replaces the content of `reportPath` with `text` as UTF-8 without byte-order mark, every
 // line break (CR LF, CR or LF) written as CR LF. Only an absolute path, or one starting
@@ -75,7 +77,14 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text);
 // What the functions work on.
 struct NativeContext
 {
-    RudoroVizazProcessor& processor;
+    Session& session;
+    PresetManager& presets;
+    // The parameters the page describes ("params").
+    const juce::AudioProcessor& parameters;
+    // Whether the oscillator, the Mode switch and MIDI play belong to the program ("synth").
+    bool synth = true;
+    // The next display frame ("getFrame"); when empty, "getFrame" returns nothing.
+    std::function<DisplayFrame()> nextFrame;
     // Sets the editor's size for a UI scale in percent; may be empty.
     std::function<void(int percent)> applyUiScale;
     // Hands a key the page did not use on to the host; true when it went somewhere. May be
@@ -89,6 +98,10 @@ struct NativeContext
     // True while the editor exists; nothing is done once it is false.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
+
+// The context of `processor`'s session, presets, parameters and display frames, with no
+// editor callbacks.
+NativeContext nativeContextFor(RudoroVizazProcessor& processor);
 
 // The functions, with the page's positional arguments. Results as the page receives them.
 juce::var getFrame(NativeContext& context);

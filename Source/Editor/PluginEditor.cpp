@@ -36,7 +36,8 @@ void attachRelays(RudoroVizazProcessor& processor, std::vector<std::unique_ptr<R
 {
     for (auto& relay : relays)
         if (auto* parameter = processor.apvts.getParameter(relay->getName()))
-            attachments.push_back(std::make_unique<Attachment>(*parameter, *relay, &processor.editHistory));
+            attachments.push_back(
+                std::make_unique<Attachment>(*parameter, *relay, &processor.session().editHistory()));
 }
 
 znt::web::Options
@@ -52,7 +53,7 @@ buildWebViewOptions(RudoroVizazEditor& editor, RudoroVizazProcessor& processor,
         znt::web::Options().withResourceProvider([folder = pageSourceFolder()](const juce::String& path)
                                                  { return znt::providePageResource(path, folder); });
 
-    auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+    auto context = std::make_shared<znt::NativeContext>(znt::nativeContextFor(processor));
     context->alive = alive;
     context->applyUiScale = [&editor, alive](int percent)
     {
@@ -115,9 +116,9 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
     attachRelays(processor, sliderRelays, sliderAttachments);
     attachRelays(processor, comboRelays, comboAttachments);
     attachRelays(processor, toggleRelays, toggleAttachments);
-    processor.editHistory.addChangeListener(this);
+    processor.session().editHistory().addChangeListener(this);
 
-    processor.checkForUpdate();
+    processor.session().updateCheck().checkForUpdate();
 
     // Key strokes belong to the host: the page hands on every key it does not use
     // ("handOnKey", HostKeys.h).
@@ -128,7 +129,7 @@ RudoroVizazEditor::RudoroVizazEditor(RudoroVizazProcessor& p)
 
     wakeWatcher.start();
 
-    setSizeForScale(processor.uiScale.load());
+    setSizeForScale(processor.session().settings().uiScalePercent());
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     if (auto* sizeRules = getConstrainer())
@@ -141,9 +142,9 @@ RudoroVizazEditor::~RudoroVizazEditor()
     // Before any member goes: work finishing elsewhere must no longer reach the editor.
     alive->store(false);
     wakeWatcher.stop();
-    processor.editHistory.removeChangeListener(this);
+    processor.session().editHistory().removeChangeListener(this);
     // A learn started on the page ends with it: no window is left to show or cancel it.
-    processor.midiLearn.startLearning({});
+    processor.session().midiLearn().startLearning({});
 }
 
 void RudoroVizazEditor::changeListenerCallback(juce::ChangeBroadcaster*)
@@ -155,7 +156,7 @@ void RudoroVizazEditor::sendEditStateIfChanged()
 {
     // Comparing the parameters with the preset's values is a few dozen floats; it runs
     // once per batch of changes (change messages coalesce), never while nothing changes.
-    const auto state = znt::editStateRecord(processor);
+    const auto state = znt::editStateRecord(processor.session(), processor.presetManager);
     const auto json = juce::JSON::toString(state, true);
     if (json == sentEditState)
         return;

@@ -1,5 +1,5 @@
-// The update check's version comparison, server request and reply reading, and the
-// processor's checkForUpdate, which runs them on a thread of their own.
+// The update check's version comparison, server request and reply reading, and
+// UpdateCheck::checkForUpdate, which runs them on a thread of their own.
 #include "Session/UpdateCheck.h"
 
 #include "Guards/TextGuards.h"
@@ -110,29 +110,26 @@ juce::String fetchServerVersion(const juce::String& origin)
     return versionFromReply(body.toString());
 }
 
-void runUpdateCheck(RudoroVizazProcessor::UpdateState& state, const juce::String& origin)
+void runUpdateCheck(UpdateFinding& finding, const juce::String& origin)
 {
     const auto serverVersion = fetchServerVersion(origin);
-    {
-        const juce::ScopedLock hold(state.lock);
-        state.newerVersion = serverVersion.isNotEmpty() && isNewerVersion(serverVersion, kProgramVersion)
-                                 ? serverVersion
-                                 : juce::String();
-    }
-    state.busy.store(false);
+    finding.setNewerVersion(serverVersion.isNotEmpty() && isNewerVersion(serverVersion, kProgramVersion)
+                                ? serverVersion
+                                : juce::String());
+    finding.busy.store(false);
 }
 
-void RudoroVizazProcessor::checkForUpdate()
+void UpdateCheck::checkForUpdate()
 {
-    if (!updateCheck.load() || updateOrigin.isEmpty())
+    if (!on.load() || serverOrigin.isEmpty())
         return;
-    if (updateState->busy.exchange(true))
+    if (found->busy.exchange(true))
         return;
 
-    // The thread owns its copy of the record and of the origin, nothing of the processor.
-    auto state = updateState;
-    const auto origin = updateOrigin;
-    if (!juce::Thread::launch([state, origin] { znt::runUpdateCheck(*state, origin); }))
-        state->busy.store(false);
+    // The thread owns its copy of the record and of the origin, nothing of the session.
+    auto record = found;
+    const auto origin = serverOrigin;
+    if (!juce::Thread::launch([record, origin] { znt::runUpdateCheck(*record, origin); }))
+        record->busy.store(false);
 }
 } // namespace znt

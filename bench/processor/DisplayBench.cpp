@@ -27,7 +27,7 @@ void BM_FilterCurveRecompute(benchmark::State& state)
     std::vector<float> curve;
     for (auto _ : state)
     {
-        p->displayAnalyser.forgetCurves();
+        p->displayAnalyser().forgetCurves();
         p->readFilterCurve(0, curve);
         benchmark::DoNotOptimize(curve.data());
     }

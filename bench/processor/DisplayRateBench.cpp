@@ -48,7 +48,7 @@ void BM_FrameHostShare(benchmark::State& state)
     znt::RudoroVizazProcessor processor;
     processor.setRateAndBufferSizeDetails(rateHz, kBlockSize);
     processor.prepareToPlay(rateHz, kBlockSize);
-    processor.displayRate = choice.choice;
+    processor.session().settings().setDisplayRate(choice.choice);
 
     // A second of the held note, polled as the page polls; then one period of what the
     // audio thread queues, replayed before every frame.
@@ -75,7 +75,7 @@ void BM_FrameHostShare(benchmark::State& state)
     }
     period.resize(static_cast<size_t>(periodSamples));
 
-    auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+    auto context = std::make_shared<znt::NativeContext>(znt::nativeContextFor(processor));
     znt::web::Bridge bridge{znt::addNativeFunctions(znt::web::Options(), context)};
     size_t replyBytes = 0;
     bridge.setOutput([&replyBytes](std::string frame) { replyBytes = frame.size(); });

@@ -68,8 +68,8 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
     EXPECT_NEAR(p->engine.display.outputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_NEAR(p->engine.display.inputLevelDb.load(), -6.02f, 0.05f);
     EXPECT_EQ(p->engine.display.analyser.numReady(), 512);
-    EXPECT_EQ(p->displayAnalyser.historyWrite, 512);
-    EXPECT_EQ(p->displayAnalyser.spectrumDb, spectrum);
+    EXPECT_EQ(p->displayAnalyser().historyWrite, 512);
+    EXPECT_EQ(p->displayAnalyser().spectrumDb, spectrum);
 
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
@@ -81,11 +81,11 @@ TEST(DisplayMeters, ReprepareKeepsTheDisplayStateAndAnEmptyBlockReadsTheFloor)
 TEST(DisplaySpectrum, StartsAtTheFloorAndAnalysisStateIsFresh)
 {
     znt::RudoroVizazProcessor p;
-    for (const float v : p.displayAnalyser.spectrumDb)
+    for (const float v : p.displayAnalyser().spectrumDb)
         EXPECT_EQ(v, kFloorDb);
-    EXPECT_EQ(p.displayAnalyser.historyWrite, 0);
-    ASSERT_EQ(p.displayAnalyser.history.size(), static_cast<size_t>(kN));
-    EXPECT_EQ(p.displayAnalyser.fft.getSize(), kN);
+    EXPECT_EQ(p.displayAnalyser().historyWrite, 0);
+    ASSERT_EQ(p.displayAnalyser().history.size(), static_cast<size_t>(kN));
+    EXPECT_EQ(p.displayAnalyser().fft.getSize(), kN);
 }
 
 TEST(DisplaySpectrum, SteadySinePeaksAtItsPointAtTheWindowNormalisedLevel)
@@ -145,7 +145,7 @@ TEST(DisplaySpectrum, RisesAtOnceFallsAQuarterPerCallAndSinksWhenIdle)
                         std::max(again[static_cast<size_t>(i)] - 1.5f, kFloorDb));
     for (int call = 0; call < 200; ++call)
         p.advanceSpectrum();
-    for (const float v : p.displayAnalyser.spectrumDb)
+    for (const float v : p.displayAnalyser().spectrumDb)
         EXPECT_EQ(v, kFloorDb);
 }
 
@@ -162,7 +162,7 @@ TEST(DisplaySpectrum, RingIsReadOldestFirstAndKeepsOnlyTheNewest4096)
     znt::RudoroVizazProcessor wrapped;
     feed(wrapped, std::vector<float>(1000, 0.0f));
     wrapped.advanceSpectrum();
-    EXPECT_EQ(wrapped.displayAnalyser.historyWrite, 1000);
+    EXPECT_EQ(wrapped.displayAnalyser().historyWrite, 1000);
     feed(wrapped, signal);
     const auto got = wrapped.advanceSpectrum();
 
@@ -189,10 +189,10 @@ TEST(DisplayFrame, RecordHasItsKeysInOrderAndSendsNonFiniteValuesAsFloor)
     znt::test::process(*p, in, in, 512);
 
     // A broken value in the spectrum and in a cached curve must not reach the page.
-    p->displayAnalyser.spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
+    p->displayAnalyser().spectrumDb[3] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> c;
     p->readFilterCurve(0, c);
-    p->displayAnalyser.curves[0][7] = std::numeric_limits<float>::infinity();
+    p->displayAnalyser().curves[0][7] = std::numeric_limits<float>::infinity();
 
     const auto frame = znt::frameRecord(p->nextDisplayFrame());
     auto* object = frame.getDynamicObject();
@@ -240,7 +240,7 @@ TEST(DisplayFrame, WithTheSpectrumOffTheQueueIsDroppedAndTheSpectrumStartsAfresh
     ASSERT_TRUE(playing.hasSpectrum);
     ASSERT_GT(*std::max_element(playing.spectrum.begin(), playing.spectrum.end()), -60.0f);
 
-    p.displayRate = znt::DisplayRate::SpectrumOff;
+    p.session().settings().setDisplayRate(znt::DisplayRate::SpectrumOff);
     for (const int queued : {1500, 0, 2900})
     {
         SCOPED_TRACE(queued);
@@ -248,11 +248,11 @@ TEST(DisplayFrame, WithTheSpectrumOffTheQueueIsDroppedAndTheSpectrumStartsAfresh
         const auto off = p.nextDisplayFrame();
         EXPECT_FALSE(off.hasSpectrum);
         EXPECT_EQ(p.engine.display.analyser.numReady(), 0) << "the queue is drained all the same";
-        EXPECT_TRUE(std::all_of(p.displayAnalyser.history.begin(), p.displayAnalyser.history.end(),
+        EXPECT_TRUE(std::all_of(p.displayAnalyser().history.begin(), p.displayAnalyser().history.end(),
                                 [](float v) { return v == 0.0f; }))
             << "no queued sample reached the analysis";
-        EXPECT_EQ(p.displayAnalyser.historyWrite, 0);
-        EXPECT_TRUE(std::all_of(p.displayAnalyser.spectrumDb.begin(), p.displayAnalyser.spectrumDb.end(),
+        EXPECT_EQ(p.displayAnalyser().historyWrite, 0);
+        EXPECT_TRUE(std::all_of(p.displayAnalyser().spectrumDb.begin(), p.displayAnalyser().spectrumDb.end(),
                                 [](float v) { return v == kFloorDb; }));
         EXPECT_EQ(off.curves, playing.curves) << "the curves are read as always";
 
@@ -267,7 +267,7 @@ TEST(DisplayFrame, WithTheSpectrumOffTheQueueIsDroppedAndTheSpectrumStartsAfresh
     const auto after = noise(kN / 2, 17);
     feed(p, noise(1000, 5));
     p.nextDisplayFrame();
-    p.displayRate = znt::DisplayRate::Smooth;
+    p.session().settings().setDisplayRate(znt::DisplayRate::Smooth);
     feed(p, after);
     const auto on = p.nextDisplayFrame();
     znt::RudoroVizazProcessor fresh;

@@ -225,7 +225,7 @@ TEST(FilterCurve, CachedUntilACurveSettingOrTheRateChanges)
             std::vector<float> c;
             p.readFilterCurve(slot, c);
             // Mark the cache: a recomputation overwrites it, a hit returns it.
-            p.displayAnalyser.curves[static_cast<size_t>(slot)][5] = marker;
+            p.displayAnalyser().curves[static_cast<size_t>(slot)][5] = marker;
             znt::test::set(p, znt::id::filter(slot, change.param), change.value);
             p.readFilterCurve(slot, c);
             EXPECT_EQ(c[5] != marker, change.recomputes) << "slot " << slot << " " << change.param;
@@ -235,7 +235,7 @@ TEST(FilterCurve, CachedUntilACurveSettingOrTheRateChanges)
     znt::test::prepare(p, 48000.0);
     std::vector<float> c;
     p.readFilterCurve(0, c);
-    p.displayAnalyser.curves[0][5] = marker;
+    p.displayAnalyser().curves[0][5] = marker;
     znt::test::prepare(p, 48000.0); // same rate: still cached
     p.readFilterCurve(0, c);
     EXPECT_EQ(c[5], marker);
@@ -245,7 +245,7 @@ TEST(FilterCurve, CachedUntilACurveSettingOrTheRateChanges)
 
     // The copy is the cached curve; a bad slot gives an empty result.
     p.readFilterCurve(1, c);
-    const auto& cached = p.displayAnalyser.curves[1];
+    const auto& cached = p.displayAnalyser().curves[1];
     EXPECT_EQ(c, std::vector<float>(cached.begin(), cached.end()));
     p.readFilterCurve(2, c);
     EXPECT_TRUE(c.empty());

@@ -25,7 +25,7 @@ using znt::test::PageCaller;
 // tests must not reach the network.
 struct OfflineProcessor : znt::RudoroVizazProcessor
 {
-    OfflineProcessor() { updateOrigin = {}; }
+    OfflineProcessor() { session().updateCheck().setOrigin({}); }
 };
 
 // Why a native window cannot be tested here, or empty when it can. The framework's windows
@@ -43,7 +43,7 @@ TEST(Editor, OpensAtTheStoredScale)
     for (const auto& c : cases)
     {
         OfflineProcessor p;
-        p.uiScale = c.uiScale;
+        p.session().settings().setUiScalePercent(c.uiScale);
         znt::RudoroVizazEditor editor(p);
         EXPECT_EQ(editor.getWidth(), c.width) << c.uiScale;
         EXPECT_EQ(editor.getHeight(), c.height) << c.uiScale;
@@ -85,13 +85,14 @@ TEST(Editor, ResizableWithinHalfAndTwiceTheDesignAtAFixedAspect)
 TEST(Editor, HostResizeMovesTheWebViewAndReopeningRestoresTheStoredScale)
 {
     OfflineProcessor p;
-    p.uiScale = 100;
+    p.session().settings().setUiScalePercent(100);
     {
         znt::RudoroVizazEditor editor(p);
         editor.setSize(1000, 706);
         EXPECT_EQ(editor.getWebView().getBounds(), juce::Rectangle<int>(0, 0, 1000, 706));
     }
-    EXPECT_EQ(p.uiScale.load(), 100) << "a host resize does not change the stored scale";
+    EXPECT_EQ(p.session().settings().uiScalePercent(), 100)
+        << "a host resize does not change the stored scale";
     znt::RudoroVizazEditor reopened(p);
     EXPECT_EQ(reopened.getWidth(), 1360);
     EXPECT_EQ(reopened.getHeight(), 960);
@@ -214,7 +215,7 @@ TEST(Editor, SetUIScaleFromThePageResizesTheEditor)
         const auto result = page.call("setUIScale", juce::Array<juce::var>{c.argument});
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(static_cast<int>(*result), c.stored);
-        EXPECT_EQ(p.uiScale.load(), c.stored);
+        EXPECT_EQ(p.session().settings().uiScalePercent(), c.stored);
         EXPECT_EQ(editor.getWidth(), c.width) << c.argument;
         EXPECT_EQ(editor.getHeight(), c.height) << c.argument;
         EXPECT_EQ(editor.getWebView().getBounds(), editor.getLocalBounds());
@@ -227,7 +228,7 @@ TEST(Editor, TeardownWithAPendingShownNoticeIsSafe)
         GTEST_SKIP() << reason;
 
     OfflineProcessor p;
-    p.uiScale = 50;
+    p.session().settings().setUiScalePercent(50);
     for (int round = 0; round < 3; ++round)
     {
         auto editor = std::make_unique<znt::RudoroVizazEditor>(p);
@@ -244,7 +245,7 @@ TEST(Editor, ThePageHearsShownOnceTheWindowHasAPeer)
         GTEST_SKIP() << reason;
 
     OfflineProcessor p;
-    p.uiScale = 50;
+    p.session().settings().setUiScalePercent(50);
     znt::RudoroVizazEditor editor(p);
     editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible(true);
@@ -406,7 +407,7 @@ TEST(Editor, ALongHiddenEditorEndsItsHelperAndComesBackWithTheValues)
     } unsetAtEnd;
 
     OfflineProcessor p;
-    p.uiScale = 50;
+    p.session().settings().setUiScalePercent(50);
     auto editor = std::make_unique<znt::RudoroVizazEditor>(p);
     auto& view = editor->getWebView();
     view.setRestDelayMs(kRestDelayMs);

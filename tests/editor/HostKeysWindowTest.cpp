@@ -109,7 +109,7 @@ TEST(HostKeysWindow, AWindowOfItsOwnOrNoneHandsNothingOn)
 // The processor with no update server: opening an editor must not reach the network.
 struct OfflineProcessor : znt::RudoroVizazProcessor
 {
-    OfflineProcessor() { updateOrigin = {}; }
+    OfflineProcessor() { session().updateCheck().setOrigin({}); }
 };
 
 TEST(HostKeysWindow, ThePagesKeyReachesTheWindowTheEditorIsEmbeddedIn)
@@ -119,7 +119,7 @@ TEST(HostKeysWindow, ThePagesKeyReachesTheWindowTheEditorIsEmbeddedIn)
     XHostWindow host;
     ASSERT_TRUE(host.isOpen());
     OfflineProcessor processor;
-    processor.uiScale = 50;
+    processor.session().settings().setUiScalePercent(50);
     znt::RudoroVizazEditor editor(processor);
     // As a plug-in wrapper embeds it in the host's window and shows it.
     editor.addToDesktop(0, host.handle());

@@ -69,7 +69,7 @@ protected:
         if (HasFatalFailure())
             return;
         ::unsetenv(znt::kViewReportVariable);
-        processor.updateOrigin = {}; // whatever the build names, tests never reach it
+        processor.session().updateCheck().setOrigin({}); // whatever the build names, tests never reach it
     }
 
     void TearDown() override
@@ -87,7 +87,7 @@ protected:
 
     std::shared_ptr<znt::NativeContext> makeContext()
     {
-        auto c = std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+        auto c = std::make_shared<znt::NativeContext>(znt::nativeContextFor(processor));
         c->applyUiScale = [this](int percent)
         {
             resizes.push_back(percent);
@@ -153,7 +153,7 @@ TEST_F(NativeFunctions, UiScaleIsTruncatedClampedStoredAndApplied)
         resizes.clear();
         const auto result = call("setUIScale", args(c.argument));
         EXPECT_EQ(static_cast<int>(result), c.stored) << c.argument.toString();
-        EXPECT_EQ(processor.uiScale.load(), c.stored) << c.argument.toString();
+        EXPECT_EQ(processor.session().settings().uiScalePercent(), c.stored) << c.argument.toString();
         EXPECT_EQ(resizes, std::vector<int>{c.stored}) << c.argument.toString();
     }
 }
@@ -162,10 +162,10 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
 {
     setReal(processor, "f1_cutoff", 700.0f);
     ASSERT_TRUE(processor.presetManager.save("Mine"));
-    processor.uiScale = 130;
-    processor.updateCheck = false;
-    processor.reduceMotion = znt::ReduceMotion::Off;
-    processor.displayRate = znt::DisplayRate::Light;
+    processor.session().settings().setUiScalePercent(130);
+    processor.session().updateCheck().setOn(false);
+    processor.session().settings().setReduceMotion(znt::ReduceMotion::Off);
+    processor.session().settings().setDisplayRate(znt::DisplayRate::Light);
     juce::MemoryBlock before;
     processor.getStateInformation(before);
     const auto filesBefore = userFiles();
@@ -204,7 +204,7 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
         const auto result = call("abSetSlot", args(c.argument));
         EXPECT_EQ(keysOf(result), juce::StringArray({"slot", "presets"}));
         EXPECT_EQ(static_cast<int>(result["slot"]), c.slot) << c.argument;
-        EXPECT_EQ(processor.abSlot, c.slot) << c.argument;
+        EXPECT_EQ(processor.session().abCompare().activeSlot(), c.slot) << c.argument;
         EXPECT_EQ(keysOf(result["presets"]),
                   juce::StringArray({"current", "presets", "folder", "favourites", "edited"}));
     }
@@ -220,7 +220,7 @@ TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
     call("abSetSlot", args(1));
     EXPECT_EQ(allValues(processor), soundA) << "switching to an empty B changes nothing audible";
     EXPECT_EQ(processor.presetManager.currentName, nameA);
-    EXPECT_GT(processor.abSnapshots[1].getNumChildren(), 0);
+    EXPECT_GT(processor.session().abCompare().snapshot(1).getNumChildren(), 0);
 
     setReal(processor, "f1_cutoff", 3000.0f);
     processor.presetManager.currentName = "Edited B";
@@ -238,11 +238,11 @@ TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFl
 {
     ASSERT_EQ(processor.engine.display.analyser.numReady(), 0);
     std::vector<double> expected;
-    for (size_t i = 0; i < processor.displayAnalyser.spectrumDb.size(); ++i)
+    for (size_t i = 0; i < processor.displayAnalyser().spectrumDb.size(); ++i)
     {
-        processor.displayAnalyser.spectrumDb[i] =
+        processor.displayAnalyser().spectrumDb[i] =
             -3.0f - 0.49f * static_cast<float>(i); // -3 dB down to about -120
-        expected.push_back(processor.displayAnalyser.spectrumDb[i]);
+        expected.push_back(processor.displayAnalyser().spectrumDb[i]);
     }
 
     constexpr double kFallDb = 1.5;
@@ -521,13 +521,10 @@ TEST_F(ViewReport, AnObjectArgumentIsWrittenAsJson)
 
 TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
 {
-    processor.uiScale = 150;
-    processor.updateCheck = false;
+    processor.session().settings().setUiScalePercent(150);
+    processor.session().updateCheck().setOn(false);
     call("abSetSlot", args(1));
-    {
-        const juce::ScopedLock hold(processor.updateState->lock);
-        processor.updateState->newerVersion = "0.9.0";
-    }
+    processor.session().updateCheck().finding()->setNewerVersion("0.9.0");
 
     const auto settings = call("getSettings");
     EXPECT_EQ(keysOf(settings),
@@ -773,8 +770,8 @@ TEST(SettingsRecord, AVariantWithoutTheSynthPartsSaysSo)
     };
     EffectVariant effect;
     znt::RudoroVizazProcessor synth;
-    EXPECT_FALSE(static_cast<bool>(znt::settingsRecord(effect)["synth"]));
-    EXPECT_TRUE(static_cast<bool>(znt::settingsRecord(synth)["synth"]));
+    EXPECT_FALSE(static_cast<bool>(znt::settingsRecord(znt::nativeContextFor(effect))["synth"]));
+    EXPECT_TRUE(static_cast<bool>(znt::settingsRecord(znt::nativeContextFor(synth))["synth"]));
 }
 
 TEST_F(NativeFunctions, UpdateCheckSettingIsStoredAndReturned)
@@ -791,7 +788,7 @@ TEST_F(NativeFunctions, UpdateCheckSettingIsStoredAndReturned)
         const auto result = call("setUpdateCheck", args(c.argument));
         EXPECT_TRUE(result.isBool());
         EXPECT_EQ(static_cast<bool>(result), c.stored) << c.argument.toString();
-        EXPECT_EQ(processor.updateCheck.load(), c.stored) << c.argument.toString();
+        EXPECT_EQ(processor.session().updateCheck().isOn(), c.stored) << c.argument.toString();
     }
 }
 
@@ -807,10 +804,11 @@ TEST_F(NativeFunctions, ReduceMotionTakesOnlyAChoiceIndexAndTheSettingsListTheCh
                           {0.5, 1}, {"0", 1}, {false, 1}, {juce::var(), 1}, {1.0e12, 1}};
     for (const auto& c : cases)
     {
-        processor.reduceMotion = znt::ReduceMotion::On;
+        processor.session().settings().setReduceMotion(znt::ReduceMotion::On);
         const auto result = call("setReduceMotion", args(c.argument));
         EXPECT_EQ(static_cast<int>(result), c.stored) << juce::JSON::toString(c.argument);
-        EXPECT_EQ(processor.reduceMotion.load(), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(processor.session().settings().reduceMotion(), c.stored)
+            << juce::JSON::toString(c.argument);
         EXPECT_EQ(static_cast<int>(call("getSettings")["reduceMotion"]), c.stored);
     }
 
@@ -839,11 +837,11 @@ TEST_F(NativeFunctions, DisplayRateTakesOnlyAChoiceIndexAndTheSettingsListTheCho
                           {"0", 1}, {true, 1}, {false, 1}, {juce::var(), 1}, {1.0e12, 1}, {-0.0, 0}};
     for (const auto& c : cases)
     {
-        processor.displayRate = znt::DisplayRate::Light;
+        processor.session().settings().setDisplayRate(znt::DisplayRate::Light);
         const auto result = call("setDisplayRate", args(c.argument));
         EXPECT_TRUE(result.isInt()) << juce::JSON::toString(c.argument);
         EXPECT_EQ(static_cast<int>(result), c.stored) << juce::JSON::toString(c.argument);
-        EXPECT_EQ(processor.displayRate.load(), c.stored) << juce::JSON::toString(c.argument);
+        EXPECT_EQ(processor.session().settings().displayRate(), c.stored) << juce::JSON::toString(c.argument);
         EXPECT_EQ(static_cast<int>(call("getSettings")["displayRate"]), c.stored);
     }
 
@@ -884,7 +882,7 @@ TEST_F(NativeFunctions, FrameOfEachDisplayRateDrainsTheQueueAndSendsASpectrumOnl
         EXPECT_EQ(frame["spectrum"].getArray()->size(), choice.spectrum ? znt::kDisplayPoints : 0);
         ASSERT_EQ(frame["curve2"].getArray()->size(), znt::kDisplayPoints);
 
-        const auto& analyser = processor.displayAnalyser;
+        const auto& analyser = processor.displayAnalyser();
         const auto readBack = [&frame](const char* key, int i)
         {
             return static_cast<float>(static_cast<double>(frame[key][i]));
@@ -901,7 +899,7 @@ TEST_F(NativeFunctions, AccountPageOpensOnlyWithAnOrigin)
     EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
     EXPECT_TRUE(opened.isEmpty());
 
-    processor.updateOrigin = "https://updates.example.com";
+    processor.session().updateCheck().setOrigin("https://updates.example.com");
     EXPECT_TRUE(static_cast<bool>(call("openAccountPage")));
     EXPECT_EQ(opened, juce::StringArray({"https://updates.example.com/account.php"}));
 }
@@ -930,9 +928,9 @@ TEST_F(NativeFunctions, MidiLearnStartsCancelsCompletesForgetsAndSaves)
     call("midiLearn", args("f1_reso"));
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(9, 30, 64), 0);
-    processor.midiLearn.processControllers(midi);
+    processor.session().midiLearn().processControllers(midi);
     EXPECT_EQ(call("midiLearnStatus")["learning"].toString(), "f1_reso"); // not before the hand-over
-    processor.midiLearn.update();
+    processor.session().midiLearn().update();
     state = call("midiLearnStatus");
     EXPECT_EQ(state["learning"].toString(), "");
     EXPECT_EQ(mappingText(state), "{\"f1_reso\": 30}");
@@ -947,7 +945,7 @@ TEST_F(NativeFunctions, MidiLearnStartsCancelsCompletesForgetsAndSaves)
 
     // The saved file is what a new instance starts with.
     znt::RudoroVizazProcessor fresh;
-    EXPECT_EQ(juce::JSON::toString(fresh.midiLearn.mappingRecord(), true), "{\"f1_reso\": 30}");
+    EXPECT_EQ(juce::JSON::toString(fresh.session().midiLearn().mappingRecord(), true), "{\"f1_reso\": 30}");
 }
 
 TEST_F(NativeFunctions, HandOnKeyPassesWellFormedKeyRecordsOnly)
@@ -1019,14 +1017,14 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     call("savePreset", args("Late"));
     call("setUpdateCheck", args(false));
     call("setReduceMotion", args(znt::ReduceMotion::On));
-    EXPECT_EQ(processor.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
+    EXPECT_EQ(processor.session().settings().reduceMotion(), znt::ReduceMotion::FollowDesktop);
     call("setDisplayRate", args(znt::DisplayRate::SpectrumOff));
-    EXPECT_EQ(processor.displayRate.load(), znt::DisplayRate::Smooth);
+    EXPECT_EQ(processor.session().settings().displayRate(), znt::DisplayRate::Smooth);
     call("handOnKey", args(juce::JSON::parse(R"({"type": "down", "key": " ", "code": "Space"})")));
-    EXPECT_EQ(processor.uiScale.load(), znt::RudoroVizazProcessor::kDefaultUiScale);
+    EXPECT_EQ(processor.session().settings().uiScalePercent(), znt::EditorSettings::kDefaultUiScalePercent);
     EXPECT_TRUE(resizes.empty());
     EXPECT_TRUE(handedOn.empty());
     EXPECT_TRUE(userFiles().isEmpty());
-    EXPECT_TRUE(processor.updateCheck.load());
+    EXPECT_TRUE(processor.session().updateCheck().isOn());
 }
 } // namespace

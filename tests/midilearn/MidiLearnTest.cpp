@@ -222,11 +222,11 @@ TEST_F(MidiLearnProcessor, CcMovesEachKindOfParameterAcrossItsRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.ccValue);
-        ASSERT_TRUE(p->midiLearn.assign(21, c.id));
+        ASSERT_TRUE(p->session().midiLearn().assign(21, c.id));
         runControllers({{1, 21, c.ccValue}});
         // The sound side follows in the block itself...
         EXPECT_NEAR(raw(c.id), c.real, std::abs(c.real) * 1.0e-5f + 1.0e-4f);
-        p->midiLearn.update();
+        p->session().midiLearn().update();
         // ...the parameter after the message thread's hand-over, at the same value.
         EXPECT_NEAR(real(c.id), c.real, std::abs(c.real) * 1.0e-5f + 1.0e-4f);
         EXPECT_EQ(raw(c.id), real(c.id));
@@ -258,7 +258,7 @@ TEST_F(MidiLearnProcessor, HostHearsTheNewestValueAsAGestureOnlyAfterTheHandOver
     auto* cutoff = p->apvts.getParameter("f1_cutoff");
     const int index = cutoff->getParameterIndex();
     const float before = cutoff->getValue();
-    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
+    ASSERT_TRUE(p->session().midiLearn().assign(74, "f1_cutoff"));
 
     HostRecorder host;
     p->addListener(&host);
@@ -266,7 +266,7 @@ TEST_F(MidiLearnProcessor, HostHearsTheNewestValueAsAGestureOnlyAfterTheHandOver
     EXPECT_TRUE(host.changes.empty());            // nothing from the audio thread
     EXPECT_EQ(cutoff->getValue(), before);
 
-    p->midiLearn.update();
+    p->session().midiLearn().update();
     p->removeListener(&host);
     ASSERT_EQ(host.changes.size(), 1u);
     EXPECT_EQ(host.changes[0].first, index);
@@ -276,42 +276,44 @@ TEST_F(MidiLearnProcessor, HostHearsTheNewestValueAsAGestureOnlyAfterTheHandOver
     // An unmapped CC and a channel-mode message move nothing.
     const float now = raw("f1_cutoff");
     runControllers({{1, 75, 0}, {1, 123, 0}});
-    p->midiLearn.update();
+    p->session().midiLearn().update();
     EXPECT_EQ(raw("f1_cutoff"), now);
 }
 
 TEST_F(MidiLearnProcessor, LearnThroughTheBlockThenForget)
 {
     const float before = raw("f1_reso");
-    p->midiLearn.startLearning("f1_reso");
-    EXPECT_EQ(p->midiLearn.learningParameterId(), "f1_reso");
+    p->session().midiLearn().startLearning("f1_reso");
+    EXPECT_EQ(p->session().midiLearn().learningParameterId(), "f1_reso");
     runControllers({{5, 121, 0}, {5, 16, 127}}); // 121 is never learned; 16 is
     EXPECT_EQ(raw("f1_reso"), before);           // the learning CC is not applied
-    p->midiLearn.update();
-    EXPECT_EQ(p->midiLearn.learningParameterId(), "");
-    EXPECT_EQ(p->midiLearn.table().controllerOf(p->apvts.getParameter("f1_reso")->getParameterIndex()), 16);
-    EXPECT_EQ(juce::JSON::toString(p->midiLearn.mappingRecord(), true), "{\"f1_reso\": 16}");
+    p->session().midiLearn().update();
+    EXPECT_EQ(p->session().midiLearn().learningParameterId(), "");
+    EXPECT_EQ(
+        p->session().midiLearn().table().controllerOf(p->apvts.getParameter("f1_reso")->getParameterIndex()),
+        16);
+    EXPECT_EQ(juce::JSON::toString(p->session().midiLearn().mappingRecord(), true), "{\"f1_reso\": 16}");
 
     runControllers({{1, 16, 127}});
     EXPECT_FLOAT_EQ(raw("f1_reso"), 1.0f);
 
-    EXPECT_TRUE(p->midiLearn.forget("f1_reso"));
-    EXPECT_FALSE(p->midiLearn.forget("f1_reso"));
+    EXPECT_TRUE(p->session().midiLearn().forget("f1_reso"));
+    EXPECT_FALSE(p->session().midiLearn().forget("f1_reso"));
     runControllers({{1, 16, 0}});
     EXPECT_FLOAT_EQ(raw("f1_reso"), 1.0f);
 
-    p->midiLearn.startLearning("f1_reso");
-    p->midiLearn.startLearning(""); // cancels
+    p->session().midiLearn().startLearning("f1_reso");
+    p->session().midiLearn().startLearning(""); // cancels
     runControllers({{1, 17, 0}});
-    p->midiLearn.update();
-    EXPECT_TRUE(p->midiLearn.table().empty());
-    p->midiLearn.startLearning("no_such_parameter");
-    EXPECT_EQ(p->midiLearn.learningParameterId(), "");
+    p->session().midiLearn().update();
+    EXPECT_TRUE(p->session().midiLearn().table().empty());
+    p->session().midiLearn().startLearning("no_such_parameter");
+    EXPECT_EQ(p->session().midiLearn().learningParameterId(), "");
 }
 
 TEST_F(MidiLearnProcessor, ModWheelStillPlaysWhenLearned)
 {
-    ASSERT_TRUE(p->midiLearn.assign(1, "f1_drive"));
+    ASSERT_TRUE(p->session().midiLearn().assign(1, "f1_drive"));
     runControllers({{1, 1, 127}});
     EXPECT_FLOAT_EQ(p->getModWheel(), 1.0f);
     EXPECT_FLOAT_EQ(raw("f1_drive"), p->apvts.getParameter("f1_drive")->convertFrom0to1(1.0f));
@@ -319,9 +321,9 @@ TEST_F(MidiLearnProcessor, ModWheelStillPlaysWhenLearned)
 
 TEST_F(MidiLearnProcessor, MappingTravelsInTheHostStateNotInPresetsAndSurvivesPresetsAndAb)
 {
-    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
-    ASSERT_TRUE(p->midiLearn.assign(0, "fx_type"));
-    const auto expected = p->midiLearn.table().mappings();
+    ASSERT_TRUE(p->session().midiLearn().assign(74, "f1_cutoff"));
+    ASSERT_TRUE(p->session().midiLearn().assign(0, "fx_type"));
+    const auto expected = p->session().midiLearn().table().mappings();
 
     const auto state = stateOf(*p);
     const auto xml =
@@ -335,7 +337,7 @@ TEST_F(MidiLearnProcessor, MappingTravelsInTheHostStateNotInPresetsAndSurvivesPr
 
     znt::RudoroVizazProcessor other;
     other.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    EXPECT_EQ(other.midiLearn.table().mappings(), expected);
+    EXPECT_EQ(other.session().midiLearn().table().mappings(), expected);
     // Restoring twice does not pile mappings up in the parameter tree or the next state.
     other.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_FALSE(other.apvts.state.getChildWithName("MidiMapping").isValid());
@@ -351,16 +353,16 @@ TEST_F(MidiLearnProcessor, MappingTravelsInTheHostStateNotInPresetsAndSurvivesPr
     ASSERT_TRUE(p->presetManager.save("Mapped"));
     EXPECT_FALSE(znt::PresetManager::fileForPreset("Mapped").loadFileAsString().contains("MidiMapping"));
     ASSERT_TRUE(p->presetManager.load("Acid Line"));
-    EXPECT_EQ(p->midiLearn.table().mappings(), expected);
-    p->abSetSlot(1);
-    p->abSetSlot(0);
-    EXPECT_EQ(p->midiLearn.table().mappings(), expected);
+    EXPECT_EQ(p->session().midiLearn().table().mappings(), expected);
+    p->session().abCompare().switchTo(1);
+    p->session().abCompare().switchTo(0);
+    EXPECT_EQ(p->session().midiLearn().table().mappings(), expected);
 
     // A state that holds an empty mapping clears it.
     znt::RudoroVizazProcessor empty;
     const auto emptyState = stateOf(empty);
     p->setStateInformation(emptyState.getData(), static_cast<int>(emptyState.getSize()));
-    EXPECT_TRUE(p->midiLearn.table().empty());
+    EXPECT_TRUE(p->session().midiLearn().table().empty());
 }
 
 TEST_F(MidiLearnProcessor, StateEntriesThatNameNothingAreSkipped)
@@ -378,20 +380,20 @@ TEST_F(MidiLearnProcessor, StateEntriesThatNameNothingAreSkipped)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(text), block);
     p->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    EXPECT_EQ(juce::JSON::toString(p->midiLearn.mappingRecord(), true), "{\"f1_cutoff\": 74}");
+    EXPECT_EQ(juce::JSON::toString(p->session().midiLearn().mappingRecord(), true), "{\"f1_cutoff\": 74}");
 }
 
 TEST_F(MidiLearnProcessor, DefaultFileStartsNewInstancesAndStatesWithoutAMappingKeepIt)
 {
-    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
-    ASSERT_TRUE(p->midiLearn.assign(1, "lfo1_sync"));
-    ASSERT_TRUE(p->midiLearn.saveAsDefault());
+    ASSERT_TRUE(p->session().midiLearn().assign(74, "f1_cutoff"));
+    ASSERT_TRUE(p->session().midiLearn().assign(1, "lfo1_sync"));
+    ASSERT_TRUE(p->session().midiLearn().saveAsDefault());
     const auto file = znt::MidiLearnBinding::getDefaultFile();
     EXPECT_EQ(file.getParentDirectory(), znt::PresetManager::getRootFolder());
     EXPECT_TRUE(juce::JSON::parse(file.loadFileAsString()).isArray());
 
     znt::RudoroVizazProcessor fresh;
-    EXPECT_EQ(fresh.midiLearn.table().mappings(), p->midiLearn.table().mappings());
+    EXPECT_EQ(fresh.session().midiLearn().table().mappings(), p->session().midiLearn().table().mappings());
 
     // A state from before MIDI learn: the parameters load, the instance keeps its mapping.
     auto oldState = fresh.apvts.copyState();
@@ -400,7 +402,7 @@ TEST_F(MidiLearnProcessor, DefaultFileStartsNewInstancesAndStatesWithoutAMapping
     juce::AudioProcessor::copyXmlToBinary(*oldState.createXml(), block);
     fresh.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     EXPECT_FLOAT_EQ(fresh.apvts.getRawParameterValue("f1_reso")->load(), 0.5f);
-    EXPECT_EQ(fresh.midiLearn.table().mappings(), p->midiLearn.table().mappings());
+    EXPECT_EQ(fresh.session().midiLearn().table().mappings(), p->session().midiLearn().table().mappings());
 }
 
 TEST_F(MidiLearnProcessor, UnreadableDefaultFilesGiveNoMapping)
@@ -425,28 +427,28 @@ TEST_F(MidiLearnProcessor, UnreadableDefaultFilesGiveNoMapping)
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE(file.replaceWithData(text, std::strlen(text)));
         znt::RudoroVizazProcessor fresh;
-        EXPECT_TRUE(fresh.midiLearn.table().empty());
+        EXPECT_TRUE(fresh.session().midiLearn().table().empty());
     }
 
     // One good record among bad ones is kept; an oversized file is not read at all.
     ASSERT_TRUE(file.replaceWithText("[{\"cc\": 120, \"id\": \"f1_reso\"}, {\"cc\": 7, \"id\": \"mix\"}]"));
     {
         znt::RudoroVizazProcessor fresh;
-        EXPECT_EQ(juce::JSON::toString(fresh.midiLearn.mappingRecord(), true), "{\"mix\": 7}");
+        EXPECT_EQ(juce::JSON::toString(fresh.session().midiLearn().mappingRecord(), true), "{\"mix\": 7}");
     }
     juce::String big = "[{\"cc\": 7, \"id\": \"mix\"}";
     while (big.length() < (1 << 17))
         big << ", {\"cc\": 8, \"id\": \"f1_reso\"}";
     ASSERT_TRUE(file.replaceWithText(big + "]"));
     znt::RudoroVizazProcessor fresh;
-    EXPECT_TRUE(fresh.midiLearn.table().empty());
+    EXPECT_TRUE(fresh.session().midiLearn().table().empty());
 }
 
 TEST_F(MidiLearnProcessor, AudioThreadAllocatesNothingWithMappedCcsOrALearn)
 {
-    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
-    ASSERT_TRUE(p->midiLearn.assign(75, "f1_type"));
-    ASSERT_TRUE(p->midiLearn.assign(76, "lfo1_sync"));
+    ASSERT_TRUE(p->session().midiLearn().assign(74, "f1_cutoff"));
+    ASSERT_TRUE(p->session().midiLearn().assign(75, "f1_type"));
+    ASSERT_TRUE(p->session().midiLearn().assign(76, "lfo1_sync"));
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(1024);
@@ -455,7 +457,7 @@ TEST_F(MidiLearnProcessor, AudioThreadAllocatesNothingWithMappedCcsOrALearn)
     for (int block = 0; block < 64; ++block)
     {
         if (block == 32)
-            p->midiLearn.startLearning("f1_reso");
+            p->session().midiLearn().startLearning("f1_reso");
         midi.clear();
         for (int cc = 74; cc <= 77; ++cc)
             midi.addEvent(juce::MidiMessage::controllerEvent(1 + block % 16, cc, (block * 13 + cc) % 128),
@@ -466,8 +468,10 @@ TEST_F(MidiLearnProcessor, AudioThreadAllocatesNothingWithMappedCcsOrALearn)
         total += guard.count();
     }
     EXPECT_EQ(total, 0);
-    p->midiLearn.update();
-    EXPECT_EQ(p->midiLearn.table().controllerOf(p->apvts.getParameter("f1_reso")->getParameterIndex()), 74);
+    p->session().midiLearn().update();
+    EXPECT_EQ(
+        p->session().midiLearn().table().controllerOf(p->apvts.getParameter("f1_reso")->getParameterIndex()),
+        74);
 }
 } // namespace
 
@@ -475,7 +479,7 @@ TEST_F(MidiLearnProcessor, AudioThreadAllocatesNothingWithMappedCcsOrALearn)
 // parameter leaves the value a CC set.
 TEST_F(MidiLearnProcessor, MappedCcsMakeNoUndoStepAndUndoLeavesTheirValues)
 {
-    auto& history = p->editHistory;
+    auto& history = p->session().editHistory();
     auto* reso = p->apvts.getParameter("f1_reso");
     auto* cutoff = p->apvts.getParameter("f1_cutoff");
     const float resoBefore = reso->getValue();
@@ -486,9 +490,9 @@ TEST_F(MidiLearnProcessor, MappedCcsMakeNoUndoStepAndUndoLeavesTheirValues)
     history.pageGestureEnded();
     ASSERT_EQ(history.numUndoSteps(), 1);
 
-    ASSERT_TRUE(p->midiLearn.assign(74, "f1_cutoff"));
+    ASSERT_TRUE(p->session().midiLearn().assign(74, "f1_cutoff"));
     runControllers({{1, 74, 100}});
-    p->midiLearn.update();
+    p->session().midiLearn().update();
     EXPECT_FLOAT_EQ(cutoff->getValue(), 100.0f / 127.0f);
     EXPECT_EQ(history.numUndoSteps(), 1) << "a CC makes no step";
 

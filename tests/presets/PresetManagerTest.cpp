@@ -184,7 +184,7 @@ TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
 {
     // A restored host state leaves its settings on the parameter tree; a preset must not
     // carry them.
-    p.uiScale = 150;
+    p.session().settings().setUiScalePercent(150);
     juce::MemoryBlock state;
     p.getStateInformation(state);
     p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));

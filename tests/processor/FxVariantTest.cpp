@@ -376,7 +376,7 @@ TEST(FxVariant, StateSavedByOneVariantRestoresInTheOther)
                 randomise(*source, seed);
             if (seed % 2 == 1)
             {
-                source->abSetSlot(1.0);
+                source->session().abCompare().switchTo(1.0);
                 randomise(*source, seed + 100);
             }
             const auto state = save(*source);
@@ -467,8 +467,8 @@ TEST(FxVariant, SettingsTellThePageWhichVariantItIs)
     for (const auto& [variant, synthFlag] : cases)
     {
         auto processor = variant->make();
-        processor->updateOrigin = {}; // whatever the build names, tests never reach it
-        auto context = std::make_shared<znt::NativeContext>(znt::NativeContext{*processor, {}});
+        processor->session().updateCheck().setOrigin({}); // whatever the build names, tests never reach it
+        auto context = std::make_shared<znt::NativeContext>(znt::nativeContextFor(*processor));
         znt::web::Bridge bridge{znt::addNativeFunctions(znt::web::Options(), context)};
         znt::test::PageCaller page{bridge};
         const auto settings = page.call("getSettings");

@@ -1,11 +1,11 @@
-// The host state block, the A/B compare slots and the factory bank as host programs.
+// The host state block (with the A/B compare slots it carries) and the factory bank as host
+// programs.
 #include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -106,10 +106,10 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     int k = 0;
     for (auto* param : a.getParameters())
         param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
-    a.uiScale = 150;
-    a.updateCheck = false;
-    a.reduceMotion = znt::ReduceMotion::Off;
-    a.displayRate = znt::DisplayRate::Light;
+    a.session().settings().setUiScalePercent(150);
+    a.session().updateCheck().setOn(false);
+    a.session().settings().setReduceMotion(znt::ReduceMotion::Off);
+    a.session().settings().setDisplayRate(znt::DisplayRate::Light);
     // Markup in a name is escaped by the writer, so the reader's refusals never apply.
     const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
     a.presetManager.currentName = name;
@@ -117,17 +117,17 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     znt::RudoroVizazProcessor b;
     restore(b, stateOf(a));
     expectSameSound(realValues(b), realValues(a));
-    EXPECT_EQ(b.uiScale.load(), 150);
-    EXPECT_FALSE(b.updateCheck.load());
-    EXPECT_EQ(b.reduceMotion.load(), znt::ReduceMotion::Off);
-    EXPECT_EQ(b.displayRate.load(), znt::DisplayRate::Light);
+    EXPECT_EQ(b.session().settings().uiScalePercent(), 150);
+    EXPECT_FALSE(b.session().updateCheck().isOn());
+    EXPECT_EQ(b.session().settings().reduceMotion(), znt::ReduceMotion::Off);
+    EXPECT_EQ(b.session().settings().displayRate(), znt::DisplayRate::Light);
     EXPECT_EQ(b.presetManager.currentName, name);
-    EXPECT_EQ(b.abSlot, 0);
+    EXPECT_EQ(b.session().abCompare().activeSlot(), 0);
     // A holds the restored live sound, B is empty.
-    ASSERT_TRUE(b.abSnapshots[0].isValid());
-    EXPECT_EQ(b.abSnapshots[0].getProperty("abPresetName").toString(), name);
-    EXPECT_NEAR(snapshotValue(b.abSnapshots[0], "f1_cutoff"), real(b, "f1_cutoff"), 1e-3f);
-    EXPECT_FALSE(b.abSnapshots[1].isValid());
+    ASSERT_TRUE(b.session().abCompare().snapshot(0).isValid());
+    EXPECT_EQ(b.session().abCompare().snapshot(0).getProperty("abPresetName").toString(), name);
+    EXPECT_NEAR(snapshotValue(b.session().abCompare().snapshot(0), "f1_cutoff"), real(b, "f1_cutoff"), 1e-3f);
+    EXPECT_FALSE(b.session().abCompare().snapshot(1).isValid());
     EXPECT_EQ(stateOf(b), stateOf(a)) << "saving the restored state gives the same block";
 }
 
@@ -215,7 +215,7 @@ TEST(State, RestoreReportsEveryChangedParameterOnce)
 TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
 {
     znt::RudoroVizazProcessor p;
-    p.updateCheck = true;
+    p.session().updateCheck().setOn(true);
     const auto b = stateOf(p);
     ASSERT_GT(b.size(), 9u);
     EXPECT_EQ(std::string(b.data(), 4), "VC2!");
@@ -247,12 +247,12 @@ std::unique_ptr<znt::RudoroVizazProcessor> busyProcessor()
 {
     auto p = std::make_unique<znt::RudoroVizazProcessor>();
     set(*p, "f1_cutoff", 500.0f);
-    p->abSetSlot(1);
+    p->session().abCompare().switchTo(1);
     set(*p, "f1_cutoff", 3000.0f);
-    p->abSetSlot(0);
+    p->session().abCompare().switchTo(0);
     set(*p, "fx_mix", 0.77f);
-    p->uiScale = 120;
-    p->updateCheck = false;
+    p->session().settings().setUiScalePercent(120);
+    p->session().updateCheck().setOn(false);
     p->presetManager.currentName = "Busy";
     return p;
 }
@@ -301,15 +301,15 @@ TEST(State, BadBlocksLeaveEverythingUnchanged)
 
     auto p = busyProcessor();
     const auto before = stateOf(*p);
-    const auto snapshotB = p->abSnapshots[1].createCopy();
+    const auto snapshotB = p->session().abCompare().snapshot(1).createCopy();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         p->setStateInformation(c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<int>(c.bytes.size()));
         EXPECT_EQ(stateOf(*p), before);
-        EXPECT_EQ(p->uiScale.load(), 120);
+        EXPECT_EQ(p->session().settings().uiScalePercent(), 120);
         EXPECT_EQ(p->presetManager.currentName, "Busy");
-        EXPECT_TRUE(p->abSnapshots[1].isEquivalentTo(snapshotB));
+        EXPECT_TRUE(p->session().abCompare().snapshot(1).isEquivalentTo(snapshotB));
     }
 }
 
@@ -359,16 +359,16 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
         SCOPED_TRACE(c.attribute);
         znt::RudoroVizazProcessor p;
         restore(p, block(juce::String("<RUDOROVIZAZ uiScale=\"") + c.attribute + "\"/>"));
-        EXPECT_EQ(p.uiScale.load(), c.uiScale);
+        EXPECT_EQ(p.session().settings().uiScalePercent(), c.uiScale);
     }
 
     znt::RudoroVizazProcessor p;
-    p.uiScale = 120;
-    p.updateCheck = false;
+    p.session().settings().setUiScalePercent(120);
+    p.session().updateCheck().setOn(false);
     p.presetManager.currentName = "Kept";
     restore(p, block("<RUDOROVIZAZ/>"));
-    EXPECT_EQ(p.uiScale.load(), 120);
-    EXPECT_FALSE(p.updateCheck.load());
+    EXPECT_EQ(p.session().settings().uiScalePercent(), 120);
+    EXPECT_FALSE(p.session().updateCheck().isOn());
     EXPECT_EQ(p.presetManager.currentName, "Kept");
 
     for (const auto& [text, expected] : {std::pair{"1", true},
@@ -380,9 +380,9 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
                                          {"7", true}})
     {
         SCOPED_TRACE(text);
-        p.updateCheck = !expected;
+        p.session().updateCheck().setOn(!expected);
         restore(p, block(juce::String("<RUDOROVIZAZ updateCheck=\"") + text + "\"/>"));
-        EXPECT_EQ(p.updateCheck.load(), expected);
+        EXPECT_EQ(p.session().updateCheck().isOn(), expected);
     }
 }
 
@@ -392,11 +392,11 @@ TEST(State, ReduceMotionRoundTripsAndOldOrUnknownChoicesFollowTheDesktop)
     for (int choice = 0; choice < znt::ReduceMotion::Count; ++choice)
     {
         znt::RudoroVizazProcessor a;
-        a.reduceMotion = choice;
+        a.session().settings().setReduceMotion(choice);
         znt::RudoroVizazProcessor b;
-        b.reduceMotion = (choice + 1) % znt::ReduceMotion::Count;
+        b.session().settings().setReduceMotion((choice + 1) % znt::ReduceMotion::Count);
         restore(b, stateOf(a));
-        EXPECT_EQ(b.reduceMotion.load(), choice);
+        EXPECT_EQ(b.session().settings().reduceMotion(), choice);
     }
 
     // A state saved before the setting existed, or holding a choice this version does
@@ -407,15 +407,15 @@ TEST(State, ReduceMotionRoundTripsAndOldOrUnknownChoicesFollowTheDesktop)
     {
         SCOPED_TRACE(state);
         znt::RudoroVizazProcessor p;
-        p.reduceMotion = znt::ReduceMotion::Off;
+        p.session().settings().setReduceMotion(znt::ReduceMotion::Off);
         restore(p, block(state));
-        EXPECT_EQ(p.reduceMotion.load(), znt::ReduceMotion::FollowDesktop);
+        EXPECT_EQ(p.session().settings().reduceMotion(), znt::ReduceMotion::FollowDesktop);
     }
 
     // The choice is the instance's, not the sound's: a saved preset does not carry it.
     znt::RudoroVizazProcessor p;
     restore(p, block("<RUDOROVIZAZ reduceMotion=\"1\"/>"));
-    ASSERT_EQ(p.reduceMotion.load(), znt::ReduceMotion::On);
+    ASSERT_EQ(p.session().settings().reduceMotion(), znt::ReduceMotion::On);
     ASSERT_TRUE(p.presetManager.save("Still"));
     const auto saved =
         znt::PresetManager::getUserFolder().getChildFile("Still.zantupreset").loadFileAsString();
@@ -429,11 +429,11 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     for (int choice = 0; choice < znt::DisplayRate::Count; ++choice)
     {
         znt::RudoroVizazProcessor a;
-        a.displayRate = choice;
+        a.session().settings().setDisplayRate(choice);
         znt::RudoroVizazProcessor b;
-        b.displayRate = (choice + 1) % znt::DisplayRate::Count;
+        b.session().settings().setDisplayRate((choice + 1) % znt::DisplayRate::Count);
         restore(b, stateOf(a));
-        EXPECT_EQ(b.displayRate.load(), choice);
+        EXPECT_EQ(b.session().settings().displayRate(), choice);
     }
 
     // A state saved before the setting existed, or holding a choice this version does
@@ -445,9 +445,9 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     {
         SCOPED_TRACE(state);
         znt::RudoroVizazProcessor p;
-        p.displayRate = znt::DisplayRate::SpectrumOff;
+        p.session().settings().setDisplayRate(znt::DisplayRate::SpectrumOff);
         restore(p, block(state));
-        EXPECT_EQ(p.displayRate.load(), znt::DisplayRate::Smooth);
+        EXPECT_EQ(p.session().settings().displayRate(), znt::DisplayRate::Smooth);
     }
 
     // The choice is the instance's, not the sound's. The restored tree's attribute rides
@@ -455,22 +455,22 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     // round trip must all leave the choice made since alone.
     znt::RudoroVizazProcessor p;
     restore(p, block("<RUDOROVIZAZ displayRate=\"2\"/>"));
-    ASSERT_EQ(p.displayRate.load(), znt::DisplayRate::SpectrumOff);
-    p.displayRate = znt::DisplayRate::Light;
+    ASSERT_EQ(p.session().settings().displayRate(), znt::DisplayRate::SpectrumOff);
+    p.session().settings().setDisplayRate(znt::DisplayRate::Light);
     ASSERT_TRUE(p.presetManager.save("Calm"));
     const auto saved =
         znt::PresetManager::getUserFolder().getChildFile("Calm.zantupreset").loadFileAsString();
     EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
     EXPECT_FALSE(saved.contains("displayRate")) << saved.substring(0, 200);
     set(p, "f1_cutoff", 300.0f);
-    p.abSetSlot(1);
+    p.session().abCompare().switchTo(1);
     set(p, "f1_cutoff", 900.0f);
-    p.abSetSlot(0);
+    p.session().abCompare().switchTo(0);
     ASSERT_TRUE(p.presetManager.load("Calm"));
-    EXPECT_EQ(p.displayRate.load(), znt::DisplayRate::Light);
+    EXPECT_EQ(p.session().settings().displayRate(), znt::DisplayRate::Light);
     znt::RudoroVizazProcessor q;
     restore(q, stateOf(p));
-    EXPECT_EQ(q.displayRate.load(), znt::DisplayRate::Light);
+    EXPECT_EQ(q.session().settings().displayRate(), znt::DisplayRate::Light);
 }
 
 TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)
@@ -511,8 +511,8 @@ TEST(State, OnlyTheInactiveSlotIsSavedAndOnlyWhenItHoldsASound)
     EXPECT_FALSE(hasChild(b, "abSlot0"));
     EXPECT_FALSE(hasChild(b, "abSlot1"));
 
-    p.abSetSlot(1);
-    p.abSetSlot(0);
+    p.session().abCompare().switchTo(1);
+    p.session().abCompare().switchTo(0);
     b = stateOf(p);
     EXPECT_FALSE(hasChild(b, "abSlot0"));
     ASSERT_TRUE(hasChild(b, "abSlot1"));
@@ -522,7 +522,7 @@ TEST(State, OnlyTheInactiveSlotIsSavedAndOnlyWhenItHoldsASound)
     EXPECT_EQ(holder->getChildElement(0)->getTagName(), "RUDOROVIZAZ");
     EXPECT_EQ(holder->getChildElement(0)->getStringAttribute("abPresetName"), "Init");
 
-    p.abSetSlot(1);
+    p.session().abCompare().switchTo(1);
     b = stateOf(p);
     EXPECT_TRUE(hasChild(b, "abSlot0"));
     EXPECT_FALSE(hasChild(b, "abSlot1"));
@@ -533,7 +533,7 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
     znt::RudoroVizazProcessor a;
     set(a, "f1_cutoff", 500.0f);
     a.presetManager.currentName = "Sound A";
-    a.abSetSlot(1);
+    a.session().abCompare().switchTo(1);
     set(a, "f1_cutoff", 3000.0f);
     a.presetManager.currentName = "Sound B";
     const auto saved = stateOf(a);
@@ -541,80 +541,33 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
 
     znt::RudoroVizazProcessor b;
     restore(b, saved);
-    EXPECT_EQ(b.abSlot, 0);
+    EXPECT_EQ(b.session().abCompare().activeSlot(), 0);
     EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f) << "the live sound is what was B";
     EXPECT_EQ(b.presetManager.currentName, "Sound B");
-    EXPECT_NEAR(snapshotValue(b.abSnapshots[0], "f1_cutoff"), 3000.0f, 0.01f);
-    EXPECT_NEAR(snapshotValue(b.abSnapshots[1], "f1_cutoff"), 500.0f, 0.01f);
-    EXPECT_EQ(b.abSnapshots[1].getProperty("abPresetName").toString(), "Sound A");
+    EXPECT_NEAR(snapshotValue(b.session().abCompare().snapshot(0), "f1_cutoff"), 3000.0f, 0.01f);
+    EXPECT_NEAR(snapshotValue(b.session().abCompare().snapshot(1), "f1_cutoff"), 500.0f, 0.01f);
+    EXPECT_EQ(b.session().abCompare().snapshot(1).getProperty("abPresetName").toString(), "Sound A");
 
     // Switching brings back the stored sound with its preset name.
-    EXPECT_EQ(b.abSetSlot(1), 1);
+    EXPECT_EQ(b.session().abCompare().switchTo(1), 1);
     EXPECT_NEAR(real(b, "f1_cutoff"), 500.0f, 0.01f);
     EXPECT_EQ(b.presetManager.currentName, "Sound A");
-    EXPECT_EQ(b.abSetSlot(0), 0);
+    EXPECT_EQ(b.session().abCompare().switchTo(0), 0);
     EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f);
     EXPECT_EQ(b.presetManager.currentName, "Sound B");
-}
-
-TEST(State, AbSwitchStoresLeavesAndEntersSlots)
-{
-    znt::RudoroVizazProcessor p;
-    // The first switch stores A, and B starts as a copy: nothing changes.
-    set(p, "f1_cutoff", 500.0f);
-    const auto soundA = values(p);
-    EXPECT_EQ(p.abSetSlot(5), 1);
-    EXPECT_EQ(values(p), soundA);
-    ASSERT_TRUE(p.abSnapshots[1].isValid());
-    EXPECT_TRUE(p.abSnapshots[0].isEquivalentTo(p.abSnapshots[1]));
-
-    // Asking for the active slot does nothing, not even store.
-    set(p, "f1_cutoff", 3000.0f);
-    const auto soundB = values(p);
-    EXPECT_EQ(p.abSetSlot(1.5), 1);
-    EXPECT_NEAR(snapshotValue(p.abSnapshots[1], "f1_cutoff"), 500.0f, 0.01f);
-
-    struct Step
-    {
-        double request;
-        int slot;
-        const std::vector<float>* sound;
-    };
-    const Step steps[] = {{-1.0, 0, &soundA},
-                          {0.5, 0, &soundA},
-                          {1.0, 1, &soundB},
-                          {std::numeric_limits<double>::quiet_NaN(), 0, &soundA},
-                          {2.0, 1, &soundB}};
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE(step.request);
-        EXPECT_EQ(p.abSetSlot(step.request), step.slot);
-        EXPECT_EQ(p.abSlot, step.slot);
-        expectSameSound(values(p), *step.sound);
-    }
-}
-
-TEST(State, AbSwitchKeepsTheNameWhenTheSnapshotHasNone)
-{
-    znt::RudoroVizazProcessor p;
-    p.abSetSlot(1);
-    p.abSnapshots[0].removeProperty("abPresetName", nullptr);
-    p.presetManager.currentName = "Current";
-    p.abSetSlot(0);
-    EXPECT_EQ(p.presetManager.currentName, "Current");
 }
 
 TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
 {
     znt::RudoroVizazProcessor p;
     set(p, "f1_cutoff", 500.0f);
-    p.abSetSlot(1);
+    p.session().abCompare().switchTo(1);
     restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"800\"/></RUDOROVIZAZ>"));
-    EXPECT_FALSE(p.abSnapshots[1].isValid());
+    EXPECT_FALSE(p.session().abCompare().snapshot(1).isValid());
     const auto sound = values(p);
-    EXPECT_EQ(p.abSetSlot(1), 1);
+    EXPECT_EQ(p.session().abCompare().switchTo(1), 1);
     EXPECT_EQ(values(p), sound);
-    EXPECT_NEAR(snapshotValue(p.abSnapshots[1], "f1_cutoff"), 800.0f, 0.01f);
+    EXPECT_NEAR(snapshotValue(p.session().abCompare().snapshot(1), "f1_cutoff"), 800.0f, 0.01f);
 }
 
 TEST(Programs, AreTheFactoryBank)

@@ -108,7 +108,7 @@ TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
         p.getStateInformation(state);
         p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         p.presetManager.load(bank[static_cast<size_t>(round) % bank.size()].name);
-        p.abSetSlot(round % 2 == 0 ? 1.0 : 0.0);
+        p.session().abCompare().switchTo(round % 2 == 0 ? 1.0 : 0.0);
         if (round % 5 == 0)
         {
             p.presetManager.save("Concurrency Test");

@@ -69,7 +69,7 @@ TEST(HostState, SaveRestoreSaveIsByteIdentical)
             randomise(source, seed);
         if (seed % 2 == 1)
         {
-            source.abSetSlot(1.0);
+            source.session().abCompare().switchTo(1.0);
             randomise(source, seed + 100);
         }
         const auto first = save(source);

@@ -76,14 +76,14 @@ struct Page
     std::vector<std::unique_ptr<znt::web::WebComboBoxRelay>> comboRelays;
     std::vector<std::unique_ptr<znt::web::WebToggleButtonRelay>> toggleRelays;
     std::shared_ptr<znt::NativeContext> context =
-        std::make_shared<znt::NativeContext>(znt::NativeContext{processor, {}});
+        std::make_shared<znt::NativeContext>(znt::nativeContextFor(processor));
     std::unique_ptr<znt::web::Bridge> bridge;
     std::unique_ptr<znt::test::PageCaller> caller;
     std::vector<std::unique_ptr<znt::web::WebParameterAttachment>> attachments;
 
     Page()
     {
-        processor.updateOrigin = {};
+        processor.session().updateCheck().setOrigin({});
         auto options = znt::addNativeFunctions(znt::web::Options(), context);
         for (const auto& id : znt::idsOfKind(processor, znt::ParamKind::slider))
             options = options.withOptionsFrom(
@@ -97,7 +97,7 @@ struct Page
         bridge = std::make_unique<znt::web::Bridge>(options);
         caller = std::make_unique<znt::test::PageCaller>(*bridge);
 
-        auto* history = &processor.editHistory;
+        auto* history = &processor.session().editHistory();
         for (auto& relay : sliderRelays)
             attachments.push_back(std::make_unique<znt::web::WebSliderParameterAttachment>(
                 *processor.apvts.getParameter(relay->getName()), *relay, history));
@@ -188,7 +188,7 @@ struct Page
         auto* parameter = processor.apvts.getParameter(id);
         parameter->setValueNotifyingHost(parameter->convertTo0to1(real));
     }
-    int steps() const { return processor.editHistory.numUndoSteps(); }
+    int steps() const { return processor.session().editHistory().numUndoSteps(); }
     bool edited() { return static_cast<bool>(call("getEditState")["edited"]); }
 };
 
@@ -344,13 +344,13 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
         const int stepsBefore = page.steps();
         const auto before = allValues(page.processor);
         const auto nameBefore = page.processor.presetManager.currentName;
-        const int slotBefore = page.processor.abSlot;
+        const int slotBefore = page.processor.session().abCompare().activeSlot();
         const bool editedBefore = page.edited();
 
         page.call(c.function, {c.argument});
         const auto after = allValues(page.processor);
         const auto nameAfter = page.processor.presetManager.currentName;
-        const int slotAfter = page.processor.abSlot;
+        const int slotAfter = page.processor.session().abCompare().activeSlot();
         ASSERT_FALSE(changedIds(page.processor, before, after).empty());
         EXPECT_EQ(page.steps(), stepsBefore + 1);
         EXPECT_FALSE(page.edited());
@@ -359,7 +359,7 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
         EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), before));
         EXPECT_EQ(page.processor.presetManager.currentName, nameBefore);
         EXPECT_EQ(undone["current"].toString(), nameBefore);
-        EXPECT_EQ(page.processor.abSlot, slotBefore);
+        EXPECT_EQ(page.processor.session().abCompare().activeSlot(), slotBefore);
         EXPECT_EQ(static_cast<int>(undone["abSlot"]), slotBefore);
         EXPECT_EQ(static_cast<bool>(undone["edited"]), editedBefore);
         EXPECT_EQ(undone["redoName"].toString(), c.undoName);
@@ -367,7 +367,7 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
         page.call("redo");
         EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), after));
         EXPECT_EQ(page.processor.presetManager.currentName, nameAfter);
-        EXPECT_EQ(page.processor.abSlot, slotAfter);
+        EXPECT_EQ(page.processor.session().abCompare().activeSlot(), slotAfter);
         EXPECT_FALSE(page.edited());
     }
 }
@@ -384,7 +384,7 @@ TEST_F(Undo, AnUndoneABSwitchLeavesBothSlotsTheirSounds)
     ASSERT_FALSE(sameValues(page.processor, soundA, soundB));
 
     page.call("undo"); // back on B with B's sound
-    ASSERT_EQ(page.processor.abSlot, 1);
+    ASSERT_EQ(page.processor.session().abCompare().activeSlot(), 1);
     ASSERT_TRUE(sameValues(page.processor, allValues(page.processor), soundB));
     // Switching by hand from here stores B and brings A's sound back.
     page.call("abSetSlot", {0});

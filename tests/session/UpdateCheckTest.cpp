@@ -160,15 +160,14 @@ private:
 
 juce::String newerVersionOf(znt::RudoroVizazProcessor& p)
 {
-    const juce::ScopedLock hold(p.updateState->lock);
-    return p.updateState->newerVersion;
+    return p.session().updateCheck().newerVersion();
 }
 
 // Runs one check to its end.
 bool checkAndWait(znt::RudoroVizazProcessor& p)
 {
-    p.checkForUpdate();
-    return waitFor([&] { return !p.updateState->busy.load(); });
+    p.session().updateCheck().checkForUpdate();
+    return waitFor([&] { return !p.session().updateCheck().isBusy(); });
 }
 
 TEST(VersionComparison, NewerOnlyWhenTheFirstDifferingPartIsLarger)
@@ -239,14 +238,14 @@ TEST(UpdateCheck, StoresANewerVersionTrimmed)
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \" 0.2.0 \"}");
     znt::RudoroVizazProcessor p;
-    p.updateOrigin = server.origin();
+    p.session().updateCheck().setOrigin(server.origin());
     ASSERT_TRUE(checkAndWait(p));
     EXPECT_EQ(newerVersionOf(p), "0.2.0");
     EXPECT_EQ(server.targets(), std::vector<std::string>{"/api/version.php?product=RudoroVIZAZ"});
     EXPECT_EQ(server.methods(), std::vector<std::string>{"GET"});
 
     // The page reads it from the settings record.
-    EXPECT_EQ(znt::settingsRecord(p)["update"].toString(), "0.2.0");
+    EXPECT_EQ(znt::settingsRecord(znt::nativeContextFor(p))["update"].toString(), "0.2.0");
 }
 
 TEST(UpdateCheck, AFailedOrInconclusiveCheckClearsAnEarlierResult)
@@ -271,7 +270,7 @@ TEST(UpdateCheck, AFailedOrInconclusiveCheckClearsAnEarlierResult)
     };
     VersionServer server;
     znt::RudoroVizazProcessor p;
-    p.updateOrigin = server.origin();
+    p.session().updateCheck().setOrigin(server.origin());
     int expectedRequests = 0;
     for (const auto& c : cases)
     {
@@ -285,13 +284,10 @@ TEST(UpdateCheck, AFailedOrInconclusiveCheckClearsAnEarlierResult)
 TEST(UpdateCheck, AServerThatCannotBeReachedClearsTheResult)
 {
     znt::RudoroVizazProcessor p;
-    {
-        const juce::ScopedLock hold(p.updateState->lock);
-        p.updateState->newerVersion = "0.5";
-    }
+    p.session().updateCheck().finding()->setNewerVersion("0.5");
     {
         VersionServer closed; // its port is free again once it is gone
-        p.updateOrigin = closed.origin();
+        p.session().updateCheck().setOrigin(closed.origin());
     }
     ASSERT_TRUE(checkAndWait(p));
     EXPECT_EQ(newerVersionOf(p), "");
@@ -301,14 +297,14 @@ TEST(UpdateCheck, FollowsARedirect)
 {
     VersionServer server;
     znt::RudoroVizazProcessor p;
-    p.updateOrigin = server.origin();
+    p.session().updateCheck().setOrigin(server.origin());
     server.script(http::status::found, "");
     server.holdReplies();
-    p.checkForUpdate();
+    p.session().updateCheck().checkForUpdate();
     ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
     server.script(http::status::ok, "{\"version\": \"0.2.1\"}");
     server.release();
-    ASSERT_TRUE(waitFor([&] { return !p.updateState->busy.load(); }));
+    ASSERT_TRUE(waitFor([&] { return !p.session().updateCheck().isBusy(); }));
     EXPECT_EQ(server.requests(), 2);
     EXPECT_EQ(newerVersionOf(p), "0.2.1");
 }
@@ -319,23 +315,23 @@ TEST(UpdateCheck, NoRequestWhenSwitchedOffOrWithoutAnOrigin)
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     {
         znt::RudoroVizazProcessor p;
-        p.updateOrigin = server.origin();
-        p.updateCheck = false;
-        p.checkForUpdate();
-        EXPECT_FALSE(p.updateState->busy.load());
+        p.session().updateCheck().setOrigin(server.origin());
+        p.session().updateCheck().setOn(false);
+        p.session().updateCheck().checkForUpdate();
+        EXPECT_FALSE(p.session().updateCheck().isBusy());
         znt::RudoroVizazEditor editor(p);
-        EXPECT_FALSE(p.updateState->busy.load());
+        EXPECT_FALSE(p.session().updateCheck().isBusy());
 
         // Switching on through the page starts nothing either; the next editor does.
-        znt::NativeContext context{p, {}};
+        auto context = znt::nativeContextFor(p);
         znt::setUpdateCheck(context, juce::Array<juce::var>{juce::var(true)});
-        EXPECT_FALSE(p.updateState->busy.load());
+        EXPECT_FALSE(p.session().updateCheck().isBusy());
     }
     {
         znt::RudoroVizazProcessor p;
-        p.updateOrigin = {};
-        p.checkForUpdate();
-        EXPECT_FALSE(p.updateState->busy.load());
+        p.session().updateCheck().setOrigin({});
+        p.session().updateCheck().checkForUpdate();
+        EXPECT_FALSE(p.session().updateCheck().isBusy());
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     EXPECT_EQ(server.requests(), 0);
@@ -347,21 +343,21 @@ TEST(UpdateCheck, OneCheckAtATimeAcrossEditors)
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     server.holdReplies();
     znt::RudoroVizazProcessor p;
-    p.updateOrigin = server.origin();
+    p.session().updateCheck().setOrigin(server.origin());
 
     auto first = std::make_unique<znt::RudoroVizazEditor>(p);
     ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
     first.reset();
     auto second = std::make_unique<znt::RudoroVizazEditor>(p); // the first check still runs
     server.release();
-    ASSERT_TRUE(waitFor([&] { return !p.updateState->busy.load(); }));
+    ASSERT_TRUE(waitFor([&] { return !p.session().updateCheck().isBusy(); }));
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(newerVersionOf(p), "0.2.0");
 
     second.reset();
     server.script(http::status::ok, "{\"version\": \"0.1.0\"}");
     auto third = std::make_unique<znt::RudoroVizazEditor>(p);
-    ASSERT_TRUE(waitFor([&] { return server.requests() == 2 && !p.updateState->busy.load(); }));
+    ASSERT_TRUE(waitFor([&] { return server.requests() == 2 && !p.session().updateCheck().isBusy(); }));
     EXPECT_EQ(newerVersionOf(p), "");
 }
 
@@ -370,12 +366,12 @@ TEST(UpdateCheck, ACheckOutlivingItsProcessorFinishesOnTheSharedRecord)
     VersionServer server;
     server.script(http::status::ok, "{\"version\": \"0.2.0\"}");
     server.holdReplies();
-    std::weak_ptr<znt::RudoroVizazProcessor::UpdateState> record;
+    std::weak_ptr<znt::UpdateFinding> record;
     {
         znt::RudoroVizazProcessor p;
-        p.updateOrigin = server.origin();
-        record = p.updateState;
-        p.checkForUpdate();
+        p.session().updateCheck().setOrigin(server.origin());
+        record = p.session().updateCheck().finding();
+        p.session().updateCheck().checkForUpdate();
         ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
     }
     ASSERT_FALSE(record.expired()) << "the running check holds the record";

@@ -298,7 +298,7 @@ int main(int argc, char* argv[])
             effectVariant ? std::make_unique<znt::RudoroVizazFxProcessor>()
                           : std::make_unique<znt::RudoroVizazProcessor>();
         auto& processor = *processorOwner;
-        processor.displayRate.store(displayRate);
+        processor.session().settings().setDisplayRate(displayRate);
         processor.setRateAndBufferSizeDetails(kSampleRateHz, kBlockFrames);
         processor.prepareToPlay(kSampleRateHz, kBlockFrames);
 

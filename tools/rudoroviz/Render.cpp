@@ -475,7 +475,8 @@ int runSettings(const juce::StringArray& args)
     if (!args.isEmpty())
         throw Failure(("settings: unknown option '" + args[0] + "'").toStdString());
     RudoroVizazProcessor processor;
-    std::cout << juce::JSON::toString(znt::settingsRecord(processor)).toStdString() << std::endl;
+    std::cout << juce::JSON::toString(znt::settingsRecord(znt::nativeContextFor(processor))).toStdString()
+              << std::endl;
     return 0;
 }
 } // namespace znt::cli

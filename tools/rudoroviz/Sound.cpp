@@ -41,7 +41,7 @@ bool parseSoundOption(const juce::String& option, ArgReader& reader, SoundOption
 void applySound(RudoroVizazProcessor& processor, const SoundOptions& sound)
 {
     // A render depends on its command line alone, not on the editor's default MIDI mapping.
-    processor.midiLearn.clear();
+    processor.session().midiLearn().clear();
     auto& presets = processor.presetManager;
     if (sound.hasPresetName && !presets.load(sound.presetName))
         throw Failure(("--preset: no factory or user preset named '" + sound.presetName + "'").toStdString());

@@ -1,0 +1,33 @@
+// The session's parts, and how the undo history reads and restores the preset name, its
+// values and the A/B slot around a whole-sound step.
+#include "Session/Session.h"
+
+namespace znt
+{
+namespace
+{
+EditHistory::SessionAccess accessFor(PresetManager& presets, AbCompare& ab)
+{
+    return {[&presets, &ab] {
+                return EditHistory::Session{presets.currentName, presets.presetValues, ab.activeSlot()};
+            },
+            [&presets, &ab](const EditHistory::Session& session, bool slotToo)
+            {
+                presets.currentName = session.presetName;
+                presets.presetValues = session.presetValues;
+                // The slot left is not stored: the step being undone stored it already,
+                // and the live sound is the slot's again.
+                if (slotToo)
+                    ab.returnTo(session.abSlot);
+            }};
+}
+} // namespace
+
+Session::Session(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                 PresetManager& presets)
+    : ab(state, presets)
+    , midiLearnBinding(state)
+    , history(processor, accessFor(presets, ab))
+{
+}
+} // namespace znt

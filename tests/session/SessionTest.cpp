@@ -1,0 +1,181 @@
+// The editor session's parts on their own: the editor settings' clamp and choice checks, and
+// the A/B compare's switch between its two slots.
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace
+{
+float real(znt::RudoroVizazProcessor& p, const juce::String& id)
+{
+    auto* r = p.apvts.getParameter(id);
+    return r->convertFrom0to1(r->getValue());
+}
+
+void set(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
+{
+    auto* r = p.apvts.getParameter(id);
+    r->setValueNotifyingHost(r->convertTo0to1(value));
+}
+
+std::vector<float> values(znt::RudoroVizazProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+        v.push_back(param->getValue());
+    return v;
+}
+
+// Values that went through a tree may differ from the originals by float rounding.
+void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6f * std::max(1.0f, std::abs(expected[i])))
+            << "parameter " << i;
+}
+
+float snapshotValue(const juce::ValueTree& snapshot, const juce::String& id)
+{
+    return static_cast<float>(snapshot.getChildWithProperty("id", id).getProperty("value"));
+}
+
+TEST(EditorSettings, UiScaleIsClampedToHalfAndTwiceTheDesignSize)
+{
+    struct Case
+    {
+        int requested;
+        int stored;
+    };
+    const Case cases[] = {{100, 100}, {50, 50},   {200, 200},    {125, 125},
+                          {49, 50},   {201, 200}, {INT_MIN, 50}, {INT_MAX, 200}};
+    for (const auto& c : cases)
+    {
+        znt::EditorSettings settings;
+        EXPECT_EQ(settings.setUiScalePercent(c.requested), c.stored) << c.requested;
+        EXPECT_EQ(settings.uiScalePercent(), c.stored) << c.requested;
+        EXPECT_EQ(znt::EditorSettings::clampUiScale(c.requested), c.stored) << c.requested;
+    }
+}
+
+TEST(EditorSettings, OnlyAChoiceOfItsTableIsStored)
+{
+    znt::EditorSettings settings;
+    ASSERT_TRUE(settings.setReduceMotion(znt::ReduceMotion::On));
+    ASSERT_TRUE(settings.setDisplayRate(znt::DisplayRate::Light));
+    for (const int wrong : {-1, static_cast<int>(znt::ReduceMotion::Count),
+                            static_cast<int>(znt::DisplayRate::Count), INT_MIN, INT_MAX})
+    {
+        EXPECT_FALSE(settings.setReduceMotion(wrong)) << wrong;
+        EXPECT_EQ(settings.reduceMotion(), znt::ReduceMotion::On) << wrong;
+        EXPECT_FALSE(settings.setDisplayRate(wrong)) << wrong;
+        EXPECT_EQ(settings.displayRate(), znt::DisplayRate::Light) << wrong;
+    }
+
+    for (const auto& choice : znt::kReduceMotionChoices)
+    {
+        EXPECT_TRUE(settings.setReduceMotion(choice.choice)) << choice.name;
+        EXPECT_EQ(settings.reduceMotion(), choice.choice) << choice.name;
+    }
+    // Whether frames carry a spectrum follows the stored choice's record.
+    for (const auto& choice : znt::kDisplayRateChoices)
+    {
+        EXPECT_TRUE(settings.setDisplayRate(choice.choice)) << choice.name;
+        EXPECT_EQ(settings.displayRate(), choice.choice) << choice.name;
+        EXPECT_EQ(settings.displayHasSpectrum(), choice.spectrum) << choice.name;
+    }
+}
+
+TEST(AbCompare, SwitchStoresLeavesAndEntersSlots)
+{
+    znt::RudoroVizazProcessor p;
+    auto& ab = p.session().abCompare();
+    // The first switch stores A, and B starts as a copy: nothing changes.
+    set(p, "f1_cutoff", 500.0f);
+    const auto soundA = values(p);
+    EXPECT_EQ(ab.switchTo(5), 1);
+    EXPECT_EQ(values(p), soundA);
+    ASSERT_TRUE(ab.snapshot(1).isValid());
+    EXPECT_TRUE(ab.snapshot(0).isEquivalentTo(ab.snapshot(1)));
+
+    // Asking for the active slot does nothing, not even store.
+    set(p, "f1_cutoff", 3000.0f);
+    const auto soundB = values(p);
+    EXPECT_EQ(ab.switchTo(1.5), 1);
+    EXPECT_NEAR(snapshotValue(ab.snapshot(1), "f1_cutoff"), 500.0f, 0.01f);
+
+    struct Step
+    {
+        double request;
+        int slot;
+        const std::vector<float>* sound;
+    };
+    const Step steps[] = {{-1.0, 0, &soundA},
+                          {0.5, 0, &soundA},
+                          {1.0, 1, &soundB},
+                          {std::numeric_limits<double>::quiet_NaN(), 0, &soundA},
+                          {2.0, 1, &soundB}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.request);
+        EXPECT_EQ(ab.switchTo(step.request), step.slot);
+        EXPECT_EQ(ab.activeSlot(), step.slot);
+        expectSameSound(values(p), *step.sound);
+    }
+}
+
+TEST(AbCompare, EachSlotBringsBackItsPresetNameAndCountsAsUnedited)
+{
+    znt::RudoroVizazProcessor p;
+    auto& ab = p.session().abCompare();
+    p.presetManager.currentName = "Sound A";
+    ab.switchTo(1);
+    set(p, "f1_cutoff", 3000.0f);
+    p.presetManager.currentName = "Sound B";
+    ASSERT_TRUE(p.presetManager.isEdited());
+
+    ab.switchTo(0);
+    EXPECT_EQ(p.presetManager.currentName, "Sound A");
+    EXPECT_FALSE(p.presetManager.isEdited()) << "the entered slot's sound is its reference";
+    ab.switchTo(1);
+    EXPECT_EQ(p.presetManager.currentName, "Sound B");
+    EXPECT_NEAR(real(p, "f1_cutoff"), 3000.0f, 0.01f);
+    EXPECT_FALSE(p.presetManager.isEdited());
+}
+
+TEST(AbCompare, SwitchKeepsTheNameWhenTheSnapshotHasNone)
+{
+    znt::RudoroVizazProcessor p;
+    p.session().abCompare().switchTo(1);
+    p.session().abCompare().snapshot(0).removeProperty(znt::AbCompare::kPresetNameProperty, nullptr);
+    p.presetManager.currentName = "Current";
+    p.session().abCompare().switchTo(0);
+    EXPECT_EQ(p.presetManager.currentName, "Current");
+}
+
+TEST(AbCompare, SlotsOtherThanAAndBAreNeitherReadNorWritten)
+{
+    znt::RudoroVizazProcessor p;
+    auto& ab = p.session().abCompare();
+    ab.switchTo(1);
+    for (const int slot : {-1, 2, INT_MAX})
+    {
+        EXPECT_FALSE(ab.snapshot(slot).isValid()) << slot;
+        ab.storeCurrentInto(slot);
+        ab.returnTo(slot);
+        EXPECT_EQ(ab.activeSlot(), 1) << slot;
+    }
+    // An undo returns to a slot without storing or applying anything.
+    set(p, "f1_cutoff", 3000.0f);
+    const auto sound = values(p);
+    ab.returnTo(0);
+    EXPECT_EQ(ab.activeSlot(), 0);
+    EXPECT_EQ(values(p), sound);
+    EXPECT_GT(std::abs(snapshotValue(ab.snapshot(0), "f1_cutoff") - 3000.0f), 1.0f) << "slot A was stored";
+}
+} // namespace
