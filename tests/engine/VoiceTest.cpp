@@ -408,8 +408,8 @@ TEST(VoiceOscillator, EachWaveformsMeanOverWholeCyclesAndItsRange)
     const double sinAtPeak = std::sqrt(1.0 - cosAtPeak * cosAtPeak);
     const double sineOctavePeak = 0.65 * sinAtPeak + 0.35 * 2.0 * sinAtPeak * cosAtPeak;
     // Sync Saw: per master cycle two whole slave ramps (mean 0) and 0.7 of one (from −1 to
-    // 0.4, mean −0.3). Its jumps are not band-limited: sampled, each reading may be off by
-    // up to half the ramp's rise per sample, 2.7 dt.
+    // 0.4, mean −0.3). Its jumps are not band-limited, so the sampled mean is off by a
+    // fraction of the ramp's rise per sample (2 × 2.7 dt); half that rise is allowed.
     const double syncSawStep = 2.7 * dt;
     const double syncSawMean = -0.3 * 0.7 / 2.7;
     const Case cases[] = {
