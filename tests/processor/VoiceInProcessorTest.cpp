@@ -1,4 +1,4 @@
-// The synth voice driven through processBlock: the MIDI note memory, the oscillator's
+// The synth voice as the processor drives it (the object itself: engine/VoiceTest.cpp): the
 // waveforms and pitch, and the amplitude envelope.
 //
 // The oscillator is read in "Effect" mode on the declared layout (no input channels)
