@@ -1,5 +1,5 @@
-// The synth voice as the processor drives it (the object itself: engine/VoiceTest.cpp): the
-// waveforms and pitch, and the amplitude envelope.
+// The synth voice as processBlock drives it (the object alone: engine/VoiceTest.cpp): the MIDI
+// note memory, the oscillator's waveforms and pitch, and the amplitude envelope.
 //
 // The oscillator is read in "Effect" mode on the declared layout (no input channels)
 // with filter 1 bypassed and osc_level 1: the output is then the raw oscillator. The
