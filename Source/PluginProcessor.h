@@ -77,7 +77,8 @@ public:
     znt::Engine engine;
 
     // 3. Presets (message thread).
-    znt::PresetManager presetManager{apvts};
+    znt::PresetManager& presets() noexcept { return presetManager; }
+    const znt::PresetManager& presets() const noexcept { return presetManager; }
 
     // What the editor session keeps (Session.h); it outlasts a closed editor.
     znt::Session& session() noexcept { return editorSession; }
@@ -178,6 +179,7 @@ private:
 
     ParamBindings params;
 
+    znt::PresetManager presetManager{apvts};
     // After presetManager, which its A/B compare and undo history keep references to.
     znt::Session editorSession{*this, apvts, presetManager};
     znt::DisplayAnalyser analyser;

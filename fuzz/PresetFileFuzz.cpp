@@ -79,14 +79,14 @@ void checkName(znt::RudoroVizazProcessor& p, const juce::String& name)
 
     const auto contentsBefore = folderContents();
     const bool refused = legal.isEmpty() || znt::findFactoryPreset(legal) != nullptr;
-    if (!p.presetManager.save(name))
+    if (!p.presets().save(name))
     {
         znt::fuzz::check(refused || cannotBeWritten(legal), "a usable name was not saved");
         znt::fuzz::check(folderContents() == contentsBefore, "a refused save left something behind");
         return;
     }
     znt::fuzz::check(!refused, "a refused name was saved");
-    znt::fuzz::check(p.presetManager.currentName == legal, "the saved name is not current");
+    znt::fuzz::check(p.presets().currentName == legal, "the saved name is not current");
     znt::fuzz::check(file.existsAsFile(), "the saved file is missing");
 
     bool listed = false;
@@ -96,10 +96,10 @@ void checkName(znt::RudoroVizazProcessor& p, const juce::String& name)
 
     // Deleting by the name as given removes the file and the folders the save made, and
     // the current preset (the saved one) becomes "Init".
-    znt::fuzz::check(p.presetManager.remove(name), "a saved preset cannot be deleted");
+    znt::fuzz::check(p.presets().remove(name), "a saved preset cannot be deleted");
     znt::fuzz::check(!file.exists(), "the deleted file is still there");
     znt::fuzz::check(folderContents() == contentsBefore, "deleting left a file or folder behind");
-    znt::fuzz::check(p.presetManager.currentName == "Init",
+    znt::fuzz::check(p.presets().currentName == "Init",
                      "deleting the current preset did not make Init current");
 }
 
@@ -110,18 +110,18 @@ void checkLoad(znt::RudoroVizazProcessor& p, const std::uint8_t* data, std::size
     if (!file.replaceWithData(data, size))
         znt::fuzz::fail("cannot write the preset file");
 
-    p.presetManager.currentName = "Before";
+    p.presets().currentName = "Before";
     const auto valuesBefore = znt::fuzz::parameterValues(p);
-    if (p.presetManager.load("Fuzz"))
+    if (p.presets().load("Fuzz"))
     {
         znt::fuzz::checkParametersUsable(p);
-        znt::fuzz::check(p.presetManager.currentName == "Fuzz", "a loaded preset is not current");
+        znt::fuzz::check(p.presets().currentName == "Fuzz", "a loaded preset is not current");
     }
     else
     {
         znt::fuzz::check(znt::fuzz::parameterValues(p) == valuesBefore,
                          "a rejected file changed a parameter");
-        znt::fuzz::check(p.presetManager.currentName == "Before", "a rejected file changed the name");
+        znt::fuzz::check(p.presets().currentName == "Before", "a rejected file changed the name");
     }
     file.deleteFile();
 }

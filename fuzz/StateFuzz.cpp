@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool check = p.session().updateCheck().isOn();
     const int motion = settings.reduceMotion();
     const int rate = settings.displayRate();
-    const auto name = p.presetManager.currentName;
+    const auto name = p.presets().currentName;
     const auto storedB = ab.snapshot(1);
     p.setStateInformation(after.getData(), static_cast<int>(after.getSize()));
     const auto restored = znt::fuzz::parameterValues(p);
@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     znt::fuzz::check(settings.uiScalePercent() == scale && p.session().updateCheck().isOn() == check &&
                          settings.reduceMotion() == motion && settings.displayRate() == rate,
                      "restored settings differ from the saved ones");
-    znt::fuzz::check(p.presetManager.currentName == name,
-                     "the restored preset name differs from the saved one");
+    znt::fuzz::check(p.presets().currentName == name, "the restored preset name differs from the saved one");
     // Only a slot holding a sound travels; an empty one comes back empty.
     const auto holdsSound = [](const juce::ValueTree& t)
     {

@@ -255,7 +255,7 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text)
 
 NativeContext nativeContextFor(RudoroVizazProcessor& processor)
 {
-    return NativeContext{processor.session(), processor.presetManager, processor, processor.isSynthVariant(),
+    return NativeContext{processor.session(), processor.presets(), processor, processor.isSynthVariant(),
                          [&processor]
                          {
                              return processor.nextDisplayFrame();

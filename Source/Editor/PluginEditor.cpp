@@ -156,7 +156,7 @@ void RudoroVizazEditor::sendEditStateIfChanged()
 {
     // Comparing the parameters with the preset's values is a few dozen floats; it runs
     // once per batch of changes (change messages coalesce), never while nothing changes.
-    const auto state = znt::editStateRecord(processor.session(), processor.presetManager);
+    const auto state = znt::editStateRecord(processor.session(), processor.presets());
     const auto json = juce::JSON::toString(state, true);
     if (json == sentEditState)
         return;

@@ -161,7 +161,7 @@ TEST_F(NativeFunctions, UiScaleIsTruncatedClampedStoredAndApplied)
 TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
 {
     setReal(processor, "f1_cutoff", 700.0f);
-    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    ASSERT_TRUE(processor.presets().save("Mine"));
     processor.session().settings().setUiScalePercent(130);
     processor.session().updateCheck().setOn(false);
     processor.session().settings().setReduceMotion(znt::ReduceMotion::Off);
@@ -212,26 +212,26 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
 
 TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
 {
-    ASSERT_TRUE(processor.presetManager.load(znt::factoryPresets()[2].name));
+    ASSERT_TRUE(processor.presets().load(znt::factoryPresets()[2].name));
     setReal(processor, "f1_cutoff", 500.0f);
-    const auto nameA = processor.presetManager.currentName;
+    const auto nameA = processor.presets().currentName;
     const auto soundA = allValues(processor);
 
     call("abSetSlot", args(1));
     EXPECT_EQ(allValues(processor), soundA) << "switching to an empty B changes nothing audible";
-    EXPECT_EQ(processor.presetManager.currentName, nameA);
+    EXPECT_EQ(processor.presets().currentName, nameA);
     EXPECT_GT(processor.session().abCompare().snapshot(1).getNumChildren(), 0);
 
     setReal(processor, "f1_cutoff", 3000.0f);
-    processor.presetManager.currentName = "Edited B";
+    processor.presets().currentName = "Edited B";
     const auto soundB = allValues(processor);
 
     call("abSetSlot", args(0));
     EXPECT_EQ(allValues(processor), soundA);
-    EXPECT_EQ(processor.presetManager.currentName, nameA);
+    EXPECT_EQ(processor.presets().currentName, nameA);
     call("abSetSlot", args(1));
     EXPECT_EQ(allValues(processor), soundB);
-    EXPECT_EQ(processor.presetManager.currentName, "Edited B");
+    EXPECT_EQ(processor.presets().currentName, "Edited B");
 }
 
 TEST_F(NativeFunctions, SpectrumFallsOneAndAHalfDbPerCallWithoutAudioDownToTheFloor)
@@ -298,7 +298,7 @@ TEST(ArrayOf, SendsEveryValueThatIsNotFiniteAsMinus120)
 TEST_F(NativeFunctions, SavingUnderAFactoryNameWritesNothing)
 {
     const auto factoryName = znt::factoryPresets()[5].name;
-    const auto before = juce::JSON::toString(znt::presetInfoFor(processor.presetManager));
+    const auto before = juce::JSON::toString(znt::presetInfoFor(processor.presets()));
     const auto result = call("savePreset", args(factoryName));
     EXPECT_EQ(juce::JSON::toString(result), before);
     EXPECT_TRUE(userFiles().isEmpty());
@@ -332,8 +332,8 @@ TEST_F(NativeFunctions, SavingTrimsTheNameAndListsTheUserPresetAfterTheFactoryBa
 
 TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt)
 {
-    ASSERT_TRUE(processor.presetManager.save("Alpha"));
-    ASSERT_TRUE(processor.presetManager.save("Beta"));
+    ASSERT_TRUE(processor.presets().save("Alpha"));
+    ASSERT_TRUE(processor.presets().save("Beta"));
 
     auto result = call("deletePreset", args("Alpha"));
     EXPECT_EQ(result["current"].toString(), "Beta");
@@ -351,7 +351,7 @@ TEST_F(NativeFunctions, DeletingTheCurrentPresetMakesInitCurrentAndOthersLeaveIt
 
 TEST_F(NativeFunctions, SetFavouriteTakesANameAndTwoBooleansAndAnswersWithTheStars)
 {
-    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    ASSERT_TRUE(processor.presets().save("Mine"));
     const auto factoryName = znt::factoryPresets()[3].name;
     const auto stars = [](const juce::var& result)
     {
@@ -390,7 +390,7 @@ TEST_F(NativeFunctions, SetFavouriteTakesANameAndTwoBooleansAndAnswersWithTheSta
 
 TEST_F(NativeFunctions, RenamePresetTakesTwoTextsAndAnswersWithTheList)
 {
-    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    ASSERT_TRUE(processor.presets().save("Mine"));
     const auto userNames = [](const juce::var& result)
     {
         juce::StringArray out;
@@ -429,7 +429,7 @@ TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)
     EXPECT_NEAR(realValue(processor, setting.id), setting.value, 1.0e-3f * (1.0f + std::abs(setting.value)));
 
     setReal(processor, "f2_cutoff", 1234.0f);
-    ASSERT_TRUE(processor.presetManager.save("Mine"));
+    ASSERT_TRUE(processor.presets().save("Mine"));
     call("loadPreset", args(factory.name));
     result = call("loadPreset", args("Mine"));
     EXPECT_EQ(result["current"].toString(), "Mine");
@@ -542,7 +542,7 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     EXPECT_EQ(settings["update"].toString(), "0.9.0");
     EXPECT_EQ(keysOf(settings["presets"]),
               juce::StringArray({"current", "presets", "folder", "favourites", "edited"}));
-    EXPECT_EQ(settings["presets"]["current"].toString(), processor.presetManager.currentName);
+    EXPECT_EQ(settings["presets"]["current"].toString(), processor.presets().currentName);
 }
 
 TEST_F(NativeFunctions, SettingsParamsDescribeEveryParameterInOrder)

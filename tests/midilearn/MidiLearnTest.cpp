@@ -350,9 +350,9 @@ TEST_F(MidiLearnProcessor, MappingTravelsInTheHostStateNotInPresetsAndSurvivesPr
     EXPECT_EQ(count, 1);
 
     // Presets neither carry nor clear it.
-    ASSERT_TRUE(p->presetManager.save("Mapped"));
+    ASSERT_TRUE(p->presets().save("Mapped"));
     EXPECT_FALSE(znt::PresetManager::fileForPreset("Mapped").loadFileAsString().contains("MidiMapping"));
-    ASSERT_TRUE(p->presetManager.load("Acid Line"));
+    ASSERT_TRUE(p->presets().load("Acid Line"));
     EXPECT_EQ(p->session().midiLearn().table().mappings(), expected);
     p->session().abCompare().switchTo(1);
     p->session().abCompare().switchTo(0);

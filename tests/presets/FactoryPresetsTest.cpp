@@ -114,8 +114,8 @@ TEST(FactoryBank, LoadingSetsExactlyItsSettingsAndDefaultsEverythingElse)
         const auto& preset = bank[i];
         SCOPED_TRACE(preset.name.toStdString());
         scramble(p);
-        EXPECT_TRUE(p.presetManager.load(preset.name));
-        EXPECT_EQ(p.presetManager.currentName, preset.name);
+        EXPECT_TRUE(p.presets().load(preset.name));
+        EXPECT_EQ(p.presets().currentName, preset.name);
         EXPECT_EQ(p.getCurrentProgram(), static_cast<int>(i));
 
         std::map<juce::String, float> settings;
@@ -212,7 +212,7 @@ TEST(FactoryBank, TableValuesSpotChecks)
     for (const auto& spot : spots)
     {
         SCOPED_TRACE(juce::String(spot.preset) + " " + spot.id);
-        ASSERT_TRUE(p.presetManager.load(spot.preset));
+        ASSERT_TRUE(p.presets().load(spot.preset));
         if (spot.choiceName != nullptr)
         {
             auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&parameter(p, spot.id));

@@ -167,17 +167,17 @@ TEST_F(PresetFiles, SaveThenLoadRestoresEveryParameter)
 {
     scramble();
     const auto saved = realValues();
-    ASSERT_TRUE(p.presetManager.save("Round Trip"));
-    EXPECT_EQ(p.presetManager.currentName, "Round Trip");
+    ASSERT_TRUE(p.presets().save("Round Trip"));
+    EXPECT_EQ(p.presets().currentName, "Round Trip");
 
-    ASSERT_TRUE(p.presetManager.load("Init"));
-    ASSERT_TRUE(p.presetManager.load("Round Trip"));
+    ASSERT_TRUE(p.presets().load("Init"));
+    ASSERT_TRUE(p.presets().load("Round Trip"));
     const auto loaded = realValues();
     ASSERT_EQ(loaded.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i)
         EXPECT_NEAR(loaded[i], saved[i], 1e-6f * std::max(1.0f, std::abs(saved[i])))
             << p.getParameters()[static_cast<int>(i)]->getName(64);
-    EXPECT_EQ(p.presetManager.currentName, "Round Trip");
+    EXPECT_EQ(p.presets().currentName, "Round Trip");
 }
 
 TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
@@ -190,7 +190,7 @@ TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
     p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_TRUE(p.apvts.state.hasProperty("uiScale"));
 
-    ASSERT_TRUE(p.presetManager.save("Plain"));
+    ASSERT_TRUE(p.presets().save("Plain"));
     const auto text = PresetManager::fileForPreset("Plain").loadFileAsString();
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_TRUE(text.contains("\r\n  <PARAM"));
@@ -210,26 +210,26 @@ TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
 TEST_F(PresetFiles, NamesAreTrimmedWhenSavedButKeptAsGivenWhenLoaded)
 {
     set("f1_cutoff", 2345.0f);
-    ASSERT_TRUE(p.presetManager.save("  Lead  "));
-    EXPECT_EQ(p.presetManager.currentName, "Lead");
+    ASSERT_TRUE(p.presets().save("  Lead  "));
+    EXPECT_EQ(p.presets().currentName, "Lead");
     EXPECT_EQ(filesInFolder(), juce::StringArray{"Lead.zantupreset"});
 
     set("f1_cutoff", 100.0f);
-    ASSERT_TRUE(p.presetManager.load("  Lead  "));
+    ASSERT_TRUE(p.presets().load("  Lead  "));
     EXPECT_NEAR(real("f1_cutoff"), 2345.0f, 0.01f);
-    EXPECT_EQ(p.presetManager.currentName, "  Lead  ");
-    ASSERT_TRUE(p.presetManager.load("Lead"));
-    EXPECT_EQ(p.presetManager.currentName, "Lead");
+    EXPECT_EQ(p.presets().currentName, "  Lead  ");
+    ASSERT_TRUE(p.presets().load("Lead"));
+    EXPECT_EQ(p.presets().currentName, "Lead");
 }
 
 TEST_F(PresetFiles, NamesWithNothingLegalLeftAreRefused)
 {
-    p.presetManager.currentName = "Before";
+    p.presets().currentName = "Before";
     for (const char* name : {"", "   ", "\\/:*?", " <> | "})
     {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(p.presetManager.save(name));
-        EXPECT_EQ(p.presetManager.currentName, "Before");
+        EXPECT_FALSE(p.presets().save(name));
+        EXPECT_EQ(p.presets().currentName, "Before");
     }
     EXPECT_FALSE(folder().exists());
 }
@@ -237,26 +237,26 @@ TEST_F(PresetFiles, NamesWithNothingLegalLeftAreRefused)
 TEST_F(PresetFiles, FactoryNamesAreRefusedOnlyInTheirOwnCase)
 {
     set("f1_cutoff", 5000.0f);
-    p.presetManager.currentName = "Before";
-    EXPECT_FALSE(p.presetManager.save("Warm Ladder"));
-    EXPECT_FALSE(p.presetManager.save(" Warm Ladder "));
-    EXPECT_EQ(p.presetManager.currentName, "Before");
+    p.presets().currentName = "Before";
+    EXPECT_FALSE(p.presets().save("Warm Ladder"));
+    EXPECT_FALSE(p.presets().save(" Warm Ladder "));
+    EXPECT_EQ(p.presets().currentName, "Before");
     EXPECT_FALSE(PresetManager::fileForPreset("Warm Ladder").exists());
 
-    ASSERT_TRUE(p.presetManager.save("warm ladder"));
+    ASSERT_TRUE(p.presets().save("warm ladder"));
     EXPECT_EQ(userNames(), std::vector<juce::String>{"warm ladder"});
-    ASSERT_TRUE(p.presetManager.load("Warm Ladder"));
+    ASSERT_TRUE(p.presets().load("Warm Ladder"));
     EXPECT_NEAR(real("f1_cutoff"), 900.0f, 0.01f);
-    ASSERT_TRUE(p.presetManager.load("warm ladder"));
+    ASSERT_TRUE(p.presets().load("warm ladder"));
     EXPECT_NEAR(real("f1_cutoff"), 5000.0f, 0.01f);
 
     // A user file under a factory name is listed, but the factory preset wins and
     // cannot be deleted.
     writeUserFile("Init.zantupreset", "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"5000\"/></RUDOROVIZAZ>");
     EXPECT_EQ(userNames(), (std::vector<juce::String>{"Init", "warm ladder"}));
-    ASSERT_TRUE(p.presetManager.load("Init"));
+    ASSERT_TRUE(p.presets().load("Init"));
     expectAllAtDefaultExcept({});
-    EXPECT_FALSE(p.presetManager.remove("Init"));
+    EXPECT_FALSE(p.presets().remove("Init"));
     EXPECT_TRUE(PresetManager::fileForPreset("Init").existsAsFile());
 }
 
@@ -278,7 +278,7 @@ TEST_F(PresetFiles, ReaderTakesIdsAndValuesOfAnyChildAndDefaultsTheRest)
                                          "  <PARAM id=\"f1_mix\" value=\"7e-1234567890\"/>\n"
                                          "</rudorovizaz>\n");
     scramble();
-    ASSERT_TRUE(p.presetManager.load("Partial"));
+    ASSERT_TRUE(p.presets().load("Partial"));
     EXPECT_NEAR(real("f1_cutoff"), 5000.0f, 0.01f);
     EXPECT_EQ(real("f1_reso"), 1.0f) << "clamped to the range";
     EXPECT_EQ(real("f1_drive"), 0.0f) << "clamped to the range";
@@ -289,7 +289,7 @@ TEST_F(PresetFiles, ReaderTakesIdsAndValuesOfAnyChildAndDefaultsTheRest)
     expectAllAtDefaultExcept({"f1_cutoff", "f1_reso", "f1_drive", "fx_mix", "fx_type", "f1_mix"});
     for (auto* param : p.getParameters())
         EXPECT_TRUE(std::isfinite(param->getValue()));
-    EXPECT_EQ(p.presetManager.currentName, "Partial");
+    EXPECT_EQ(p.presets().currentName, "Partial");
 }
 
 TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
@@ -316,14 +316,14 @@ TEST_F(PresetFiles, FilesThatAreNotPresetsChangeNothing)
                   "<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"50\" value=\"5000\"/></RUDOROVIZAZ>");
 
     const auto before = scramble();
-    p.presetManager.currentName = "Before";
+    p.presets().currentName = "Before";
     for (const char* name : {"Foreign", "Broken", "Empty", "Folder", "Missing", "Latin1", "Overlong",
                              "Instruction", "Doctype", "Twice"})
     {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(p.presetManager.load(name));
+        EXPECT_FALSE(p.presets().load(name));
         EXPECT_EQ(values(), before);
-        EXPECT_EQ(p.presetManager.currentName, "Before");
+        EXPECT_EQ(p.presets().currentName, "Before");
     }
     // Files are listed by name, whatever they hold; folders are not.
     EXPECT_EQ(userNames(), (std::vector<juce::String>{"Broken", "Doctype", "Empty", "Foreign", "Instruction",
@@ -336,39 +336,39 @@ TEST_F(PresetFiles, ByteOrderMarkCommentsAndNonAsciiNamesAreFine)
                        "<RUDOROVIZAZ><!-- x --><PARAM id=\"mix\" value=\"0.25\"/></RUDOROVIZAZ>";
     folder().createDirectory();
     ASSERT_TRUE(folder().getChildFile("Bom.zantupreset").replaceWithData(bom, sizeof(bom) - 1));
-    ASSERT_TRUE(p.presetManager.load("Bom"));
+    ASSERT_TRUE(p.presets().load("Bom"));
     EXPECT_NEAR(real("mix"), 0.25f, 1e-6f);
 
     const auto name = juce::String::fromUTF8("Basse \xc3\x89toile \xe2\x99\xab");
-    ASSERT_TRUE(p.presetManager.save(name));
+    ASSERT_TRUE(p.presets().save(name));
     EXPECT_EQ(userNames(), (std::vector<juce::String>{name, "Bom"}));
-    EXPECT_TRUE(p.presetManager.load(name));
+    EXPECT_TRUE(p.presets().load(name));
 }
 
 TEST_F(PresetFiles, DeletingTheCurrentPresetLeavesInitAndTheSound)
 {
     set("f1_cutoff", 4321.0f);
-    ASSERT_TRUE(p.presetManager.save("Keep"));
-    ASSERT_TRUE(p.presetManager.save("Gone"));
+    ASSERT_TRUE(p.presets().save("Keep"));
+    ASSERT_TRUE(p.presets().save("Gone"));
     const auto sound = values();
 
-    EXPECT_TRUE(p.presetManager.remove("Keep"));
-    EXPECT_EQ(p.presetManager.currentName, "Gone") << "deleting another preset keeps the name";
-    EXPECT_TRUE(p.presetManager.remove("Gone"));
-    EXPECT_EQ(p.presetManager.currentName, "Init");
+    EXPECT_TRUE(p.presets().remove("Keep"));
+    EXPECT_EQ(p.presets().currentName, "Gone") << "deleting another preset keeps the name";
+    EXPECT_TRUE(p.presets().remove("Gone"));
+    EXPECT_EQ(p.presets().currentName, "Init");
     EXPECT_EQ(values(), sound);
     EXPECT_TRUE(userNames().empty());
 
-    EXPECT_FALSE(p.presetManager.remove("Gone")) << "a file that is not there";
+    EXPECT_FALSE(p.presets().remove("Gone")) << "a file that is not there";
     folder().getChildFile("Dir.zantupreset").createDirectory();
-    EXPECT_FALSE(p.presetManager.remove("Dir")) << "a folder is not a preset";
+    EXPECT_FALSE(p.presets().remove("Dir")) << "a folder is not a preset";
     EXPECT_TRUE(folder().getChildFile("Dir.zantupreset").isDirectory());
 }
 
 TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
 {
     for (const char* name : {"beta", "Alpha", "gamma", "alpha 2", "Zulu", "Bass/Deep", "bass/acid"})
-        ASSERT_TRUE(p.presetManager.save(name));
+        ASSERT_TRUE(p.presets().save(name));
     writeUserFile("notes.txt", "not a preset");
     writeUserFile("Sub/Inner.zantupreset", "<RUDOROVIZAZ/>");
     writeUserFile("Sub/notes.txt", "not a preset");
@@ -399,19 +399,19 @@ TEST_F(PresetFiles, ListShowsTheBankThenUserFilesSortedIgnoringCase)
 TEST_F(PresetFiles, WritesAreAtomicAndLeaveNoTemporaryFile)
 {
     set("f1_cutoff", 1000.0f);
-    ASSERT_TRUE(p.presetManager.save("Same"));
+    ASSERT_TRUE(p.presets().save("Same"));
     set("f1_cutoff", 3000.0f);
-    ASSERT_TRUE(p.presetManager.save("Same"));
+    ASSERT_TRUE(p.presets().save("Same"));
     EXPECT_EQ(filesInFolder(), juce::StringArray{"Same.zantupreset"});
     set("f1_cutoff", 50.0f);
-    ASSERT_TRUE(p.presetManager.load("Same"));
+    ASSERT_TRUE(p.presets().load("Same"));
     EXPECT_NEAR(real("f1_cutoff"), 3000.0f, 0.01f) << "the second save replaced the first";
 
     // A target that cannot be replaced: the save fails cleanly, the name stays.
     folder().getChildFile("Blocked.zantupreset").getChildFile("inside").create();
-    p.presetManager.currentName = "Before";
-    EXPECT_FALSE(p.presetManager.save("Blocked"));
-    EXPECT_EQ(p.presetManager.currentName, "Before");
+    p.presets().currentName = "Before";
+    EXPECT_FALSE(p.presets().save("Blocked"));
+    EXPECT_EQ(p.presets().currentName, "Before");
     EXPECT_EQ(filesInFolder(), (juce::StringArray{"Blocked.zantupreset", "Same.zantupreset"}));
 }
 
@@ -419,9 +419,9 @@ TEST_F(PresetFiles, SavingFailsWithoutChangeWhenTheFolderCannotBeMade)
 {
     PresetManager::getRootFolder().createDirectory();
     ASSERT_TRUE(folder().replaceWithText("a file where the folder should be"));
-    p.presetManager.currentName = "Before";
-    EXPECT_FALSE(p.presetManager.save("Anything"));
-    EXPECT_EQ(p.presetManager.currentName, "Before");
+    p.presets().currentName = "Before";
+    EXPECT_FALSE(p.presets().save("Anything"));
+    EXPECT_EQ(p.presets().currentName, "Before");
     EXPECT_TRUE(userNames().empty());
 }
 } // namespace
@@ -444,8 +444,8 @@ TEST_F(PresetFiles, FavouritesAreKeptInAJsonFileBesideTheUserPresets)
     // A user preset that differs from the factory one only in letter case.
     const auto lookalike = factoryName.toLowerCase();
     ASSERT_NE(lookalike, factoryName);
-    ASSERT_TRUE(p.presetManager.save(lookalike));
-    ASSERT_TRUE(p.presetManager.save("Zed"));
+    ASSERT_TRUE(p.presets().save(lookalike));
+    ASSERT_TRUE(p.presets().save("Zed"));
     EXPECT_TRUE(starredNames().empty());
     EXPECT_FALSE(PresetManager::getFavouritesFile().exists()) << "nothing is written before a star";
 
@@ -478,9 +478,9 @@ TEST_F(PresetFiles, FavouritesAreKeptInAJsonFileBesideTheUserPresets)
     EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Zed", lookalike}));
 
     // Deleting a user preset takes its star with it; a new one of that name starts unstarred.
-    ASSERT_TRUE(p.presetManager.remove("Zed"));
+    ASSERT_TRUE(p.presets().remove("Zed"));
     EXPECT_EQ(starredNames(), (std::vector<juce::String>{lookalike}));
-    ASSERT_TRUE(p.presetManager.save("Zed"));
+    ASSERT_TRUE(p.presets().save("Zed"));
     EXPECT_EQ(PresetManager::favouritePresets().size(), 1u);
     // The favourites file is not a preset, and the list never shows it.
     for (const auto& entry : PresetManager::listPresets())
@@ -544,14 +544,14 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
     {
         SCOPED_TRACE(juce::String(c.from) + " -> " + c.to);
         folder().deleteRecursively();
-        ASSERT_TRUE(p.presetManager.save("Old"));
-        ASSERT_TRUE(p.presetManager.save("Taken"));
-        ASSERT_TRUE(p.presetManager.load("Old"));
+        ASSERT_TRUE(p.presets().save("Old"));
+        ASSERT_TRUE(p.presets().save("Taken"));
+        ASSERT_TRUE(p.presets().load("Old"));
         ASSERT_TRUE(PresetManager::setFavourite("Taken", false, true));
         ASSERT_TRUE(PresetManager::setFavourite("Old", false, true));
         const auto before = folder().findChildFiles(juce::File::findFiles, true).size();
 
-        EXPECT_EQ(p.presetManager.rename(c.from, c.to), c.fileAfter != nullptr);
+        EXPECT_EQ(p.presets().rename(c.from, c.to), c.fileAfter != nullptr);
         // Whatever the name, no file appears outside the folder or goes missing.
         EXPECT_EQ(folder().findChildFiles(juce::File::findFiles, true).size(), before);
         EXPECT_EQ(folder().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false),
@@ -559,7 +559,7 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
         if (c.fileAfter == nullptr)
         {
             EXPECT_TRUE(PresetManager::fileForPreset("Old").existsAsFile());
-            EXPECT_EQ(p.presetManager.currentName, "Old");
+            EXPECT_EQ(p.presets().currentName, "Old");
             EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", "Old"}));
             continue;
         }
@@ -569,7 +569,7 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
         EXPECT_TRUE(moved.isAChildOf(folder()));
         const auto newName =
             juce::String(c.fileAfter).dropLastCharacters(juce::String(".zantupreset").length());
-        EXPECT_EQ(p.presetManager.currentName, newName) << "the current preset follows its file";
+        EXPECT_EQ(p.presets().currentName, newName) << "the current preset follows its file";
         EXPECT_EQ(starredNames(), (std::vector<juce::String>{"Taken", newName}))
             << "the star moves, in place";
         if (juce::String(c.to).trim() != "old")
@@ -578,58 +578,58 @@ TEST_F(PresetFiles, RenamingMovesTheFileInsideTheFolderAndKeepsTheStar)
 
     // Factory presets are neither renamed nor taken as a new name.
     folder().deleteRecursively();
-    ASSERT_TRUE(p.presetManager.save("Mine"));
-    EXPECT_FALSE(p.presetManager.rename(factoryName, "Other"));
-    EXPECT_FALSE(p.presetManager.rename("Mine", factoryName));
+    ASSERT_TRUE(p.presets().save("Mine"));
+    EXPECT_FALSE(p.presets().rename(factoryName, "Other"));
+    EXPECT_FALSE(p.presets().rename("Mine", factoryName));
     EXPECT_TRUE(PresetManager::fileForPreset("Mine").existsAsFile());
     // Renaming a preset that is not current leaves the current name alone.
-    ASSERT_TRUE(p.presetManager.load(factoryName));
-    EXPECT_TRUE(p.presetManager.rename("Mine", "Yours"));
-    EXPECT_EQ(p.presetManager.currentName, factoryName);
+    ASSERT_TRUE(p.presets().load(factoryName));
+    EXPECT_TRUE(p.presets().rename("Mine", "Yours"));
+    EXPECT_EQ(p.presets().currentName, factoryName);
 }
 
 TEST_F(PresetFiles, PresetsInSubFoldersSaveLoadRenameAndDeleteThere)
 {
     set("f1_cutoff", 777.0f);
-    ASSERT_TRUE(p.presetManager.save(" Bass / My Bass "));
-    EXPECT_EQ(p.presetManager.currentName, "Bass/My Bass");
+    ASSERT_TRUE(p.presets().save(" Bass / My Bass "));
+    EXPECT_EQ(p.presets().currentName, "Bass/My Bass");
     EXPECT_TRUE(folder().getChildFile("Bass/My Bass.zantupreset").existsAsFile());
 
     set("f1_cutoff", 100.0f);
-    ASSERT_TRUE(p.presetManager.load("Bass/My Bass"));
+    ASSERT_TRUE(p.presets().load("Bass/My Bass"));
     EXPECT_NEAR(real("f1_cutoff"), 777.0f, 0.01f);
 
     // A star follows the preset into another folder; the emptied folder goes.
     ASSERT_TRUE(PresetManager::setFavourite("Bass/My Bass", false, true));
-    ASSERT_TRUE(p.presetManager.rename("Bass/My Bass", "Leads/Sharp/My Lead"));
-    EXPECT_EQ(p.presetManager.currentName, "Leads/Sharp/My Lead");
+    ASSERT_TRUE(p.presets().rename("Bass/My Bass", "Leads/Sharp/My Lead"));
+    EXPECT_EQ(p.presets().currentName, "Leads/Sharp/My Lead");
     EXPECT_TRUE(folder().getChildFile("Leads/Sharp/My Lead.zantupreset").existsAsFile());
     EXPECT_FALSE(folder().getChildFile("Bass").exists()) << "an emptied folder is removed";
     EXPECT_EQ(starredNames(), std::vector<juce::String>{"Leads/Sharp/My Lead"});
 
     // Deleting removes the folders it empties, and only those.
-    ASSERT_TRUE(p.presetManager.save("Leads/Other"));
-    ASSERT_TRUE(p.presetManager.remove("Leads/Sharp/My Lead"));
+    ASSERT_TRUE(p.presets().save("Leads/Other"));
+    ASSERT_TRUE(p.presets().remove("Leads/Sharp/My Lead"));
     EXPECT_FALSE(folder().getChildFile("Leads/Sharp").exists());
     EXPECT_TRUE(folder().getChildFile("Leads/Other.zantupreset").existsAsFile());
     EXPECT_TRUE(starredNames().empty());
-    ASSERT_TRUE(p.presetManager.remove("Leads/Other"));
+    ASSERT_TRUE(p.presets().remove("Leads/Other"));
     EXPECT_FALSE(folder().getChildFile("Leads").exists());
     EXPECT_TRUE(folder().isDirectory()) << "the user folder itself stays";
 
     // Another spelling of a listed name deletes that preset, with its star and current name.
-    ASSERT_TRUE(p.presetManager.save("Pads/Soft"));
+    ASSERT_TRUE(p.presets().save("Pads/Soft"));
     ASSERT_TRUE(PresetManager::setFavourite("Pads/Soft", false, true));
-    ASSERT_TRUE(p.presetManager.remove(" Pads /../ Soft "));
-    EXPECT_EQ(p.presetManager.currentName, PresetManager::kInitName);
+    ASSERT_TRUE(p.presets().remove(" Pads /../ Soft "));
+    EXPECT_EQ(p.presets().currentName, PresetManager::kInitName);
     EXPECT_TRUE(starredNames().empty());
     EXPECT_FALSE(folder().getChildFile("Pads").exists());
 
     // A file where a folder should be: refused, nothing left behind.
     writeUserFile("Blocked", "a file, not a folder");
-    p.presetManager.currentName = "Before";
-    EXPECT_FALSE(p.presetManager.save("Blocked/Inside"));
-    EXPECT_EQ(p.presetManager.currentName, "Before");
+    p.presets().currentName = "Before";
+    EXPECT_FALSE(p.presets().save("Blocked/Inside"));
+    EXPECT_EQ(p.presets().currentName, "Before");
     EXPECT_TRUE(userNames().empty());
 
     // A folder part too long for a file name (128 two-byte characters) stops the folder
@@ -639,13 +639,13 @@ TEST_F(PresetFiles, PresetsInSubFoldersSaveLoadRenameAndDeleteThere)
     for (const auto& name : {"Made/" + tooLong + "/Name", "Kept/Made/" + tooLong + "/Name"})
     {
         SCOPED_TRACE(name.substring(0, 20));
-        EXPECT_FALSE(p.presetManager.save(name));
+        EXPECT_FALSE(p.presets().save(name));
         EXPECT_FALSE(folder().getChildFile("Made").exists());
         EXPECT_FALSE(folder().getChildFile("Kept/Made").exists());
         EXPECT_TRUE(folder().getChildFile("Kept").isDirectory());
     }
-    ASSERT_TRUE(p.presetManager.save("Short"));
-    EXPECT_FALSE(p.presetManager.rename("Short", "Made/" + tooLong + "/Name"));
+    ASSERT_TRUE(p.presets().save("Short"));
+    EXPECT_FALSE(p.presets().rename("Short", "Made/" + tooLong + "/Name"));
     EXPECT_FALSE(folder().getChildFile("Made").exists());
     EXPECT_EQ(userNames(), std::vector<juce::String>{"Short"});
 }

@@ -411,16 +411,16 @@ TEST_F(FxPresets, UserPresetSavedInOneVariantLoadsInTheOther)
             auto source = from->make();
             randomise(*source, seed);
             znt::test::set(*source, "mode", mode);
-            ASSERT_TRUE(source->presetManager.save(name));
+            ASSERT_TRUE(source->presets().save(name));
 
             auto same = from->make();
-            ASSERT_TRUE(same->presetManager.load(name));
+            ASSERT_TRUE(same->presets().load(name));
             auto other = to->make();
             randomise(*other, seed + 50);
-            ASSERT_TRUE(other->presetManager.load(name));
+            ASSERT_TRUE(other->presets().load(name));
             EXPECT_EQ(allValues(*other), allValues(*same));
             EXPECT_EQ(real(*other, "mode"), mode);
-            EXPECT_EQ(other->presetManager.currentName, name);
+            EXPECT_EQ(other->presets().currentName, name);
         }
 }
 
@@ -448,8 +448,8 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
         znt::test::set(fx, "mode", 1.0f - c.fxMode);
         znt::test::set(synth, "osc_level", 0.5f);
         znt::test::set(fx, "osc_level", 0.5f);
-        ASSERT_TRUE(synth.presetManager.load(c.preset)) << c.preset;
-        ASSERT_TRUE(fx.presetManager.load(c.preset)) << c.preset;
+        ASSERT_TRUE(synth.presets().load(c.preset)) << c.preset;
+        ASSERT_TRUE(fx.presets().load(c.preset)) << c.preset;
         EXPECT_EQ(real(synth, "mode"), c.synthMode) << c.preset;
         EXPECT_EQ(real(fx, "mode"), c.fxMode) << c.preset;
         EXPECT_EQ(real(synth, "osc_level"), kSynthOscLevel) << c.preset;

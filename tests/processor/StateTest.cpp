@@ -112,7 +112,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     a.session().settings().setDisplayRate(znt::DisplayRate::Light);
     // Markup in a name is escaped by the writer, so the reader's refusals never apply.
     const juce::String name = "My <?Sound?> <!DOCTYPE & \"more\">";
-    a.presetManager.currentName = name;
+    a.presets().currentName = name;
 
     znt::RudoroVizazProcessor b;
     restore(b, stateOf(a));
@@ -121,7 +121,7 @@ TEST(State, RoundTripCarriesParametersAndSettings)
     EXPECT_FALSE(b.session().updateCheck().isOn());
     EXPECT_EQ(b.session().settings().reduceMotion(), znt::ReduceMotion::Off);
     EXPECT_EQ(b.session().settings().displayRate(), znt::DisplayRate::Light);
-    EXPECT_EQ(b.presetManager.currentName, name);
+    EXPECT_EQ(b.presets().currentName, name);
     EXPECT_EQ(b.session().abCompare().activeSlot(), 0);
     // A holds the restored live sound, B is empty.
     ASSERT_TRUE(b.session().abCompare().snapshot(0).isValid());
@@ -253,7 +253,7 @@ std::unique_ptr<znt::RudoroVizazProcessor> busyProcessor()
     set(*p, "fx_mix", 0.77f);
     p->session().settings().setUiScalePercent(120);
     p->session().updateCheck().setOn(false);
-    p->presetManager.currentName = "Busy";
+    p->presets().currentName = "Busy";
     return p;
 }
 
@@ -308,7 +308,7 @@ TEST(State, BadBlocksLeaveEverythingUnchanged)
         p->setStateInformation(c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<int>(c.bytes.size()));
         EXPECT_EQ(stateOf(*p), before);
         EXPECT_EQ(p->session().settings().uiScalePercent(), 120);
-        EXPECT_EQ(p->presetManager.currentName, "Busy");
+        EXPECT_EQ(p->presets().currentName, "Busy");
         EXPECT_TRUE(p->session().abCompare().snapshot(1).isEquivalentTo(snapshotB));
     }
 }
@@ -318,18 +318,18 @@ TEST(State, RootNameIsComparedIgnoringCaseAndLengthIsCappedByTheBlock)
     znt::RudoroVizazProcessor p;
     restore(p,
             block("<rudorovizaz presetName=\"Lower\"><PARAM id=\"f1_cutoff\" value=\"700\"/></rudorovizaz>"));
-    EXPECT_EQ(p.presetManager.currentName, "Lower");
+    EXPECT_EQ(p.presets().currentName, "Lower");
     EXPECT_NEAR(real(p, "f1_cutoff"), 700.0f, 0.01f);
 
     restore(p, block("<RUDOROVIZAZ presetName=\"Long\"/>", 0x21324356u, 1000000u));
-    EXPECT_EQ(p.presetManager.currentName, "Long");
+    EXPECT_EQ(p.presets().currentName, "Long");
 
     // What the writer never produces but XML allows is still read: a declaration,
     // comments, non-ASCII UTF-8 text.
     restore(p, blockOfBytes(
                    "<?xml version=\"1.0\"?><!-- c --><RUDOROVIZAZ presetName=\"Basse \xc3\x89toile\"><!-- c "
                    "--><PARAM id=\"f1_cutoff\" value=\"900\"/></RUDOROVIZAZ>"));
-    EXPECT_EQ(p.presetManager.currentName, juce::String::fromUTF8("Basse \xc3\x89toile"));
+    EXPECT_EQ(p.presets().currentName, juce::String::fromUTF8("Basse \xc3\x89toile"));
     EXPECT_NEAR(real(p, "f1_cutoff"), 900.0f, 0.01f);
 }
 
@@ -365,11 +365,11 @@ TEST(State, SettingsAreClampedAndMissingOnesKept)
     znt::RudoroVizazProcessor p;
     p.session().settings().setUiScalePercent(120);
     p.session().updateCheck().setOn(false);
-    p.presetManager.currentName = "Kept";
+    p.presets().currentName = "Kept";
     restore(p, block("<RUDOROVIZAZ/>"));
     EXPECT_EQ(p.session().settings().uiScalePercent(), 120);
     EXPECT_FALSE(p.session().updateCheck().isOn());
-    EXPECT_EQ(p.presetManager.currentName, "Kept");
+    EXPECT_EQ(p.presets().currentName, "Kept");
 
     for (const auto& [text, expected] : {std::pair{"1", true},
                                          {"0", false},
@@ -416,7 +416,7 @@ TEST(State, ReduceMotionRoundTripsAndOldOrUnknownChoicesFollowTheDesktop)
     znt::RudoroVizazProcessor p;
     restore(p, block("<RUDOROVIZAZ reduceMotion=\"1\"/>"));
     ASSERT_EQ(p.session().settings().reduceMotion(), znt::ReduceMotion::On);
-    ASSERT_TRUE(p.presetManager.save("Still"));
+    ASSERT_TRUE(p.presets().save("Still"));
     const auto saved =
         znt::PresetManager::getUserFolder().getChildFile("Still.zantupreset").loadFileAsString();
     EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
@@ -457,7 +457,7 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     restore(p, block("<RUDOROVIZAZ displayRate=\"2\"/>"));
     ASSERT_EQ(p.session().settings().displayRate(), znt::DisplayRate::SpectrumOff);
     p.session().settings().setDisplayRate(znt::DisplayRate::Light);
-    ASSERT_TRUE(p.presetManager.save("Calm"));
+    ASSERT_TRUE(p.presets().save("Calm"));
     const auto saved =
         znt::PresetManager::getUserFolder().getChildFile("Calm.zantupreset").loadFileAsString();
     EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
@@ -466,7 +466,7 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     p.session().abCompare().switchTo(1);
     set(p, "f1_cutoff", 900.0f);
     p.session().abCompare().switchTo(0);
-    ASSERT_TRUE(p.presetManager.load("Calm"));
+    ASSERT_TRUE(p.presets().load("Calm"));
     EXPECT_EQ(p.session().settings().displayRate(), znt::DisplayRate::Light);
     znt::RudoroVizazProcessor q;
     restore(q, stateOf(p));
@@ -532,10 +532,10 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
 {
     znt::RudoroVizazProcessor a;
     set(a, "f1_cutoff", 500.0f);
-    a.presetManager.currentName = "Sound A";
+    a.presets().currentName = "Sound A";
     a.session().abCompare().switchTo(1);
     set(a, "f1_cutoff", 3000.0f);
-    a.presetManager.currentName = "Sound B";
+    a.presets().currentName = "Sound B";
     const auto saved = stateOf(a);
     EXPECT_TRUE(textOf(saved).contains("abSlot=\"1\""));
 
@@ -543,7 +543,7 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
     restore(b, saved);
     EXPECT_EQ(b.session().abCompare().activeSlot(), 0);
     EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f) << "the live sound is what was B";
-    EXPECT_EQ(b.presetManager.currentName, "Sound B");
+    EXPECT_EQ(b.presets().currentName, "Sound B");
     EXPECT_NEAR(snapshotValue(b.session().abCompare().snapshot(0), "f1_cutoff"), 3000.0f, 0.01f);
     EXPECT_NEAR(snapshotValue(b.session().abCompare().snapshot(1), "f1_cutoff"), 500.0f, 0.01f);
     EXPECT_EQ(b.session().abCompare().snapshot(1).getProperty("abPresetName").toString(), "Sound A");
@@ -551,10 +551,10 @@ TEST(State, SavedWithBActiveComesBackWithTheLettersSwapped)
     // Switching brings back the stored sound with its preset name.
     EXPECT_EQ(b.session().abCompare().switchTo(1), 1);
     EXPECT_NEAR(real(b, "f1_cutoff"), 500.0f, 0.01f);
-    EXPECT_EQ(b.presetManager.currentName, "Sound A");
+    EXPECT_EQ(b.presets().currentName, "Sound A");
     EXPECT_EQ(b.session().abCompare().switchTo(0), 0);
     EXPECT_NEAR(real(b, "f1_cutoff"), 3000.0f, 0.01f);
-    EXPECT_EQ(b.presetManager.currentName, "Sound B");
+    EXPECT_EQ(b.presets().currentName, "Sound B");
 }
 
 TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
@@ -582,7 +582,7 @@ TEST(Programs, AreTheFactoryBank)
     EXPECT_EQ(p.getCurrentProgram(), 0);
 
     p.setCurrentProgram(41);
-    EXPECT_EQ(p.presetManager.currentName, "Ring Bell");
+    EXPECT_EQ(p.presets().currentName, "Ring Bell");
     EXPECT_EQ(p.getCurrentProgram(), 41);
     p.setCurrentProgram(13);
     EXPECT_EQ(p.getCurrentProgram(), 13);
@@ -597,9 +597,9 @@ TEST(Programs, AreTheFactoryBank)
     p.changeProgramName(13, "Renamed");
     EXPECT_EQ(p.getProgramName(13), "Ring Bells");
 
-    p.presetManager.currentName = "My User Preset";
+    p.presets().currentName = "My User Preset";
     EXPECT_EQ(p.getCurrentProgram(), 0);
-    p.presetManager.currentName = "ring bells";
+    p.presets().currentName = "ring bells";
     EXPECT_EQ(p.getCurrentProgram(), 0);
 }
 } // namespace

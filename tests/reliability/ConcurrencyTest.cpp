@@ -107,13 +107,13 @@ TEST(Concurrency, AudioAutomationStatePresetsAndABTogether)
         juce::MemoryBlock state;
         p.getStateInformation(state);
         p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-        p.presetManager.load(bank[static_cast<size_t>(round) % bank.size()].name);
+        p.presets().load(bank[static_cast<size_t>(round) % bank.size()].name);
         p.session().abCompare().switchTo(round % 2 == 0 ? 1.0 : 0.0);
         if (round % 5 == 0)
         {
-            p.presetManager.save("Concurrency Test");
-            p.presetManager.load("Concurrency Test");
-            p.presetManager.remove("Concurrency Test");
+            p.presets().save("Concurrency Test");
+            p.presets().load("Concurrency Test");
+            p.presets().remove("Concurrency Test");
         }
     }
     stop = true;

@@ -133,19 +133,19 @@ TEST(AbCompare, EachSlotBringsBackItsPresetNameAndCountsAsUnedited)
 {
     znt::RudoroVizazProcessor p;
     auto& ab = p.session().abCompare();
-    p.presetManager.currentName = "Sound A";
+    p.presets().currentName = "Sound A";
     ab.switchTo(1);
     set(p, "f1_cutoff", 3000.0f);
-    p.presetManager.currentName = "Sound B";
-    ASSERT_TRUE(p.presetManager.isEdited());
+    p.presets().currentName = "Sound B";
+    ASSERT_TRUE(p.presets().isEdited());
 
     ab.switchTo(0);
-    EXPECT_EQ(p.presetManager.currentName, "Sound A");
-    EXPECT_FALSE(p.presetManager.isEdited()) << "the entered slot's sound is its reference";
+    EXPECT_EQ(p.presets().currentName, "Sound A");
+    EXPECT_FALSE(p.presets().isEdited()) << "the entered slot's sound is its reference";
     ab.switchTo(1);
-    EXPECT_EQ(p.presetManager.currentName, "Sound B");
+    EXPECT_EQ(p.presets().currentName, "Sound B");
     EXPECT_NEAR(real(p, "f1_cutoff"), 3000.0f, 0.01f);
-    EXPECT_FALSE(p.presetManager.isEdited());
+    EXPECT_FALSE(p.presets().isEdited());
 }
 
 TEST(AbCompare, SwitchKeepsTheNameWhenTheSnapshotHasNone)
@@ -153,9 +153,9 @@ TEST(AbCompare, SwitchKeepsTheNameWhenTheSnapshotHasNone)
     znt::RudoroVizazProcessor p;
     p.session().abCompare().switchTo(1);
     p.session().abCompare().snapshot(0).removeProperty(znt::AbCompare::kPresetNameProperty, nullptr);
-    p.presetManager.currentName = "Current";
+    p.presets().currentName = "Current";
     p.session().abCompare().switchTo(0);
-    EXPECT_EQ(p.presetManager.currentName, "Current");
+    EXPECT_EQ(p.presets().currentName, "Current");
 }
 
 TEST(AbCompare, SlotsOtherThanAAndBAreNeitherReadNorWritten)

@@ -343,13 +343,13 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
         c.prepare(page);
         const int stepsBefore = page.steps();
         const auto before = allValues(page.processor);
-        const auto nameBefore = page.processor.presetManager.currentName;
+        const auto nameBefore = page.processor.presets().currentName;
         const int slotBefore = page.processor.session().abCompare().activeSlot();
         const bool editedBefore = page.edited();
 
         page.call(c.function, {c.argument});
         const auto after = allValues(page.processor);
-        const auto nameAfter = page.processor.presetManager.currentName;
+        const auto nameAfter = page.processor.presets().currentName;
         const int slotAfter = page.processor.session().abCompare().activeSlot();
         ASSERT_FALSE(changedIds(page.processor, before, after).empty());
         EXPECT_EQ(page.steps(), stepsBefore + 1);
@@ -357,7 +357,7 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
 
         const auto undone = page.call("undo");
         EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), before));
-        EXPECT_EQ(page.processor.presetManager.currentName, nameBefore);
+        EXPECT_EQ(page.processor.presets().currentName, nameBefore);
         EXPECT_EQ(undone["current"].toString(), nameBefore);
         EXPECT_EQ(page.processor.session().abCompare().activeSlot(), slotBefore);
         EXPECT_EQ(static_cast<int>(undone["abSlot"]), slotBefore);
@@ -366,7 +366,7 @@ TEST_F(Undo, PresetLoadInitAndABSwitchAreOneStepEach)
 
         page.call("redo");
         EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), after));
-        EXPECT_EQ(page.processor.presetManager.currentName, nameAfter);
+        EXPECT_EQ(page.processor.presets().currentName, nameAfter);
         EXPECT_EQ(page.processor.session().abCompare().activeSlot(), slotAfter);
         EXPECT_FALSE(page.edited());
     }
@@ -389,10 +389,10 @@ TEST_F(Undo, AnUndoneABSwitchLeavesBothSlotsTheirSounds)
     // Switching by hand from here stores B and brings A's sound back.
     page.call("abSetSlot", {0});
     EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), soundA));
-    EXPECT_EQ(page.processor.presetManager.currentName, "Acid Line");
+    EXPECT_EQ(page.processor.presets().currentName, "Acid Line");
     page.call("abSetSlot", {1});
     EXPECT_TRUE(sameValues(page.processor, allValues(page.processor), soundB));
-    EXPECT_EQ(page.processor.presetManager.currentName, "Classic Bass");
+    EXPECT_EQ(page.processor.presets().currentName, "Classic Bass");
 }
 
 TEST_F(Undo, AFailedPresetLoadMakesNoStep)

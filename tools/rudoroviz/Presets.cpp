@@ -77,7 +77,7 @@ int runSavePreset(const juce::StringArray& args)
 
     RudoroVizazProcessor processor;
     applySound(processor, sound);
-    if (!processor.presetManager.save(name))
+    if (!processor.presets().save(name))
         throw Failure(
             ("save-preset: cannot write '" + znt::PresetManager::fileForPreset(legal).getFullPathName() + "'")
                 .toStdString());
@@ -99,7 +99,7 @@ int runDeletePreset(const juce::StringArray& args)
         throw Failure(("delete-preset: no user preset named '" + name + "'").toStdString());
 
     RudoroVizazProcessor processor;
-    if (!processor.presetManager.remove(name))
+    if (!processor.presets().remove(name))
         throw Failure(("delete-preset: cannot delete '" + file.getFullPathName() + "'").toStdString());
     std::cout << file.getFullPathName() << std::endl;
     return 0;

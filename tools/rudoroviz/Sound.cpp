@@ -42,7 +42,7 @@ void applySound(RudoroVizazProcessor& processor, const SoundOptions& sound)
 {
     // A render depends on its command line alone, not on the editor's default MIDI mapping.
     processor.session().midiLearn().clear();
-    auto& presets = processor.presetManager;
+    auto& presets = processor.presets();
     if (sound.hasPresetName && !presets.load(sound.presetName))
         throw Failure(("--preset: no factory or user preset named '" + sound.presetName + "'").toStdString());
     if (sound.hasPresetFile)
