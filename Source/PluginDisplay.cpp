@@ -5,9 +5,9 @@ namespace znt
 {
 znt::CurveSettings RudoroVizazProcessor::curveSettings(int slot) const noexcept
 {
-    const auto& p = params.filter[static_cast<size_t>(slot & 1)];
-    return {static_cast<int>(p.type->load()), p.cutoff->load(), p.reso->load(), p.mix->load(),
-            p.level->load()};
+    const auto values = params.read();
+    const auto& f = values.filter[static_cast<size_t>(slot & 1)];
+    return {f.type, f.cutoffHz, f.resonance, f.mix, f.levelDb};
 }
 
 znt::DisplayFrame RudoroVizazProcessor::nextDisplayFrame()

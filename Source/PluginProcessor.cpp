@@ -9,19 +9,6 @@
 
 namespace znt
 {
-namespace
-{
-int truncated(const std::atomic<float>* p) noexcept
-{
-    return static_cast<int>(p->load(std::memory_order_relaxed));
-}
-
-float value(const std::atomic<float>* p) noexcept
-{
-    return p->load(std::memory_order_relaxed);
-}
-} // namespace
-
 RudoroVizazProcessor::RudoroVizazProcessor()
     : RudoroVizazProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -31,7 +18,7 @@ RudoroVizazProcessor::RudoroVizazProcessor(const BusesProperties& buses, bool ef
     : juce::AudioProcessor(buses)
     , apvts(*this, nullptr, "RUDOROVIZAZ", znt::createParameterLayout(effectVariant))
 {
-    bindParameters();
+    params.bind(apvts);
 
     // Seeds from the system's random source (a generator of our own, seeded from the
     // clock and its address, so that instances built on several threads share nothing):
@@ -50,82 +37,6 @@ RudoroVizazProcessor::~RudoroVizazProcessor() = default;
 void RudoroVizazProcessor::seedRandomGenerators(juce::int64 seed)
 {
     engine.seedRandomGenerators(seed);
-}
-
-void RudoroVizazProcessor::bindParameters()
-{
-    auto raw = [this](const juce::String& id)
-    {
-        auto* p = apvts.getRawParameterValue(id);
-        jassert(p != nullptr);
-        return p;
-    };
-
-    for (int s = 0; s < 2; ++s)
-    {
-        auto& f = params.filter[static_cast<size_t>(s)];
-        f.type = raw(znt::id::filter(s, "type"));
-        f.cutoff = raw(znt::id::filter(s, "cutoff"));
-        f.reso = raw(znt::id::filter(s, "reso"));
-        f.drive = raw(znt::id::filter(s, "drive"));
-        f.mix = raw(znt::id::filter(s, "mix"));
-        f.level = raw(znt::id::filter(s, "level"));
-        f.pan = raw(znt::id::filter(s, "pan"));
-        f.fm = raw(znt::id::filter(s, "fm"));
-    }
-
-    params.mode = raw("mode");
-    params.routing = raw("routing");
-    params.inGain = raw("inGain");
-    params.outGain = raw("outGain");
-    params.mix = raw("mix");
-
-    params.oscType = raw("osc_type");
-    params.oscTune = raw("osc_tune");
-    params.oscLevel = raw("osc_level");
-    params.oscAttack = raw("osc_attack");
-    params.oscRelease = raw("osc_release");
-
-    for (int n = 0; n < 2; ++n)
-        params.lfoShape[static_cast<size_t>(n)] = raw(znt::id::lfo(n, "shape"));
-    for (int n = 0; n < 2; ++n)
-        params.lfoRate[static_cast<size_t>(n)] = raw(znt::id::lfo(n, "rate"));
-    for (int n = 0; n < 2; ++n)
-        params.lfoSync[static_cast<size_t>(n)] = raw(znt::id::lfo(n, "sync"));
-    for (int n = 0; n < 2; ++n)
-        params.lfoDiv[static_cast<size_t>(n)] = raw(znt::id::lfo(n, "div"));
-    for (int n = 0; n < 2; ++n)
-        params.lfoPhase[static_cast<size_t>(n)] = raw(znt::id::lfo(n, "phase"));
-
-    for (int step = 0; step < kNumSeqSteps; ++step)
-        params.seqStep[static_cast<size_t>(step)] = raw("seq_step" + juce::String(step));
-    params.seqLen = raw("seq_len");
-    params.seqDiv = raw("seq_div");
-    params.seqGlide = raw("seq_glide");
-
-    params.envAttack = raw("env_attack");
-    params.envRelease = raw("env_release");
-    params.envGain = raw("env_gain");
-
-    for (int k = 0; k < kNumModSlots; ++k)
-        params.modSrc[static_cast<size_t>(k)] = raw(znt::id::mod(k, "src"));
-    for (int k = 0; k < kNumModSlots; ++k)
-        params.modDst[static_cast<size_t>(k)] = raw(znt::id::mod(k, "dst"));
-    for (int k = 0; k < kNumModSlots; ++k)
-        params.modAmt[static_cast<size_t>(k)] = raw(znt::id::mod(k, "amt"));
-
-    params.distType = raw("dist_type");
-    params.distPos = raw("dist_pos");
-    params.distDrive = raw("dist_drive");
-    params.distMix = raw("dist_mix");
-
-    params.fxType = raw("fx_type");
-    params.fxTime = raw("fx_time");
-    params.fxSync = raw("fx_sync");
-    params.fxDiv = raw("fx_div");
-    params.fxFb = raw("fx_fb");
-    params.fxTone = raw("fx_tone");
-    params.fxMix = raw("fx_mix");
 }
 
 //==============================================================================
@@ -181,59 +92,7 @@ void RudoroVizazProcessor::releaseResources() {}
 //==============================================================================
 znt::BlockValues RudoroVizazProcessor::readBlockValues() const noexcept
 {
-    znt::BlockValues v;
-    v.mode = truncated(params.mode);
-    v.routing = truncated(params.routing);
-    v.inGainDb = value(params.inGain);
-    v.outGainDb = value(params.outGain);
-    v.mix = value(params.mix);
-    for (size_t s = 0; s < 2; ++s)
-    {
-        const auto& f = params.filter[s];
-        v.filter[s] = {truncated(f.type), value(f.cutoff), value(f.reso), value(f.drive),
-                       value(f.mix),      value(f.level),  value(f.pan),  value(f.fm)};
-    }
-
-    v.oscType = truncated(params.oscType);
-    v.oscTuneSemitones = value(params.oscTune);
-    v.oscLevel = value(params.oscLevel);
-    v.oscAttackSeconds = value(params.oscAttack);
-    v.oscReleaseSeconds = value(params.oscRelease);
-
-    for (size_t n = 0; n < 2; ++n)
-        v.lfo[n] = {truncated(params.lfoShape[n]), value(params.lfoRate[n]), value(params.lfoSync[n]) > 0.5f,
-                    truncated(params.lfoDiv[n]), value(params.lfoPhase[n])};
-
-    for (size_t step = 0; step < static_cast<size_t>(kNumSeqSteps); ++step)
-        v.seqSteps[step] = value(params.seqStep[step]);
-    v.seqLength = truncated(params.seqLen);
-    v.seqDivision = truncated(params.seqDiv);
-    v.seqGlide = value(params.seqGlide);
-
-    v.envAttackMs = value(params.envAttack);
-    v.envReleaseMs = value(params.envRelease);
-    v.envGainDb = value(params.envGain);
-
-    for (size_t k = 0; k < static_cast<size_t>(kNumModSlots); ++k)
-    {
-        v.modSource[k] = truncated(params.modSrc[k]);
-        v.modDestination[k] = truncated(params.modDst[k]);
-        v.modAmount[k] = value(params.modAmt[k]);
-    }
-
-    v.distType = truncated(params.distType);
-    v.distPosition = truncated(params.distPos);
-    v.distDriveDb = value(params.distDrive);
-    v.distMix = value(params.distMix);
-
-    v.fxType = truncated(params.fxType);
-    v.fxTimeMs = value(params.fxTime);
-    v.fxSynced = value(params.fxSync) > 0.5f;
-    v.fxDivision = truncated(params.fxDiv);
-    v.fxFeedback = value(params.fxFb);
-    v.fxTone = value(params.fxTone);
-    v.fxMix = value(params.fxMix);
-    return v;
+    return params.read();
 }
 
 znt::HostPosition RudoroVizazProcessor::readHostPosition()

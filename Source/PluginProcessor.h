@@ -6,6 +6,7 @@
 #include "Display/DisplayAnalyser.h"
 #include "Display/DisplayRate.h"
 #include "Engine/Engine.h"
+#include "Params/ParamBinding.h"
 #include "Params/Params.h"
 #include "Presets/PresetManager.h"
 #include "Session/Session.h"
@@ -118,66 +119,12 @@ public:
     void readFilterCurve(int slot, std::vector<float>& out);
 
 private:
-    struct FilterSlotParams
-    {
-        std::atomic<float>* type = nullptr;
-        std::atomic<float>* cutoff = nullptr;
-        std::atomic<float>* reso = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* level = nullptr;
-        std::atomic<float>* pan = nullptr;
-        std::atomic<float>* fm = nullptr;
-    };
-
-    // 4. One raw-value pointer per parameter, read once per block.
-    struct ParamBindings
-    {
-        std::array<FilterSlotParams, 2> filter;
-        std::atomic<float>* mode = nullptr;
-        std::atomic<float>* routing = nullptr;
-        std::atomic<float>* inGain = nullptr;
-        std::atomic<float>* outGain = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* oscType = nullptr;
-        std::atomic<float>* oscTune = nullptr;
-        std::atomic<float>* oscLevel = nullptr;
-        std::atomic<float>* oscAttack = nullptr;
-        std::atomic<float>* oscRelease = nullptr;
-        std::array<std::atomic<float>*, 2> lfoShape{};
-        std::array<std::atomic<float>*, 2> lfoRate{};
-        std::array<std::atomic<float>*, 2> lfoSync{};
-        std::array<std::atomic<float>*, 2> lfoDiv{};
-        std::array<std::atomic<float>*, 2> lfoPhase{};
-        std::array<std::atomic<float>*, kNumSeqSteps> seqStep{};
-        std::atomic<float>* seqLen = nullptr;
-        std::atomic<float>* seqDiv = nullptr;
-        std::atomic<float>* seqGlide = nullptr;
-        std::atomic<float>* envAttack = nullptr;
-        std::atomic<float>* envRelease = nullptr;
-        std::atomic<float>* envGain = nullptr;
-        std::array<std::atomic<float>*, kNumModSlots> modSrc{};
-        std::array<std::atomic<float>*, kNumModSlots> modDst{};
-        std::array<std::atomic<float>*, kNumModSlots> modAmt{};
-        std::atomic<float>* distType = nullptr;
-        std::atomic<float>* distPos = nullptr;
-        std::atomic<float>* distDrive = nullptr;
-        std::atomic<float>* distMix = nullptr;
-        std::atomic<float>* fxType = nullptr;
-        std::atomic<float>* fxTime = nullptr;
-        std::atomic<float>* fxSync = nullptr;
-        std::atomic<float>* fxDiv = nullptr;
-        std::atomic<float>* fxFb = nullptr;
-        std::atomic<float>* fxTone = nullptr;
-        std::atomic<float>* fxMix = nullptr;
-    };
-
-    void bindParameters();
     // The parameters' current values, as the engine reads them for a block.
     znt::BlockValues readBlockValues() const noexcept;
     znt::HostPosition readHostPosition();
 
-    ParamBindings params;
+    // One raw value per parameter, read once per block.
+    znt::ParamBinding params;
 
     znt::PresetManager presetManager{apvts};
     // After presetManager, which its A/B compare and undo history keep references to.

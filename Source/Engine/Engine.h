@@ -100,56 +100,58 @@ static_assert(
 
 struct LfoSettings
 {
-    int shape = 0; // an LfoShape index
-    float rateHz = 1.0f;
-    bool synced = false;
-    int division = 0; // a sync division index
-    float stereoPhaseDeg = 0.0f;
+    int shape{}; // an LfoShape index
+    float rateHz{};
+    bool synced{};
+    int division{}; // a sync division index
+    float stereoPhaseDeg{};
 };
 
 // Everything the engine reads from the parameters, once per block, in the parameters' units.
+// Every member starts at zero: the parameters' defaults are defaultBlockValues()
+// (Params/ParamTable.h), read from the parameters' own records.
 struct BlockValues
 {
-    int mode = Mode::Synth;
-    int routing = Routing::Serial12;
-    float inGainDb = 0.0f;
-    float outGainDb = 0.0f;
-    float mix = 1.0f;
+    int mode{};
+    int routing{};
+    float inGainDb{};
+    float outGainDb{};
+    float mix{};
     std::array<FilterSlotSettings, 2> filter{};
 
-    int oscType = OscType::Saw;
-    float oscTuneSemitones = 0.0f;
-    float oscLevel = 1.0f;
-    float oscAttackSeconds = 0.005f;
-    float oscReleaseSeconds = 0.3f;
+    int oscType{};
+    float oscTuneSemitones{};
+    float oscLevel{};
+    float oscAttackSeconds{};
+    float oscReleaseSeconds{};
 
     std::array<LfoSettings, 2> lfo{};
 
     StepSequencer::Steps seqSteps{};
-    int seqLength = StepSequencer::kNumSteps;
-    int seqDivision = 0;
-    float seqGlide = 0.0f;
+    int seqLength{};
+    int seqDivision{};
+    float seqGlide{};
 
-    float envAttackMs = 10.0f;
-    float envReleaseMs = 100.0f;
-    float envGainDb = 0.0f;
+    float envAttackMs{};
+    float envReleaseMs{};
+    float envGainDb{};
 
     std::array<int, kNumModSlots> modSource{};
     std::array<int, kNumModSlots> modDestination{};
     std::array<float, kNumModSlots> modAmount{};
 
-    int distType = 0; // a saturation type; 0 bypasses
-    int distPosition = DistortionPosition::PreFilter;
-    float distDriveDb = 0.0f;
-    float distMix = 1.0f;
+    int distType{}; // a saturation type; 0 bypasses
+    int distPosition{};
+    float distDriveDb{};
+    float distMix{};
 
-    int fxType = 0; // 0 off
-    float fxTimeMs = 300.0f;
-    bool fxSynced = false;
-    int fxDivision = 0;
-    float fxFeedback = 0.3f;
-    float fxTone = 0.5f;
-    float fxMix = 0.3f;
+    int fxType{}; // 0 off
+    float fxTimeMs{};
+    bool fxSynced{};
+    int fxDivision{};
+    float fxFeedback{};
+    float fxTone{};
+    float fxMix{};
 };
 
 // The host's transport, as far as the engine follows it.

@@ -1,5 +1,5 @@
 // The parameter description records: what the page and the command-line tool learn of
-// each parameter.
+// each parameter, read from its record in the parameter table.
 #include "Params/ParamDescriptions.h"
 
 #include "Params/Params.h"
@@ -15,10 +15,12 @@ constexpr int kMaxNameLength = 64;
 // A slider made outside the layout has no format of its own: it reads as a fraction.
 constexpr ValueFormatId kFallbackFormat = ValueFormatId::percent;
 
-juce::String unitOf(const juce::RangedAudioParameter& parameter)
+// The unit of a slider: its record's format, or the fallback for a slider made outside the
+// table.
+juce::String unitOf(const ParamRecord* record)
 {
-    const auto* format = valueFormatOf(parameter);
-    return juce::String(std::string((format != nullptr ? *format : valueFormat(kFallbackFormat)).unit));
+    const auto& format = valueFormat(record != nullptr ? record->format : kFallbackFormat);
+    return juce::String(std::string(format.unit));
 }
 
 const char* kindName(ParamKind kind)
@@ -42,12 +44,23 @@ juce::var choiceNames(const juce::StringArray& names)
         array.add(name);
     return array;
 }
+
+juce::var choiceNames(const ChoiceList& list)
+{
+    juce::Array<juce::var> array;
+    for (int i = 0; i < list.count; ++i)
+        array.add(juce::String(std::string(list.name(i))));
+    return array;
+}
 } // namespace
 
 juce::var describeParameter(const juce::RangedAudioParameter& parameter)
 {
+    // The kind, choices and unit come from the parameter's record; the range and the
+    // default from the parameter, whose default is the variant's.
+    const auto* tableRecord = findParam(parameter.getParameterID());
     const auto& range = parameter.getNormalisableRange();
-    const auto kind = kindOf(parameter);
+    const auto kind = tableRecord != nullptr ? tableRecord->kind() : kindOf(parameter);
     const float defaultValue = parameter.convertFrom0to1(parameter.getDefaultValue());
 
     auto* record = new juce::DynamicObject();
@@ -65,10 +78,12 @@ juce::var describeParameter(const juce::RangedAudioParameter& parameter)
 
     record->setProperty("kind", kindName(kind));
 
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
+    if (tableRecord != nullptr && kind == ParamKind::combo)
+        record->setProperty("choices", choiceNames(tableRecord->choices));
+    else if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
         record->setProperty("choices", choiceNames(choice->choices));
     else if (kind == ParamKind::slider)
-        record->setProperty("unit", unitOf(parameter));
+        record->setProperty("unit", unitOf(tableRecord));
 
     return juce::var(record);
 }

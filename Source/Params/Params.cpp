@@ -1,5 +1,5 @@
-// The parameter layout: every parameter's declaration with its range, default, choice list
-// or value format, and the choice lists built from the DSP objects' type tables.
+// The parameter layout built from the parameter table, the framework's parameter classes
+// it is made of, and the choice lists built from the DSP objects' type tables.
 #include "Params/Params.h"
 
 #include <cmath>
@@ -12,59 +12,12 @@ namespace
 {
 constexpr int kVersionHint = 1;
 
-// Ranges. Linear ranges are (start, end, interval); skewed ranges are continuous and
-// put `centre` at the middle of the control's travel.
-struct LinearRange
+juce::NormalisableRange<float> makeRange(const ParamRange& r)
 {
-    float start;
-    float end;
-    float interval;
-};
+    if (!r.skewed)
+        return {r.start, r.end, r.interval, 1.0f};
 
-struct SkewedRange
-{
-    float start;
-    float end;
-    float centre;
-};
-
-constexpr LinearRange kGainDb{-24.0f, 24.0f, 0.01f};
-constexpr LinearRange kDriveDb{0.0f, 36.0f, 0.01f};
-constexpr LinearRange kFilterLevelDb{-36.0f, 12.0f, 0.01f};
-constexpr LinearRange kUnit{0.0f, 1.0f, 0.0f};
-constexpr LinearRange kBipolar{-1.0f, 1.0f, 0.0f};
-constexpr LinearRange kTuneSemitones{-48.0f, 48.0f, 0.01f};
-constexpr LinearRange kStereoPhaseDeg{0.0f, 180.0f, 0.1f};
-
-constexpr SkewedRange kCutoffHz{20.0f, 20000.0f, 640.0f};
-constexpr SkewedRange kOscAttackS{0.001f, 5.0f, 0.2f};
-constexpr SkewedRange kOscReleaseS{0.005f, 10.0f, 0.5f};
-constexpr SkewedRange kLfoRateHz{0.01f, 40.0f, 2.0f};
-constexpr SkewedRange kEnvAttackMs{0.1f, 200.0f, 10.0f};
-constexpr SkewedRange kEnvReleaseMs{5.0f, 2000.0f, 200.0f};
-constexpr SkewedRange kFxTimeMs{1.0f, 2000.0f, 300.0f};
-
-constexpr int kSeqLengthMin = 1;
-constexpr int kSeqLengthMax = kNumSteps;
-
-// Defaults that differ between the instances of a group, and named choice indices.
-constexpr int kFilterDefaultTypes[kNumFilters] = {FilterType::MoogLp24dB, FilterType::Bypass};
-constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
-constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
-constexpr int kOscSaw = OscType::Saw;
-// "Effect" mode adds the free-running oscillator to the input: an effect inserted on a
-// track at its defaults must add nothing of its own, so its oscillator starts silent.
-constexpr float kSynthOscLevel = 0.8f;
-constexpr float kEffectOscLevel = 0.0f;
-
-juce::NormalisableRange<float> makeRange(const LinearRange& r)
-{
-    return {r.start, r.end, r.interval, 1.0f};
-}
-
-// The skew that puts `centre` at the middle of the travel, in single precision.
-juce::NormalisableRange<float> makeRange(const SkewedRange& r)
-{
+    // The skew that puts `centre` at the middle of the travel, in single precision.
     const float skew = std::log(0.5f) / std::log((r.centre - r.start) / (r.end - r.start));
     return {r.start, r.end, 0.0f, skew};
 }
@@ -131,47 +84,6 @@ private:
     float getValue() const override { return get() ? 1.0f : 0.0f; }
 };
 
-using F = ValueFormatId;
-
-class LayoutBuilder
-{
-public:
-    explicit LayoutBuilder(juce::AudioProcessorValueTreeState::ParameterLayout& target)
-        : layout(target)
-    {
-    }
-
-    template <typename Range>
-    void addFloat(const juce::String& id, const juce::String& name, const Range& range, float defaultValue,
-                  ValueFormatId format)
-    {
-        layout.add(std::make_unique<FormattedFloat>(juce::ParameterID{id, kVersionHint}, name,
-                                                    makeRange(range), defaultValue, valueFormat(format)));
-    }
-
-    void addChoice(const juce::String& id, const juce::String& name, const juce::StringArray& list,
-                   int defaultIndex)
-    {
-        layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, kVersionHint}, name,
-                                                                list, defaultIndex));
-    }
-
-    void addSwitch(const juce::String& id, const juce::String& name)
-    {
-        layout.add(std::make_unique<SwitchParameter>(juce::ParameterID{id, kVersionHint}, name, false));
-    }
-
-    void addInt(const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue,
-                ValueFormatId format)
-    {
-        layout.add(std::make_unique<FormattedInt>(juce::ParameterID{id, kVersionHint}, name, minimum, maximum,
-                                                  defaultValue, valueFormat(format)));
-    }
-
-private:
-    juce::AudioProcessorValueTreeState::ParameterLayout& layout;
-};
-
 // A choice list from a type table, in table order.
 template <typename Table>
 juce::StringArray namesOf(const Table& table)
@@ -187,110 +99,41 @@ juce::String groupedId(const char* prefix, const juce::String& number, const cha
     return juce::String(prefix) + number + "_" + suffix;
 }
 
-juce::String groupedName(const char* group, int index, const char* element)
-{
-    return juce::String(group) + " " + juce::String(index + 1) + " " + element;
-}
-
 juce::String singleDigit(int index)
 {
     return juce::String::charToString(static_cast<juce::juce_wchar>('1' + index));
 }
 
-void addMaster(LayoutBuilder& b, bool effectVariant)
+juce::StringArray choiceNames(const ChoiceList& list)
 {
-    b.addChoice("mode", "Mode", choices::modes(), effectVariant ? Mode::Effect : Mode::Synth);
-    b.addChoice("routing", "Routing", choices::routings(), Routing::Serial12);
-    b.addFloat("inGain", "Input", kGainDb, 0.0f, F::decibel);
-    b.addFloat("outGain", "Output", kGainDb, 0.0f, F::decibel);
-    b.addFloat("mix", "Master Mix", kUnit, 1.0f, F::percent);
+    juce::StringArray names;
+    for (int i = 0; i < list.count; ++i)
+        names.add(juce::String(std::string(list.name(i))));
+    return names;
 }
 
-void addFilter(LayoutBuilder& b, int i)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParamRecord& r, bool effectVariant)
 {
-    const auto name = [i](const char* element)
+    const juce::ParameterID id{toString(r.id), kVersionHint};
+    const auto name = toString(r.name);
+    const float defaultValue = r.defaultFor(effectVariant);
+
+    switch (r.type)
     {
-        return groupedName("Filter", i, element);
-    };
-    b.addChoice(id::filter(i, "type"), name("Type"), choices::filterTypes(), kFilterDefaultTypes[i]);
-    b.addFloat(id::filter(i, "cutoff"), name("Cutoff"), kCutoffHz, kFilterDefaultCutoffsHz[i], F::frequency);
-    b.addFloat(id::filter(i, "reso"), name("Resonance"), kUnit, 0.3f, F::percent);
-    b.addFloat(id::filter(i, "drive"), name("Drive"), kDriveDb, 0.0f, F::decibel);
-    b.addFloat(id::filter(i, "mix"), name("Mix"), kUnit, 1.0f, F::percent);
-    b.addFloat(id::filter(i, "level"), name("Level"), kFilterLevelDb, 0.0f, F::decibel);
-    b.addFloat(id::filter(i, "pan"), name("Pan"), kBipolar, 0.0f, F::signedPercent);
-    b.addFloat(id::filter(i, "fm"), name("FM"), kBipolar, 0.0f, F::signedPercent);
-}
-
-void addOscillator(LayoutBuilder& b, bool effectVariant)
-{
-    b.addChoice("osc_type", "Osc Type", choices::oscillatorTypes(), kOscSaw);
-    b.addFloat("osc_tune", "Osc Tune", kTuneSemitones, 0.0f, F::semitones);
-    b.addFloat("osc_level", "Osc Level", kUnit, effectVariant ? kEffectOscLevel : kSynthOscLevel, F::percent);
-    b.addFloat("osc_attack", "Osc Attack", kOscAttackS, 0.005f, F::seconds);
-    b.addFloat("osc_release", "Osc Release", kOscReleaseS, 0.3f, F::seconds);
-}
-
-void addLfo(LayoutBuilder& b, int i)
-{
-    const auto name = [i](const char* element)
-    {
-        return groupedName("LFO", i, element);
-    };
-    b.addChoice(id::lfo(i, "shape"), name("Shape"), choices::lfoShapes(), 0);
-    b.addFloat(id::lfo(i, "rate"), name("Rate"), kLfoRateHz, kLfoDefaultRatesHz[i], F::lfoRate);
-    b.addSwitch(id::lfo(i, "sync"), name("Sync"));
-    b.addChoice(id::lfo(i, "div"), name("Division"), choices::divisions(), SyncDivision::Quarter);
-    b.addFloat(id::lfo(i, "phase"), name("Stereo Phase"), kStereoPhaseDeg, 0.0f, F::degrees);
-}
-
-void addSequencer(LayoutBuilder& b)
-{
-    // The steps are the only zero-based IDs; their names count from 1.
-    for (int step = 0; step < kNumSteps; ++step)
-        b.addFloat("seq_step" + juce::String(step), "Step " + juce::String(step + 1), kBipolar, 0.0f,
-                   F::signedPercent);
-
-    b.addInt("seq_len", "Seq Length", kSeqLengthMin, kSeqLengthMax, kSeqLengthMax, F::integer);
-    b.addChoice("seq_div", "Seq Division", choices::divisions(), SyncDivision::Sixteenth);
-    b.addFloat("seq_glide", "Seq Glide", kUnit, 0.0f, F::percent);
-}
-
-void addEnvelopeFollower(LayoutBuilder& b)
-{
-    b.addFloat("env_attack", "Env Attack", kEnvAttackMs, 5.0f, F::milliseconds);
-    b.addFloat("env_release", "Env Release", kEnvReleaseMs, 150.0f, F::milliseconds);
-    b.addFloat("env_gain", "Env Sensitivity", kDriveDb, 12.0f, F::decibel);
-}
-
-void addModSlot(LayoutBuilder& b, int i)
-{
-    const auto name = [i](const char* element)
-    {
-        return groupedName("Mod", i, element);
-    };
-    b.addChoice(id::mod(i, "src"), name("Source"), choices::modSources(), 0);
-    b.addChoice(id::mod(i, "dst"), name("Destination"), choices::modDestinations(), 0);
-    b.addFloat(id::mod(i, "amt"), name("Amount"), kBipolar, 0.0f, F::signedPercent);
-}
-
-void addDistortion(LayoutBuilder& b)
-{
-    b.addChoice("dist_type", "Dist Type", choices::distortionTypes(), DistortionType::Bypass);
-    b.addChoice("dist_pos", "Dist Position", choices::distortionPositions(), DistortionPosition::PreFilter);
-    b.addFloat("dist_drive", "Dist Drive", kDriveDb, 6.0f, F::decibel);
-    b.addFloat("dist_mix", "Dist Mix", kUnit, 1.0f, F::percent);
-}
-
-void addFx(LayoutBuilder& b)
-{
-    b.addChoice("fx_type", "FX Type", choices::fxTypes(), FxType::Off);
-    b.addFloat("fx_time", "FX Time", kFxTimeMs, 375.0f, F::milliseconds);
-    b.addSwitch("fx_sync", "FX Sync");
-    b.addChoice("fx_div", "FX Division", choices::divisions(), SyncDivision::EighthDotted);
-    b.addFloat("fx_fb", "FX Feedback", kUnit, 0.4f, F::percent);
-    b.addFloat("fx_tone", "FX Tone", kUnit, 0.6f, F::percent);
-    b.addFloat("fx_mix", "FX Mix", kUnit, 0.25f, F::percent);
+    case ParamType::choice:
+        return std::make_unique<juce::AudioParameterChoice>(id, name, choiceNames(r.choices),
+                                                            static_cast<int>(defaultValue));
+    case ParamType::toggle:
+        return std::make_unique<SwitchParameter>(id, name, defaultValue > 0.5f);
+    case ParamType::integer:
+        return std::make_unique<FormattedInt>(id, name, static_cast<int>(r.range.start),
+                                              static_cast<int>(r.range.end), static_cast<int>(defaultValue),
+                                              valueFormat(r.format));
+    case ParamType::real:
+        break;
+    }
+    return std::make_unique<FormattedFloat>(id, name, makeRange(r.range), defaultValue,
+                                            valueFormat(r.format));
 }
 } // namespace
 
@@ -400,24 +243,25 @@ const ValueFormat* valueFormatOf(const juce::RangedAudioParameter& parameter)
     return nullptr;
 }
 
+const ParamRecord* findParam(const juce::String& id)
+{
+    const auto text = id.toStdString();
+    for (const auto& record : kParams)
+        if (record.id.view() == text)
+            return &record;
+    return nullptr;
+}
+
+juce::String toString(const ParamText& text)
+{
+    return juce::String(text.chars.data(), text.length);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    LayoutBuilder builder(layout);
-
-    addMaster(builder, effectVariant);
-    for (int i = 0; i < kNumFilters; ++i)
-        addFilter(builder, i);
-    addOscillator(builder, effectVariant);
-    for (int i = 0; i < kNumLfos; ++i)
-        addLfo(builder, i);
-    addSequencer(builder);
-    addEnvelopeFollower(builder);
-    for (int i = 0; i < kNumModSlots; ++i)
-        addModSlot(builder, i);
-    addDistortion(builder);
-    addFx(builder);
-
+    for (const auto& record : kParams)
+        layout.add(makeParameter(record, effectVariant));
     return layout;
 }
 

@@ -1,27 +1,14 @@
-// The processor's automatable parameters: their IDs, choice lists, value texts and
-// the layout handed to the parameter tree.
+// The processor's automatable parameters as the framework sees them: the layout built from
+// the parameter table, grouped IDs, choice lists and value formats.
 #pragma once
 
-#include "DSP/FilterTypes.h"
-#include "DSP/FxUnit.h"
-#include "DSP/Saturator.h"
-#include "Engine/Engine.h"
-#include "Engine/Lfo.h"
-#include "Engine/ModMatrix.h"
-#include "Engine/StepSequencer.h"
-#include "Engine/SyncDivision.h"
-#include "Engine/Voice.h"
+#include "Params/ParamTable.h"
 #include "Params/ValueFormats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace znt
 {
-inline constexpr int kNumFilters = 2;
-inline constexpr int kNumLfos = 2;
-inline constexpr int kNumSteps = StepSequencer::kNumSteps;
-inline constexpr int kNumParameters = 93;
-
 inline constexpr int kNumModes = Mode::Count;
 inline constexpr int kNumRoutings = Routing::Count;
 inline constexpr int kNumFilterTypes = FilterType::Count;
@@ -60,13 +47,11 @@ const juce::StringArray& distortionPositions();
 const juce::StringArray& fxTypes();
 } // namespace choices
 
-// The kind of control a parameter is bound to in the editor.
-enum class ParamKind
-{
-    slider = 0,
-    combo = 1,
-    toggle = 2
-};
+// The record of the parameter with this ID, or null.
+const ParamRecord* findParam(const juce::String& id);
+
+// A record's text as a framework string.
+juce::String toString(const ParamText& text);
 
 // Choice parameters are combos, bool parameters toggles, everything else sliders.
 ParamKind kindOf(const juce::RangedAudioParameter& parameter);
@@ -75,10 +60,11 @@ ParamKind kindOf(const juce::RangedAudioParameter& parameter);
 // code); nullptr for choices, switches and parameters made elsewhere.
 const ValueFormat* valueFormatOf(const juce::RangedAudioParameter& parameter);
 
-// All 93 parameters in host order. The effect variant's layout differs in two defaults
-// only: "mode" starts at "Effect" instead of "Synth", and "osc_level" at 0 instead of 0.8,
-// so the effect at its defaults passes its input and adds no tone. IDs, ranges and choice
-// lists are the same, so state and presets move freely between the variants.
+// One parameter per record of the parameter table, in table order. The effect variant's
+// layout takes the records' effect defaults, which differ in two parameters only: "mode"
+// starts at "Effect" instead of "Synth", and "osc_level" at 0 instead of 0.8, so the effect
+// at its defaults passes its input and adds no tone. IDs, ranges and choice lists are the
+// same, so state and presets move freely between the variants.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool effectVariant = false);
 
 // IDs of the processor's ranged parameters of one kind, in parameter order.

@@ -2,6 +2,8 @@
 // source of the host's texts, their parsing and the unit code the page formats by.
 #pragma once
 
+#include "Params/ValueFormatId.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -28,22 +30,6 @@ juce::String semitones(float st);           // "+7.00 st", "-12.00 st"
 juce::String degrees(float deg);            // "90°"
 juce::String integer(float value);          // "16"
 } // namespace text
-
-// Format indices, in the order of kValueFormats.
-enum class ValueFormatId : std::uint8_t
-{
-    percent,
-    signedPercent,
-    decibel,
-    frequency,
-    lfoRate,
-    seconds,
-    milliseconds,
-    semitones,
-    degrees,
-    integer,
-    Count
-};
 
 struct ValueFormat
 {

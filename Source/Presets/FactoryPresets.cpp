@@ -11,7 +11,7 @@ namespace
 {
 constexpr float kOn = 1.0f;
 constexpr float kSynthMode = static_cast<float>(znt::Mode::Synth);
-constexpr float kSynthOscLevel = 0.8f;
+constexpr float kSynthOscLevel = param("osc_level").defaultValue;
 
 // Choice indices the bank uses, by name: filter, distortion and effect types, sync
 // divisions, oscillator waves, LFO shapes and modulation sources and destinations come
@@ -51,6 +51,9 @@ public:
         return *this;
     }
 
+    // A parameter named by its record: param("fx_time") does not compile for an unknown ID.
+    P& set(const ParamRecord& record, float value) { return set(toString(record.id), value); }
+
     P& filter(int f, int type, float cutoffHz, float reso, float driveDb)
     {
         return set(znt::id::filter(f, "type"), choice(type))
@@ -85,10 +88,10 @@ public:
 
     P& dist(int type, float driveDb, float mix, int position)
     {
-        return set("dist_type", choice(type))
-            .set("dist_drive", driveDb)
-            .set("dist_mix", mix)
-            .set("dist_pos", choice(position));
+        return set(param("dist_type"), choice(type))
+            .set(param("dist_drive"), driveDb)
+            .set(param("dist_mix"), mix)
+            .set(param("dist_pos"), choice(position));
     }
 
     // Steps 0 to n - 1 in order, then a length of n.
@@ -97,30 +100,30 @@ public:
         int step = 0;
         for (const float v : values)
             set("seq_step" + juce::String(step++), v);
-        return set("seq_len", static_cast<float>(values.size()))
-            .set("seq_div", choice(div))
-            .set("seq_glide", glide);
+        return set(param("seq_len"), static_cast<float>(values.size()))
+            .set(param("seq_div"), choice(div))
+            .set(param("seq_glide"), glide);
     }
 
     P& fx(int type, float timeMs, float feedback, float tone, float mix)
     {
-        return set("fx_type", choice(type))
-            .set("fx_time", timeMs)
-            .set("fx_fb", feedback)
-            .set("fx_tone", tone)
-            .set("fx_mix", mix);
+        return set(param("fx_type"), choice(type))
+            .set(param("fx_time"), timeMs)
+            .set(param("fx_fb"), feedback)
+            .set(param("fx_tone"), tone)
+            .set(param("fx_mix"), mix);
     }
 
-    P& fxSync(int div) { return set("fx_sync", kOn).set("fx_div", choice(div)); }
+    P& fxSync(int div) { return set(param("fx_sync"), kOn).set(param("fx_div"), choice(div)); }
 
     P& synth(int oscType, float attackS, float releaseS, float tuneSemitones)
     {
-        return set("mode", kSynthMode)
-            .set("osc_type", choice(oscType))
-            .set("osc_level", kSynthOscLevel)
-            .set("osc_attack", attackS)
-            .set("osc_release", releaseS)
-            .set("osc_tune", tuneSemitones);
+        return set(param("mode"), kSynthMode)
+            .set(param("osc_type"), choice(oscType))
+            .set(param("osc_level"), kSynthOscLevel)
+            .set(param("osc_attack"), attackS)
+            .set(param("osc_release"), releaseS)
+            .set(param("osc_tune"), tuneSemitones);
     }
 
     operator FactoryPreset() const { return preset; }
@@ -131,15 +134,15 @@ private:
 
 std::vector<FactoryPreset> buildBank()
 {
-    const auto f1Mix = znt::id::filter(0, "mix");
-    const auto f1Fm = znt::id::filter(0, "fm");
+    const auto& f1Mix = param("f1_mix");
+    const auto& f1Fm = param("f1_fm");
 
     return {
         P("Init", "Basics"),
         P("Warm Ladder", "Basics").filter(0, ft::MoogLp24dB, 900.0f, 0.45f, 6.0f),
         P("Acid Squelch", "Movement")
             .filter(0, ft::DiodeLp18dB, 450.0f, 0.82f, 12.0f)
-            .set("env_gain", 18.0f)
+            .set(param("env_gain"), 18.0f)
             .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.6f),
         P("Slow Sweep", "Movement")
             .filter(0, ft::Lowpass24dB, 600.0f, 0.55f, 0.0f)
@@ -176,7 +179,7 @@ std::vector<FactoryPreset> buildBank()
         P("Dual Peaks", "Movement")
             .filter(0, ft::Bandpass12dB, 300.0f, 0.7f, 0.0f)
             .filter(1, ft::Bandpass12dB, 2500.0f, 0.7f, 0.0f)
-            .set("routing", choice(routing::Parallel))
+            .set(param("routing"), choice(routing::Parallel))
             .lfo(0, LfoShape::Sine, 0.2f, 0.0f)
             .lfo(1, LfoShape::Sine, 0.13f, 0.0f)
             .mod(0, modsrc::lfo1, moddst::f1Cutoff, 0.3f)
@@ -194,12 +197,12 @@ std::vector<FactoryPreset> buildBank()
             .fx(fxt::Hall, 300.0f, 0.5f, 0.7f, 0.3f),
         P("Envelope Wah", "Movement")
             .filter(0, ft::Bandpass12dB, 400.0f, 0.7f, 0.0f)
-            .set("env_gain", 20.0f)
+            .set(param("env_gain"), 20.0f)
             .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.7f),
         P("Funky Ladder Wah", "Movement")
             .filter(0, ft::MoogBandpass, 500.0f, 0.65f, 3.0f)
-            .set("env_gain", 22.0f)
-            .set("env_release", 90.0f)
+            .set(param("env_gain"), 22.0f)
+            .set(param("env_release"), 90.0f)
             .mod(0, modsrc::envFollower, moddst::f1Cutoff, 0.55f),
         P("Tape Echo Filter", "Space")
             .filter(0, ft::Lowpass12dB, 2500.0f, 0.2f, 0.0f)
@@ -216,7 +219,7 @@ std::vector<FactoryPreset> buildBank()
             .filter(0, ft::EqHighShelf, 4000.0f, 0.7f, 0.0f)
             .fx(fxt::Plate, 200.0f, 0.5f, 0.75f, 0.35f),
         P("Wide Split", "Movement")
-            .set("routing", choice(routing::SplitLR))
+            .set(param("routing"), choice(routing::SplitLR))
             .filter(0, ft::Lowpass24dB, 700.0f, 0.4f, 0.0f)
             .filter(1, ft::Lowpass24dB, 1400.0f, 0.4f, 0.0f)
             .lfo(0, LfoShape::Sine, 0.2f, 180.0f)
@@ -236,8 +239,8 @@ std::vector<FactoryPreset> buildBank()
         P("Osc FM Sweep", "Character")
             .filter(0, ft::Lowpass24dB, 800.0f, 0.6f, 0.0f)
             .set(f1Fm, 0.3f)
-            .set("osc_type", choice(OscType::Sine))
-            .set("osc_tune", -24.0f)
+            .set(param("osc_type"), choice(OscType::Sine))
+            .set(param("osc_tune"), -24.0f)
             .lfo(0, LfoShape::Sine, 0.1f, 0.0f)
             .mod(0, modsrc::lfo1, moddst::f1Fm, 0.3f),
         P("Pump Gate", "Movement")

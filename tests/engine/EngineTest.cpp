@@ -1,6 +1,7 @@
 // The engine on its own, without the framework: MIDI events act at their sample within a
 // block, the mono and missing-output cases, the display taps and the safety clamp.
 #include "Engine/Engine.h"
+#include "Params/ParamTable.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ const std::uint8_t kNoteOff[] = {0x80, 60, 0};
 // The synth's defaults with an instant envelope, filters bypassed, no effect.
 BlockValues synthValues()
 {
-    BlockValues v;
-    v.mode = 1;
+    auto v = defaultBlockValues();
+    v.mode = Mode::Synth;
     v.oscType = OscType::Triangle; // not 0 at phase 0, so the first sound shows
     v.oscAttackSeconds = 0.0f;
     v.oscReleaseSeconds = 0.0f;

@@ -496,6 +496,6 @@ TEST(ProcessorProperties, FixedHostFacingValues)
     EXPECT_EQ(p.getTotalNumInputChannels(), 0);
     EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
-    EXPECT_EQ(p.getParameters().size(), 93);
+    EXPECT_EQ(p.getParameters().size(), znt::kNumParameters);
 }
 } // namespace
