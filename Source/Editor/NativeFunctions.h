@@ -1,4 +1,4 @@
-// The twenty-two functions the page calls on the native side, and the records they return.
+// The functions the page calls on the native side, and the records they return.
 // Each one is a plain function on a NativeContext: the editor session, the presets and the
 // few parts of the processor the page reads (and, for the window size and the keys handed
 // on, callbacks into the editor), so that it can be tested without an editor or a web view;
