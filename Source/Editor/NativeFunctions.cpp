@@ -6,6 +6,7 @@
 #include "Editor/PageChoices.h"
 #include "Guards/TextGuards.h"
 #include "Params/ParamDescriptions.h"
+#include "PluginProcessor.h"
 #include "Session/ReduceMotion.h"
 #include "Session/UpdateCheck.h"
 

@@ -8,8 +8,10 @@
 // everything unchanged; the usual result is returned all the same.
 #pragma once
 
+#include "Display/DisplayAnalyser.h"
 #include "Editor/KeyHandOn.h"
-#include "PluginProcessor.h"
+#include "Presets/PresetManager.h"
+#include "Session/Session.h"
 #include "WebView/WebViewOptions.h"
 
 #include <juce_core/juce_core.h>
@@ -22,6 +24,7 @@
 
 namespace znt
 {
+class RudoroVizazProcessor;
 struct NativeContext;
 
 // The environment variable naming the view report file.
