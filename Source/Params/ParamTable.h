@@ -110,6 +110,23 @@ struct ParamText
     constexpr std::string_view view() const { return {chars.data(), length}; }
 };
 
+// The IDs of grouped parameters: a prefix, the one-based number of the group and a suffix
+// ("f" 1 "cutoff" is "f1_cutoff"); the sequencer's steps count from 0 ("seq_step0").
+inline constexpr std::string_view kFilterIdPrefix = "f";
+inline constexpr std::string_view kLfoIdPrefix = "lfo";
+inline constexpr std::string_view kModIdPrefix = "mod";
+inline constexpr std::string_view kStepIdPrefix = "seq_step";
+
+constexpr ParamText groupedId(std::string_view prefix, int number, std::string_view suffix)
+{
+    return ParamText(prefix).append(number).append("_").append(suffix);
+}
+
+constexpr ParamText stepId(int step)
+{
+    return ParamText(kStepIdPrefix).append(step);
+}
+
 // Writes a parameter's value into the block values; `instance` is the record's index in its
 // group (filter, LFO or modulation slot, sequencer step), 0 for a parameter of its own.
 using ApplyParam = void (*)(BlockValues& values, int instance, float value);
@@ -121,7 +138,7 @@ struct ParamRecord
     ParamType type = ParamType::real;
     ParamRange range;
     float defaultValue = 0.0f;
-    float effectDefault = 0.0f; // the effect variant's default; equals defaultValue but for two
+    float effectDefault = 0.0f; // the effect variant's; differs from defaultValue for "mode" and "osc_level"
     ValueFormatId format = ValueFormatId::percent; // sliders only
     ChoiceList choices;                            // choices only
     ApplyParam apply = nullptr;
@@ -164,9 +181,9 @@ constexpr int kSeqLengthMin = 1;
 constexpr int kSeqLengthMax = kNumSteps;
 
 // Defaults that differ between the instances of a group.
-constexpr int kFilterDefaultTypes[kNumFilters] = {FilterType::MoogLp24dB, FilterType::Bypass};
-constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
-constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
+inline constexpr int kFilterDefaultTypes[kNumFilters] = {FilterType::MoogLp24dB, FilterType::Bypass};
+inline constexpr float kFilterDefaultCutoffsHz[kNumFilters] = {1200.0f, 3000.0f};
+inline constexpr float kLfoDefaultRatesHz[kNumLfos] = {1.0f, 0.25f};
 
 // "Effect" mode adds the free-running oscillator to the input: an effect inserted on a
 // track at its defaults must add nothing of its own, so its oscillator starts silent.
@@ -181,13 +198,15 @@ struct Builder
     std::array<ParamRecord, kCapacity> records{};
     int count = 0;
 
-    ParamText group; // "f1_", "lfo2_", "mod3_" while a group is being added
+    // While a group is being added: its ID prefix ("f"), its name ("Filter 1 ") and the
+    // zero-based index of its instance.
+    std::string_view group;
     ParamText groupName;
     int instance = 0;
 
-    constexpr void beginGroup(std::string_view idPrefix, int idNumber, std::string_view namePrefix, int index)
+    constexpr void beginGroup(std::string_view idPrefix, std::string_view namePrefix, int index)
     {
-        group = ParamText(idPrefix).append(idNumber).append("_");
+        group = idPrefix;
         groupName = ParamText(namePrefix).append(" ").append(index + 1).append(" ");
         instance = index;
     }
@@ -203,7 +222,7 @@ struct Builder
                                float defaultValue, ApplyParam apply)
     {
         auto& r = records[static_cast<std::size_t>(count++)];
-        r.id = ParamText(group.view()).append(id);
+        r.id = group.empty() ? ParamText(id) : groupedId(group, instance + 1, id);
         r.name = ParamText(groupName.view()).append(name);
         r.type = type;
         r.range = range;
@@ -281,7 +300,7 @@ constexpr void addMaster(Builder& b)
 
 constexpr void addFilter(Builder& b, int i)
 {
-    b.beginGroup("f", i + 1, "Filter", i);
+    b.beginGroup(kFilterIdPrefix, "Filter", i);
     b.choice("type", "Type", choiceListOf<kFilterTypes>(), kFilterDefaultTypes[i],
              [](BlockValues& v, int n, float x) { v.filter[at(n)].type = whole(x); });
     b.real("cutoff", "Cutoff", kCutoffHz, kFilterDefaultCutoffsHz[i], F::frequency,
@@ -318,7 +337,7 @@ constexpr void addOscillator(Builder& b)
 
 constexpr void addLfo(Builder& b, int i)
 {
-    b.beginGroup("lfo", i + 1, "LFO", i);
+    b.beginGroup(kLfoIdPrefix, "LFO", i);
     b.choice("shape", "Shape", choiceListOf<kLfoShapes>(), 0,
              [](BlockValues& v, int n, float x) { v.lfo[at(n)].shape = whole(x); });
     b.real("rate", "Rate", kLfoRateHz, kLfoDefaultRatesHz[i], F::lfoRate,
@@ -338,7 +357,7 @@ constexpr void addSequencer(Builder& b)
     {
         auto& r = b.real("", "", kBipolar, 0.0f, F::signedPercent,
                          [](BlockValues& v, int n, float x) { v.seqSteps[at(n)] = x; });
-        r.id = ParamText("seq_step").append(step);
+        r.id = stepId(step);
         r.name = ParamText("Step ").append(step + 1);
         r.instance = step;
     }
@@ -362,7 +381,7 @@ constexpr void addEnvelopeFollower(Builder& b)
 
 constexpr void addModSlot(Builder& b, int i)
 {
-    b.beginGroup("mod", i + 1, "Mod", i);
+    b.beginGroup(kModIdPrefix, "Mod", i);
     b.choice("src", "Source", choiceListOf<kModSources>(), 0,
              [](BlockValues& v, int n, float x) { v.modSource[at(n)] = whole(x); });
     b.choice("dst", "Destination", choiceListOf<kModDestinations>(), 0,

@@ -94,16 +94,6 @@ juce::StringArray namesOf(const Table& table)
     return names;
 }
 
-juce::String groupedId(const char* prefix, const juce::String& number, const char* suffix)
-{
-    return juce::String(prefix) + number + "_" + suffix;
-}
-
-juce::String singleDigit(int index)
-{
-    return juce::String::charToString(static_cast<juce::juce_wchar>('1' + index));
-}
-
 juce::StringArray choiceNames(const ChoiceList& list)
 {
     juce::StringArray names;
@@ -142,17 +132,22 @@ namespace id
 {
 juce::String filter(int index, const char* suffix)
 {
-    return groupedId("f", singleDigit(index), suffix);
+    return toString(groupedId(kFilterIdPrefix, index + 1, suffix));
 }
 
 juce::String lfo(int index, const char* suffix)
 {
-    return groupedId("lfo", singleDigit(index), suffix);
+    return toString(groupedId(kLfoIdPrefix, index + 1, suffix));
 }
 
 juce::String mod(int index, const char* suffix)
 {
-    return groupedId("mod", juce::String(index + 1), suffix);
+    return toString(groupedId(kModIdPrefix, index + 1, suffix));
+}
+
+juce::String step(int index)
+{
+    return toString(stepId(index));
 }
 } // namespace id
 

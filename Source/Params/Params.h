@@ -22,12 +22,14 @@ inline constexpr int kNumDistPositions = DistortionPosition::Count;
 inline constexpr int kNumFxTypes = FxType::Count;
 
 // IDs of the grouped parameters, from zero-based indices: filter(0, "cutoff") is
-// "f1_cutoff", lfo(1, "rate") is "lfo2_rate", mod(2, "amt") is "mod3_amt".
+// "f1_cutoff", lfo(1, "rate") is "lfo2_rate", mod(2, "amt") is "mod3_amt", step(0) is
+// "seq_step0".
 namespace id
 {
 juce::String filter(int index, const char* suffix);
 juce::String lfo(int index, const char* suffix);
 juce::String mod(int index, const char* suffix);
+juce::String step(int index);
 } // namespace id
 
 // The choice lists, built once per process and shared by every parameter using them.

@@ -99,7 +99,7 @@ public:
     {
         int step = 0;
         for (const float v : values)
-            set("seq_step" + juce::String(step++), v);
+            set(znt::id::step(step++), v);
         return set(param("seq_len"), static_cast<float>(values.size()))
             .set(param("seq_div"), choice(div))
             .set(param("seq_glide"), glide);

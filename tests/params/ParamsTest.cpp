@@ -336,7 +336,8 @@ TEST(ParameterIds, GroupedIdsFromZeroBasedIndices)
         {znt::id::filter(0, "cutoff"), "f1_cutoff"}, {znt::id::filter(1, "fm"), "f2_fm"},
         {znt::id::lfo(0, "sync"), "lfo1_sync"},      {znt::id::lfo(1, "rate"), "lfo2_rate"},
         {znt::id::mod(0, "src"), "mod1_src"},        {znt::id::mod(2, "amt"), "mod3_amt"},
-        {znt::id::mod(7, "dst"), "mod8_dst"},
+        {znt::id::mod(7, "dst"), "mod8_dst"},        {znt::id::step(0), "seq_step0"},
+        {znt::id::step(15), "seq_step15"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected);
