@@ -57,9 +57,10 @@ if "$TOOL" params >"$WORK/params.json" 2>"$WORK/err"; then
     summary="$(node -e '
 const p = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
 const keys = Object.keys(p[6]).join(",");
-console.log(p.length, p[0].id, p[92].id, keys, p[5].choices.length);
+const unique = new Set(p.map((r) => r.id)).size === p.length;
+console.log(unique, p[0].id, p[p.length - 1].id, keys, p[5].choices.length);
 ' "$WORK/params.json")"
-    if [ "$summary" = "93 mode fx_mix id,name,min,max,skew,def,kind,unit 58" ]; then pass "params: 93 records in host order"; else fail "params: $summary"; fi
+    if [ "$summary" = "true mode fx_mix id,name,min,max,skew,def,kind,unit 58" ]; then pass "params: one record per ID in host order"; else fail "params: $summary"; fi
 else
     fail "params: $(cat "$WORK/err")"
 fi
@@ -68,12 +69,14 @@ fi
 if "$TOOL" settings >"$WORK/settings.json" 2>"$WORK/err"; then
     summary="$(node -e '
 const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const params = JSON.parse(require("fs").readFileSync(process.argv[2], "utf8"));
 const ring = s.filterTypes[s.params[5].choices.indexOf("Ring Mod")];
-console.log(Object.keys(s).join(","), s.params.length, s.filterTypes.length, s.filterGroups.length,
+const sameParams = JSON.stringify(s.params) === JSON.stringify(params) ? "params" : "other-params";
+console.log(Object.keys(s).join(","), sameParams, s.filterTypes.length, s.filterGroups.length,
             ring.group, ring.cutoffLabel, ring.resonanceLabel);
-' "$WORK/settings.json")"
-    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices 93 58 12 FM / AM / Lo-Fi Carrier AM Blend"
-    if [ "$summary" = "$expected" ]; then pass "settings: the page's record, filter types included"; else fail "settings: $summary"; fi
+' "$WORK/settings.json" "$WORK/params.json")"
+    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices params 58 12 FM / AM / Lo-Fi Carrier AM Blend"
+    if [ "$summary" = "$expected" ]; then pass "settings: the page's record, the parameters as \"params\" prints them, filter types included"; else fail "settings: $summary"; fi
 else
     fail "settings: $(cat "$WORK/err")"
 fi

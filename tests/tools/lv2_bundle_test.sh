@@ -69,7 +69,7 @@ check(/a lv2:InputPort , atom:AtomPort[\s\S]*?midi:MidiEvent/.test(description),
 
 const blocks = {};
 for (const m of ttl.matchAll(/plug:(\w+)\s+a lv2:Parameter\s*;([\s\S]*?)\s\.\s*\n/g)) blocks[m[1]] = m[2];
-check(Object.keys(blocks).length === 93, "93 parameters listed, found " + Object.keys(blocks).length);
+check(Object.keys(blocks).length === params.length, params.length + " parameters listed, found " + Object.keys(blocks).length);
 
 const num = (body, key) => { const m = new RegExp(key + "\\s+(-?[0-9.eE+-]+)").exec(body); return m ? parseFloat(m[1]) : NaN; };
 const near = (a, b) => Math.abs(a - b) <= 1e-4 * Math.max(1, Math.abs(b));
