@@ -27,7 +27,7 @@ std::vector<int> allTypes()
     std::vector<int> types;
     for (int type = 1; type <= FilterType::Last; ++type)
         types.push_back(type);
-    for (const int beyond : {58, 59, 100})
+    for (const int beyond : {int{FilterType::Count}, FilterType::Count + 1, 100})
         types.push_back(beyond);
     return types;
 }

@@ -208,15 +208,20 @@ TEST_F(MidiLearnProcessor, CcMovesEachKindOfParameterAcrossItsRange)
     };
     const Case cases[] = {
         {"f1_cutoff", 0, 20.0f}, // skewed: 20 Hz .. 20 kHz, 640 Hz halfway
-        {"f1_cutoff", 127, 20000.0f}, {"f1_cutoff", 64, skewed(20.0f, 20000.0f, 640.0f, 64.0f / 127.0f)},
-        {"inGain", 0, -24.0f},                                 // linear, 0.01 dB steps
-        {"inGain", 127, 24.0f},       {"seq_len", 0, 1.0f},    // integers 1..16
-        {"seq_len", 127, 16.0f},      {"seq_len", 64, 9.0f},   // 1 + 15 * 0.504 = 8.56 -> 9
-        {"f1_type", 127, 57.0f},                               // 58 filter types
-        {"f1_type", 64, 29.0f},                                // 64 / 127 * 57 = 28.7
-        {"f1_type", 1, 0.0f},                                  // 0.45
-        {"mode", 63, 0.0f},                                    // two choices
-        {"mode", 64, 1.0f},           {"lfo1_sync", 63, 0.0f}, // a switch
+        {"f1_cutoff", 127, 20000.0f},
+        {"f1_cutoff", 64, skewed(20.0f, 20000.0f, 640.0f, 64.0f / 127.0f)},
+        {"inGain", 0, -24.0f}, // linear, 0.01 dB steps
+        {"inGain", 127, 24.0f},
+        {"seq_len", 0, 1.0f}, // integers 1..16
+        {"seq_len", 127, 16.0f},
+        {"seq_len", 64, 9.0f},                                       // 1 + 15 * 0.504 = 8.56 -> 9
+        {"f1_type", 127, static_cast<float>(znt::FilterType::Last)}, // the last filter type
+        {"f1_type", 64,
+         std::round(64.0f / 127.0f * znt::FilterType::Last)}, // 64/127 of the last index, rounded
+        {"f1_type", 1, 0.0f},                                 // 0.45
+        {"mode", 63, 0.0f},                                   // two choices
+        {"mode", 64, 1.0f},
+        {"lfo1_sync", 63, 0.0f}, // a switch
         {"lfo1_sync", 64, 1.0f},
     };
     for (const auto& c : cases)

@@ -36,11 +36,11 @@ TEST(ProcessorAllocation, ProcessBlockAllocatesNothingAfterPrepare)
     long total = 0;
     int block = 0;
     for (int routing = 0; routing < 4; ++routing)
-        for (int type = 0; type < 58; type += 3)
+        for (int type = 0; type < znt::FilterType::Count; type += 3)
         {
             znt::test::set(*p, "routing", static_cast<float>(routing));
             znt::test::set(*p, "f1_type", static_cast<float>(type));
-            znt::test::set(*p, "f2_type", static_cast<float>(57 - type));
+            znt::test::set(*p, "f2_type", static_cast<float>(znt::FilterType::Last - type));
             znt::test::set(*p, "osc_type", static_cast<float>(type % 15));
             znt::test::set(*p, "mode", static_cast<float>(type % 2));
             znt::test::set(*p, "dist_type", static_cast<float>(type % 12));
