@@ -1,5 +1,5 @@
 // The undo history: steps of changed parameters (and, for whole-sound changes, the
-// session around them), how page edits open and close, and the exact restore of a value.
+// sound context around them), how page edits open and close, and the exact restore of a value.
 #include "Session/EditHistory.h"
 
 #include <algorithm>
@@ -19,14 +19,14 @@ constexpr int kStepNameLength = 64;
 class Step final : public juce::UndoableAction
 {
 public:
-    using Session = EditHistory::Session;
-    using Sessions = std::pair<Session, Session>; // before, after
+    using SoundContext = EditHistory::SoundContext;
+    using Contexts = std::pair<SoundContext, SoundContext>; // before, after
 
-    Step(std::vector<EditHistory::Change> changesToKeep, std::optional<Sessions> sessionsToKeep,
-         const EditHistory::SessionAccess& sessionAccess)
+    Step(std::vector<EditHistory::Change> changesToKeep, std::optional<Contexts> contextsToKeep,
+         const EditHistory::SoundContextAccess& contextAccess)
         : changes(std::move(changesToKeep))
-        , sessions(std::move(sessionsToKeep))
-        , access(sessionAccess)
+        , contexts(std::move(contextsToKeep))
+        , access(contextAccess)
     {
     }
 
@@ -40,8 +40,8 @@ public:
         }
         for (const auto& change : changes)
             EditHistory::restoreValue(*change.parameter, change.after);
-        if (sessions)
-            access.restore(sessions->second, switchedSlot());
+        if (contexts)
+            access.restore(contexts->second, switchedSlot());
         return true;
     }
 
@@ -49,8 +49,8 @@ public:
     {
         for (auto it = changes.rbegin(); it != changes.rend(); ++it)
             EditHistory::restoreValue(*it->parameter, it->before);
-        if (sessions)
-            access.restore(sessions->first, switchedSlot());
+        if (contexts)
+            access.restore(contexts->first, switchedSlot());
         return true;
     }
 
@@ -58,11 +58,11 @@ public:
     int getSizeInUnits() override { return 1; }
 
 private:
-    bool switchedSlot() const { return sessions && sessions->first.abSlot != sessions->second.abSlot; }
+    bool switchedSlot() const { return contexts && contexts->first.abSlot != contexts->second.abSlot; }
 
     std::vector<EditHistory::Change> changes;
-    std::optional<Sessions> sessions;
-    const EditHistory::SessionAccess& access;
+    std::optional<Contexts> contexts;
+    const EditHistory::SoundContextAccess& access;
     bool recorded = true;
 };
 
@@ -76,8 +76,8 @@ juce::String pageStepName(const std::vector<EditHistory::Change>& changes)
 }
 } // namespace
 
-EditHistory::EditHistory(juce::AudioProcessor& processor, SessionAccess sessionAccess)
-    : session(std::move(sessionAccess))
+EditHistory::EditHistory(juce::AudioProcessor& processor, SoundContextAccess contextAccess)
+    : context(std::move(contextAccess))
 {
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
@@ -169,29 +169,29 @@ void EditHistory::closeOpenEdit()
         return;
     const auto name = pageStepName(changes);
     undoManager.beginNewTransaction(name);
-    undoManager.perform(new Step(std::move(changes), std::nullopt, session));
+    undoManager.perform(new Step(std::move(changes), std::nullopt, context));
 }
 
 void EditHistory::recordWholeSound(const juce::String& stepName, const std::function<void()>& change)
 {
     closeOpenEdit();
     const auto valuesBefore = currentValues();
-    auto sessionBefore = session.read();
+    auto contextBefore = context.read();
     change();
     const auto valuesAfter = currentValues();
-    auto sessionAfter = session.read();
+    auto contextAfter = context.read();
 
     std::vector<Change> changes;
     for (size_t i = 0; i < parameters.size(); ++i)
         if (!sameValue(valuesBefore[i], valuesAfter[i]))
             changes.push_back({parameters[i], valuesBefore[i], valuesAfter[i]});
-    const bool sessionChanged =
-        sessionBefore.presetName != sessionAfter.presetName || sessionBefore.abSlot != sessionAfter.abSlot;
-    if (!changes.empty() || sessionChanged)
+    const bool contextChanged =
+        contextBefore.presetName != contextAfter.presetName || contextBefore.abSlot != contextAfter.abSlot;
+    if (!changes.empty() || contextChanged)
     {
         undoManager.beginNewTransaction(stepName);
         undoManager.perform(new Step(
-            std::move(changes), std::make_pair(std::move(sessionBefore), std::move(sessionAfter)), session));
+            std::move(changes), std::make_pair(std::move(contextBefore), std::move(contextAfter)), context));
     }
     sendChangeMessage();
 }

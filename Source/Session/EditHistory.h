@@ -35,20 +35,20 @@ public:
 
     // What a whole-sound step keeps besides the values: the current preset name, the
     // values that preset set (what "edited" compares with) and the active A/B slot.
-    struct Session
+    struct SoundContext
     {
         juce::String presetName;
         std::vector<float> presetValues;
         int abSlot = 0;
     };
-    struct SessionAccess
+    struct SoundContextAccess
     {
-        std::function<Session()> read;
+        std::function<SoundContext()> read;
         // `slotToo`: the step switched the A/B slot, so undoing it switches back.
-        std::function<void(const Session&, bool slotToo)> restore;
+        std::function<void(const SoundContext&, bool slotToo)> restore;
     };
 
-    EditHistory(juce::AudioProcessor& processor, SessionAccess sessionAccess);
+    EditHistory(juce::AudioProcessor& processor, SoundContextAccess contextAccess);
 
     // -- page gestures (PageEditListener) ------------------------------------------------
     void pageGestureBegan() override;
@@ -57,7 +57,7 @@ public:
     void parameterValueShown() override;
 
     // Runs `change` (a preset load, Init, an A/B switch) and records it as one step of
-    // every parameter it changed with the session before and after, when it changed any
+    // every parameter it changed with the sound context before and after, when it changed any
     // value, the preset name or the slot. An open page edit is closed into its own step
     // first.
     void recordWholeSound(const juce::String& stepName, const std::function<void()>& change);
@@ -94,7 +94,7 @@ private:
     std::vector<float> currentValues() const;
 
     std::vector<juce::RangedAudioParameter*> parameters;
-    SessionAccess session;
+    SoundContextAccess context;
     // Steps are one action each, of one unit: at most kMaxSteps units means at most
     // kMaxSteps steps (the manager drops the oldest while it holds more units than that).
     juce::UndoManager undoManager{kMaxSteps, 1};

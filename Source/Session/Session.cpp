@@ -6,19 +6,19 @@ namespace znt
 {
 namespace
 {
-EditHistory::SessionAccess accessFor(PresetManager& presets, AbCompare& ab)
+EditHistory::SoundContextAccess accessFor(PresetManager& presets, AbCompare& ab)
 {
     return {[&presets, &ab] {
-                return EditHistory::Session{presets.currentName, presets.presetValues, ab.activeSlot()};
+                return EditHistory::SoundContext{presets.currentName, presets.presetValues, ab.activeSlot()};
             },
-            [&presets, &ab](const EditHistory::Session& session, bool slotToo)
+            [&presets, &ab](const EditHistory::SoundContext& context, bool slotToo)
             {
-                presets.currentName = session.presetName;
-                presets.presetValues = session.presetValues;
+                presets.currentName = context.presetName;
+                presets.presetValues = context.presetValues;
                 // The slot left is not stored: the step being undone stored it already,
                 // and the live sound is the slot's again.
                 if (slotToo)
-                    ab.returnTo(session.abSlot);
+                    ab.returnTo(context.abSlot);
             }};
 }
 } // namespace
