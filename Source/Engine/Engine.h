@@ -275,12 +275,12 @@ private:
     LinearSmoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;
     GeometricSmoother fxTimeMs{1.0f}; // a geometric ramp must never start at 0
 
-    // Fixed per block.
-    int mode = Mode::Synth;
-    int routing = Routing::Serial12;
-    int distType = 0;
-    int distPosition = DistortionPosition::PreFilter;
-    int fxType = 0;
+    // Fixed per block, copied from the block values before any sample is rendered.
+    int mode{};
+    int routing{};
+    int distType{};
+    int distPosition{};
+    int fxType{};
     StepSequencer::Steps seqSteps{};
     std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block
     bool firstSampleDue = true;                // the block's first sample shows both LFOs

@@ -15,17 +15,18 @@
 
 namespace znt
 {
-// A slot's settings as the parameters hold them.
+// A slot's settings as the parameters hold them. Every member starts at zero, as the block
+// values' do: the parameters' defaults are defaultBlockValues() (Params/ParamTable.h).
 struct FilterSlotSettings
 {
-    int type = 0; // a FilterType index; 0 bypasses
-    float cutoffHz = 1000.0f;
-    float resonance = 0.0f; // 0 to 1
-    float driveDb = 0.0f;
-    float mix = 1.0f; // 0 to 1
-    float levelDb = 0.0f;
-    float pan = 0.0f; // -1 to 1
-    float fm = 0.0f;  // -1 to 1
+    int type{}; // a FilterType index; 0 bypasses
+    float cutoffHz{};
+    float resonance{}; // 0 to 1
+    float driveDb{};
+    float mix{}; // 0 to 1
+    float levelDb{};
+    float pan{}; // -1 to 1
+    float fm{};  // -1 to 1
 };
 
 // The modulation a slot reads for one channel.

@@ -96,7 +96,7 @@ public:
 
     // Set per block.
     double sampleRate = 44100.0;
-    int type = OscType::Saw;
+    int type{}; // an OscType index, set by setUpBlock before any sample is rendered
     float attackCoef = 0.01f;
     float releaseCoef = 0.001f;
 

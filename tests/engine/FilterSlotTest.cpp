@@ -2,6 +2,7 @@
 // cutoff and drive (with modulation, FM and limits), the dry/wet mix, bypass, level and
 // balance pan; checked against a bare filter channel fed the expected values.
 #include "Engine/FilterSlot.h"
+#include "Params/ParamTable.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,34 @@ std::vector<float> testInput()
     return x;
 }
 
-FilterSlot slotAt(const FilterSlotSettings& s)
+// Filter 1 at its parameters' defaults: full wet, unity level, centred, no FM.
+constexpr FilterSlotSettings kDefaults = defaultBlockValues().filter[0];
+
+// A slot's settings as a case writes them, in FilterSlotSettings' order: the fields it
+// names, the rest at filter 1's parameter defaults.
+struct Given
+{
+    int type = kDefaults.type;
+    float cutoffHz = kDefaults.cutoffHz;
+    float resonance = kDefaults.resonance;
+    float driveDb = kDefaults.driveDb;
+    float mix = kDefaults.mix;
+    float levelDb = kDefaults.levelDb;
+    float pan = kDefaults.pan;
+    float fm = kDefaults.fm;
+
+    FilterSlotSettings settings() const
+    {
+        return {type, cutoffHz, resonance, driveDb, mix, levelDb, pan, fm};
+    }
+};
+
+FilterSlot slotAt(const Given& given)
 {
     FilterSlot slot;
     slot.prepare(kRate);
     slot.setRampLength(kRate, 0.03);
-    slot.jumpTo(s);
+    slot.jumpTo(given.settings());
     slot.advance();
     return slot;
 }
@@ -58,7 +81,7 @@ TEST(FilterSlot, CutoffDriveAndModulationReachTheChannelAsTheFormulaGives)
     struct Case
     {
         const char* name;
-        FilterSlotSettings settings;
+        Given settings;
         FilterSlotMod mod;
         float osc;
         float expectedCutoffHz;
