@@ -38,8 +38,8 @@ const [work, presetFile, page, version, shotPreset] = process.argv.slice(2);
 const read = (name) => JSON.parse(readFileSync(`${work}/${name}`, "utf8"));
 
 // The filter type sections, what each filter and effect type's knobs mean, the named choice
-// indices, the counts, the "Reduce motion" and display rate choices come from the program's
-// own settings record, as the plug-in's page receives them.
+// indices, the counts, the window sizes, the A/B slots' names, the "Reduce motion" and display
+// rate choices come from the program's own settings record, as the plug-in's page receives them.
 const {
     filterGroups,
     filterTypes,
@@ -47,6 +47,8 @@ const {
     choiceIndices,
     counts,
     distortionPositionButtons,
+    uiScaleSteps,
+    abSlotNames,
     reduceMotionChoices,
     displayRateChoices,
 } = read("settings.json");
@@ -60,6 +62,8 @@ const settings = {
     choiceIndices,
     counts,
     distortionPositionButtons,
+    uiScaleSteps,
+    abSlotNames,
     abSlot: 0,
     uiScale: 100,
     updateCheck: true,

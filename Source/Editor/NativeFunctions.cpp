@@ -300,7 +300,7 @@ juce::var abSetSlot(NativeContext& context, const juce::Array<juce::var>& args)
     if (const auto argument = firstArgument(args))
     {
         const double requested = znt::numberFromVar(*argument);
-        context.session.editHistory().recordWholeSound(requested >= 1.0 ? "Switch to B" : "Switch to A",
+        context.session.editHistory().recordWholeSound(AbCompare::switchStepName(requested),
                                                        [&] { ab.switchTo(requested); });
     }
 

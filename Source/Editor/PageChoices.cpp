@@ -1,4 +1,4 @@
-// The choice facts of the settings record, read from the engine's and DSP's type tables.
+// The choice facts of the settings record, read from the engine's, DSP's and session's tables.
 #include "Editor/PageChoices.h"
 
 #include "DSP/FxUnit.h"
@@ -6,6 +6,9 @@
 #include "Engine/Engine.h"
 #include "Engine/ModMatrix.h"
 #include "Engine/StepSequencer.h"
+#include "Params/ParamTable.h"
+#include "Session/AbCompare.h"
+#include "Session/EditorSettings.h"
 
 #include <array>
 #include <string_view>
@@ -97,6 +100,8 @@ juce::var countRecord()
     auto* record = new juce::DynamicObject();
     record->setProperty("steps", StepSequencer::kNumSteps);
     record->setProperty("modSlots", kNumModSlots);
+    record->setProperty("filters", kNumFilters);
+    record->setProperty("lfos", kNumLfos);
     return juce::var(record);
 }
 
@@ -108,11 +113,29 @@ juce::var distortionPositionButtons()
     return names;
 }
 
+juce::var uiScaleSteps()
+{
+    juce::Array<juce::var> steps;
+    for (const int percent : EditorSettings::kUiScaleStepsPercent)
+        steps.add(percent);
+    return steps;
+}
+
+juce::var abSlotNames()
+{
+    juce::Array<juce::var> names;
+    for (const auto& slot : kAbSlots)
+        names.add(text(slot.name));
+    return names;
+}
+
 void addPageChoices(juce::DynamicObject& settings)
 {
     settings.setProperty("fxTypes", fxTypeRecords());
     settings.setProperty("choiceIndices", choiceIndexRecord());
     settings.setProperty("counts", countRecord());
     settings.setProperty("distortionPositionButtons", distortionPositionButtons());
+    settings.setProperty("uiScaleSteps", uiScaleSteps());
+    settings.setProperty("abSlotNames", abSlotNames());
 }
 } // namespace znt

@@ -1,6 +1,7 @@
 // The A/B compare's snapshots and the switch between them.
 #include "Session/AbCompare.h"
 
+#include <string>
 #include <utility>
 
 namespace znt
@@ -11,6 +12,12 @@ AbCompare::AbCompare(juce::AudioProcessorValueTreeState& state, PresetManager& p
     : apvts(state)
     , presetManager(presets)
 {
+}
+
+juce::String AbCompare::switchStepName(double requestedSlot)
+{
+    const auto& name = kAbSlots[static_cast<size_t>(slotForRequest(requestedSlot))].name;
+    return "Switch to " + juce::String(std::string(name));
 }
 
 juce::ValueTree AbCompare::snapshot(int slot) const
@@ -36,7 +43,7 @@ void AbCompare::storeCurrentInto(int slot)
 
 int AbCompare::switchTo(double requestedSlot)
 {
-    const int wanted = requestedSlot >= 1.0 ? 1 : 0;
+    const int wanted = slotForRequest(requestedSlot);
     if (wanted == active)
         return active;
 

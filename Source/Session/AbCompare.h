@@ -6,9 +6,28 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <string_view>
 
 namespace znt
 {
+// The A/B slots in slot order: the name on the page's button and in the undo list.
+struct AbSlot
+{
+    int slot;
+    std::string_view name;
+};
+
+inline constexpr std::array<AbSlot, 2> kAbSlots{{{0, "A"}, {1, "B"}}};
+
+constexpr bool abSlotsInOrder()
+{
+    for (std::size_t i = 0; i < kAbSlots.size(); ++i)
+        if (kAbSlots[i].slot != static_cast<int>(i) || kAbSlots[i].name.empty())
+            return false;
+    return true;
+}
+static_assert(abSlotsInOrder(), "kAbSlots: one named record per slot, in slot order");
+
 // Message thread only. A slot's snapshot is a copy of the parameter tree plus the preset
 // name it was stored with; it is invalid (empty) until something is stored.
 class AbCompare
@@ -26,6 +45,11 @@ public:
     juce::ValueTree snapshot(int slot) const;
     // Whether a snapshot holds a sound: a tree with at least one child.
     static bool holdsSound(const juce::ValueTree& snapshot);
+
+    // The slot a switch request enters: 1 for a request of 1 or more, else 0.
+    static int slotForRequest(double requestedSlot) noexcept { return requestedSlot >= 1.0 ? 1 : 0; }
+    // The undo step's name for a switch request: "Switch to " and the entered slot's name.
+    static juce::String switchStepName(double requestedSlot);
 
     // Stores the live parameters and the current preset name as the snapshot of `slot`.
     void storeCurrentInto(int slot);
@@ -45,6 +69,6 @@ private:
     juce::AudioProcessorValueTreeState& apvts;
     PresetManager& presetManager;
     int active = 0;
-    std::array<juce::ValueTree, 2> snapshots;
+    std::array<juce::ValueTree, kAbSlots.size()> snapshots;
 };
 } // namespace znt

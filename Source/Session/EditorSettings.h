@@ -6,6 +6,7 @@
 #include "Session/ReduceMotion.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 
@@ -19,6 +20,8 @@ public:
     static constexpr int kDefaultUiScalePercent = 100;
     static constexpr int kMinUiScalePercent = 50;
     static constexpr int kMaxUiScalePercent = 200;
+    // The window sizes the settings dialog offers, smallest first.
+    static constexpr std::array<int, 6> kUiScaleStepsPercent{70, 80, 90, 100, 110, 120};
 
     static int clampUiScale(int percent) noexcept
     {
@@ -68,4 +71,22 @@ private:
     std::atomic<int> motion{ReduceMotion::Default};
     std::atomic<int> rate{DisplayRate::Default};
 };
+
+// Every offered size is one the setter keeps as it is, smallest first, and the default is
+// one of them (so the dialog shows a fresh editor's size).
+constexpr bool uiScaleStepsValid()
+{
+    bool holdsDefault = false;
+    int previous = 0;
+    for (const int step : EditorSettings::kUiScaleStepsPercent)
+    {
+        if (step < EditorSettings::kMinUiScalePercent || step > EditorSettings::kMaxUiScalePercent ||
+            step <= previous)
+            return false;
+        holdsDefault = holdsDefault || step == EditorSettings::kDefaultUiScalePercent;
+        previous = step;
+    }
+    return holdsDefault;
+}
+static_assert(uiScaleStepsValid(), "kUiScaleStepsPercent: within 50..200, rising, the default among them");
 } // namespace znt

@@ -527,11 +527,14 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
     processor.session().updateCheck().finding()->setNewerVersion("0.9.0");
 
     const auto settings = call("getSettings");
-    EXPECT_EQ(keysOf(settings),
-              juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck",
-                                 "version", "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
-                                 "reduceMotionChoices", "displayRate", "displayRateChoices", "fxTypes",
-                                 "choiceIndices", "counts", "distortionPositionButtons"}));
+    // The session's and the parameters' keys, then the page's choice facts.
+    auto expectedKeys =
+        juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
+                           "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
+                           "reduceMotionChoices", "displayRate", "displayRateChoices"});
+    expectedKeys.addArray(juce::StringArray(
+        {"fxTypes", "choiceIndices", "counts", "distortionPositionButtons", "uiScaleSteps", "abSlotNames"}));
+    EXPECT_EQ(keysOf(settings), expectedKeys);
     EXPECT_TRUE(settings["synth"].isBool());
     EXPECT_TRUE(static_cast<bool>(settings["synth"]));
     EXPECT_EQ(static_cast<int>(settings["abSlot"]), 1);

@@ -3,6 +3,8 @@
 // effect types' kinds and labels follow their kinds.
 #include "Editor/PageChoices.h"
 #include "LayoutProcessor.h"
+#include "Session/AbCompare.h"
+#include "Session/EditorSettings.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -60,8 +62,40 @@ TEST(PageChoices, CountsAreTheLayoutsStepsAndSlots)
     const auto counts = znt::countRecord();
     EXPECT_EQ(static_cast<int>(counts["steps"]), countOf(layout, "seq_step", ""));
     EXPECT_EQ(static_cast<int>(counts["modSlots"]), countOf(layout, "mod", "_amt"));
-    EXPECT_GT(static_cast<int>(counts["steps"]), 0);
-    EXPECT_GT(static_cast<int>(counts["modSlots"]), 0);
+    EXPECT_EQ(static_cast<int>(counts["filters"]), countOf(layout, "f", "_cutoff"));
+    EXPECT_EQ(static_cast<int>(counts["lfos"]), countOf(layout, "lfo", "_rate"));
+    for (const char* name : {"steps", "modSlots", "filters", "lfos"})
+        EXPECT_GT(static_cast<int>(counts[name]), 0) << name;
+}
+
+TEST(PageChoices, WindowSizesRiseAndHoldTheDefault)
+{
+    const auto steps = znt::uiScaleSteps();
+    ASSERT_TRUE(steps.isArray());
+    ASSERT_GT(steps.size(), 1);
+    bool holdsDefault = false;
+    for (int i = 0; i < steps.size(); ++i)
+    {
+        const int percent = steps[i];
+        EXPECT_EQ(percent, znt::EditorSettings::clampUiScale(percent)) << percent;
+        if (i > 0)
+            EXPECT_GT(percent, static_cast<int>(steps[i - 1])) << percent;
+        holdsDefault = holdsDefault || percent == znt::EditorSettings::kDefaultUiScalePercent;
+    }
+    EXPECT_TRUE(holdsDefault);
+}
+
+TEST(PageChoices, SlotNamesAreTheSwitchStepsNames)
+{
+    const auto names = znt::abSlotNames();
+    ASSERT_EQ(names.size(), 2);
+    std::set<juce::String> seen;
+    for (int slot = 0; slot < names.size(); ++slot)
+    {
+        const auto name = names[slot].toString();
+        EXPECT_TRUE(name.isNotEmpty() && seen.insert(name).second) << slot;
+        EXPECT_EQ(znt::AbCompare::switchStepName(slot), "Switch to " + name) << slot;
+    }
 }
 
 TEST(PageChoices, EachDistortionPositionButtonShortensItsChoice)
@@ -134,6 +168,8 @@ TEST(PageChoices, TheSettingsRecordCarriesThem)
         {"choiceIndices", znt::choiceIndexRecord()},
         {"counts", znt::countRecord()},
         {"distortionPositionButtons", znt::distortionPositionButtons()},
+        {"uiScaleSteps", znt::uiScaleSteps()},
+        {"abSlotNames", znt::abSlotNames()},
     };
     EXPECT_EQ(settings->getProperties().size(), static_cast<int>(std::size(expected)));
     for (const auto& [key, value] : expected)

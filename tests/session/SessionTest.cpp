@@ -63,6 +63,15 @@ TEST(EditorSettings, UiScaleIsClampedToHalfAndTwiceTheDesignSize)
     }
 }
 
+TEST(EditorSettings, EveryOfferedWindowSizeIsStoredAsItIs)
+{
+    for (const int step : znt::EditorSettings::kUiScaleStepsPercent)
+    {
+        znt::EditorSettings settings;
+        EXPECT_EQ(settings.setUiScalePercent(step), step);
+    }
+}
+
 TEST(EditorSettings, OnlyAChoiceOfItsTableIsStored)
 {
     znt::EditorSettings settings;
@@ -156,6 +165,27 @@ TEST(AbCompare, SwitchKeepsTheNameWhenTheSnapshotHasNone)
     p.presets().currentName = "Current";
     p.session().abCompare().switchTo(0);
     EXPECT_EQ(p.presets().currentName, "Current");
+}
+
+TEST(AbCompare, TheSwitchStepIsNamedAfterTheSlotEntered)
+{
+    struct Case
+    {
+        double requested;
+        const char* name;
+    };
+    const Case cases[] = {{0.0, "Switch to A"},
+                          {-3.0, "Switch to A"},
+                          {0.99, "Switch to A"},
+                          {1.0, "Switch to B"},
+                          {7.0, "Switch to B"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(znt::AbCompare::switchStepName(c.requested), c.name) << c.requested;
+        znt::RudoroVizazProcessor p;
+        EXPECT_EQ(p.session().abCompare().switchTo(c.requested), znt::AbCompare::slotForRequest(c.requested))
+            << c.requested;
+    }
 }
 
 TEST(AbCompare, SlotsOtherThanAAndBAreNeitherReadNorWritten)

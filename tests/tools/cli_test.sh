@@ -75,7 +75,7 @@ const sameParams = JSON.stringify(s.params) === JSON.stringify(params) ? "params
 console.log(Object.keys(s).join(","), sameParams, s.filterTypes.length, s.filterGroups.length,
             ring.group, ring.cutoffLabel, ring.resonanceLabel);
 ' "$WORK/settings.json" "$WORK/params.json")"
-    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices,fxTypes,choiceIndices,counts,distortionPositionButtons params 58 12 FM / AM / Lo-Fi Carrier AM Blend"
+    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices,fxTypes,choiceIndices,counts,distortionPositionButtons,uiScaleSteps,abSlotNames params 58 12 FM / AM / Lo-Fi Carrier AM Blend"
     if [ "$summary" = "$expected" ]; then pass "settings: the page's record, the parameters as \"params\" prints them, filter types included"; else fail "settings: $summary"; fi
 else
     fail "settings: $(cat "$WORK/err")"
