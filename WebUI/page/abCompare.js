@@ -1,13 +1,13 @@
 // The A/B compare switch: its two buttons, the active slot and the switch between the
 // slots. Classes emitted here (styled in zantu-ui.css / style.css): ab, ab-button (+ on), and
 // slot-b on the root element while B is active.
-import { getBridge, resyncFromPlugin } from "./model.js";
+import { AB_SLOT_NAMES, getBridge, resyncFromPlugin } from "./model.js";
 import { labelledControl } from "./controls.js";
 import { requestRedraw } from "./display.js";
 import { applyPresetInfo } from "./presetBar.js";
 import { button, call } from "./headerShared.js";
 
-/** The active A/B slot: 0 for A, 1 for B. */
+/** The active A/B slot: an index of AB_SLOT_NAMES (the first one until told otherwise). */
 export const abState = { slot: 0 };
 
 // After an A/B switch some hosts apply the parameter change a moment after the call.
@@ -16,22 +16,28 @@ const AB_SECOND_READ_MS = 120;
 /**
  * The A/B buttons' tooltips for the active slot.
  * @param {number} slot
- * @returns {[string, string]} tooltips of A and B
+ * @param {string[]} [names] the slots' names, in slot order
+ * @returns {string[]} one tooltip per slot
  */
-export function abTooltips(slot) {
-    return slot === 1 ? ["Switch to A", "You are on B"] : ["You are on A", "Switch to B"];
+export function abTooltips(slot, names = AB_SLOT_NAMES) {
+    return names.map((name, i) => (i === slot ? `You are on ${name}` : `Switch to ${name}`));
 }
+
+const isSlot = (slot) => Number.isInteger(slot) && slot >= 0 && slot < AB_SLOT_NAMES.length;
 
 let abButtons = null;
 
 /**
- * Shows `slot` as the active one: lights its button, sets the tooltips and puts the
- * "slot-b" class on the root element (which cools the accent), then redraws the display.
- * @param {number} slot 0 for A, 1 for B
+ * Shows `slot` as the active one (the first slot for anything else): lights its button,
+ * sets the tooltips and, on any slot but the first, puts "slot-" and its name in lower case
+ * ("slot-b") on the root element (which cools the accent), then redraws the display.
+ * @param {number} slot an index of AB_SLOT_NAMES
  */
 export function setAbSlot(slot) {
-    abState.slot = slot === 1 ? 1 : 0;
-    document.documentElement.classList.toggle("slot-b", abState.slot === 1);
+    abState.slot = isSlot(slot) ? slot : 0;
+    AB_SLOT_NAMES.forEach((name, i) => {
+        if (i > 0) document.documentElement.classList.toggle(`slot-${name.toLowerCase()}`, i === abState.slot);
+    });
     if (abButtons) {
         const tips = abTooltips(abState.slot);
         abButtons.forEach((b, i) => {
@@ -49,7 +55,7 @@ export function setAbSlot(slot) {
  * @param {{abSlot?: number}} record
  */
 export function applyAbSession(record) {
-    if ((record.abSlot === 0 || record.abSlot === 1) && record.abSlot !== abState.slot) setAbSlot(record.abSlot);
+    if (isSlot(record.abSlot) && record.abSlot !== abState.slot) setAbSlot(record.abSlot);
 }
 
 function chooseSlot(slot) {
@@ -74,7 +80,7 @@ function chooseSlot(slot) {
  * @returns {HTMLElement}
  */
 export function createAbControl() {
-    abButtons = ["A", "B"].map((text, i) => button(text, "toggle ab-button", () => chooseSlot(i)));
+    abButtons = AB_SLOT_NAMES.map((text, i) => button(text, "toggle ab-button", () => chooseSlot(i)));
     const block = labelledControl("Compare", ...abButtons);
     block.classList.add("ab");
     setAbSlot(abState.slot);

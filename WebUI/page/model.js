@@ -30,11 +30,14 @@ export const FX_TYPES = [];
  */
 export const CHOICE_INDICES = {};
 
-/** The sequencer's steps and the modulation matrix's slots: {steps, modSlots}. */
-export const COUNTS = { steps: 0, modSlots: 0 };
+/** The sequencer's steps, the modulation matrix's slots, the filters and the LFOs. */
+export const COUNTS = { steps: 0, modSlots: 0, filters: 0, lfos: 0 };
 
 /** The distortion positions' names on their buttons, in list order. */
 export const DISTORTION_POSITION_BUTTONS = [];
+
+/** The A/B compare's slots' names, in slot order. */
+export const AB_SLOT_NAMES = [];
 
 /** Parameter ID → the page's current value. */
 export const values = {};
@@ -125,9 +128,10 @@ const countOf = (v) => (Number.isInteger(v) && v > 0 ? v : 0);
 /**
  * Loads the plug-in's parameter description: fills PARAMS, sets every value to its
  * default and keeps the choice facts (filter groups and types, effect types, named choice
- * indices, counts, button names). Replaces what an earlier call loaded.
+ * indices, counts, button names, the A/B slots' names). Replaces what an earlier call loaded.
  * @param {{params?: object[], filterGroups?: object[], filterTypes?: object[], fxTypes?: object[],
- *          choiceIndices?: object, counts?: object, distortionPositionButtons?: string[]}} spec the settings record
+ *          choiceIndices?: object, counts?: object, distortionPositionButtons?: string[],
+ *          abSlotNames?: string[]}} spec the settings record
  */
 export function loadSpec(spec) {
     PARAMS.clear();
@@ -142,12 +146,15 @@ export function loadSpec(spec) {
     refill(FILTER_TYPES, spec?.filterTypes);
     refill(FX_TYPES, spec?.fxTypes);
     refill(DISTORTION_POSITION_BUTTONS, spec?.distortionPositionButtons);
+    refill(AB_SLOT_NAMES, spec?.abSlotNames);
     for (const name of Object.keys(CHOICE_INDICES)) delete CHOICE_INDICES[name];
     const indices = spec?.choiceIndices;
     if (indices !== null && typeof indices === "object")
         for (const [name, index] of Object.entries(indices)) if (Number.isInteger(index)) CHOICE_INDICES[name] = index;
     COUNTS.steps = countOf(spec?.counts?.steps);
     COUNTS.modSlots = countOf(spec?.counts?.modSlots);
+    COUNTS.filters = countOf(spec?.counts?.filters);
+    COUNTS.lfos = countOf(spec?.counts?.lfos);
 }
 
 /**

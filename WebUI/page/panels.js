@@ -40,16 +40,21 @@ const FILTER_KNOBS = ["cutoff", "reso", "drive", "fm", "mix", "level", "pan"];
 const FX_CONTROLS = ["fx_time", "fx_fb", "fx_tone", "fx_mix", "fx_sync", "fx_div"];
 const DIST_CONTROLS = ["dist_pos", "dist_drive", "dist_mix"];
 
+// The numbers of the filters and LFOs the settings count (1 and 2 today), as their IDs
+// name them ("f1_cutoff", "lfo2_rate"). The rules serve any count; the layout is built for
+// two of each (see buildPanels).
+const numbered = (count) => Array.from({ length: count }, (_, i) => i + 1);
+
 /**
  * Every ID a rule can dim, so refreshing can undim what no rule dims now.
  * @returns {string[]}
  */
 function conditionalIds() {
     return [
-        ...[1, 2].flatMap((n) => FILTER_KNOBS.map((suffix) => `f${n}_${suffix}`)),
+        ...numbered(COUNTS.filters).flatMap((n) => FILTER_KNOBS.map((suffix) => `f${n}_${suffix}`)),
         "osc_attack",
         "osc_release",
-        ...[1, 2].flatMap((n) => [`lfo${n}_rate`, `lfo${n}_div`]),
+        ...numbered(COUNTS.lfos).flatMap((n) => [`lfo${n}_rate`, `lfo${n}_div`]),
         ...Array.from({ length: COUNTS.steps }, (_, i) => `seq_step${i}`),
         ...Array.from({ length: COUNTS.modSlots }, (_, i) => `mod${i + 1}_amt`),
         ...DIST_CONTROLS,
@@ -72,7 +77,7 @@ export function conditionalStates(vals) {
     const labels = {};
     const routing = indexOf(vals.routing);
 
-    for (const n of [1, 2]) {
+    for (const n of numbered(COUNTS.filters)) {
         const f = (suffix) => `f${n}_${suffix}`;
         const type = FILTER_TYPES[indexOf(vals[f("type")])];
         if (type?.bypass) for (const suffix of FILTER_KNOBS) dimmed.add(f(suffix));
@@ -90,7 +95,7 @@ export function conditionalStates(vals) {
         dimmed.add("osc_release");
     }
 
-    for (const n of [1, 2]) dimmed.add(vals[`lfo${n}_sync`] ? `lfo${n}_rate` : `lfo${n}_div`);
+    for (const n of numbered(COUNTS.lfos)) dimmed.add(vals[`lfo${n}_sync`] ? `lfo${n}_rate` : `lfo${n}_div`);
 
     const steps = COUNTS.steps;
     const length = Math.round(Number(vals.seq_len)) || steps;
@@ -303,6 +308,8 @@ export function buildPanels(rowsElements) {
     // Controls of the panels being replaced stop receiving updates.
     forgetControls((control) => rows.some((r) => r.contains(control.root)));
 
+    // The design places two filters around the display and two LFOs after the oscillator:
+    // the one place the page assumes the settings' counts of filters and LFOs are two.
     filters?.replaceChildren(filterPanel(1), displayPanel(), filterPanel(2));
     modulation?.replaceChildren(oscillatorPanel(), lfoPanel(1), lfoPanel(2), envelopePanel(), masterPanel());
     patch?.replaceChildren(sequencerPanel(), matrixPanel(), saturationPanel(), effectPanel());

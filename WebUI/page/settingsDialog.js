@@ -11,11 +11,28 @@ import { button, call, el } from "./headerShared.js";
 /** What the page knows beyond the parameters: the newer version announced, or "". */
 export const viewState = { update: "" };
 
-/** The window sizes offered in the settings dialog, in percent. */
-export const ZOOM_STEPS = Object.freeze([70, 80, 90, 100, 110, 120]);
-
-// The size shown before the plug-in's settings arrive, and for a record without one.
+// The size shown before the plug-in's settings arrive, and for a record without one; the
+// sizes offered come with the settings ("uiScaleSteps").
 const DEFAULT_ZOOM_PERCENT = 100;
+
+// The window sizes a settings record offers, in percent; just the default without any.
+function zoomStepsOf(settings) {
+    const given = Array.isArray(settings?.uiScaleSteps) ? settings.uiScaleSteps.filter(Number.isInteger) : [];
+    return given.length > 0 ? given : [DEFAULT_ZOOM_PERCENT];
+}
+
+// Makes the size dropdown offer `steps`, leaving it as it is when it already does.
+function fillZoomSteps(zoom, steps) {
+    const offered = [...zoom.options].map((o) => Number(o.value));
+    if (offered.length === steps.length && offered.every((v, i) => v === steps[i])) return;
+    zoom.replaceChildren(
+        ...steps.map((step) => {
+            const o = el("option", "", `${step}%`);
+            o.value = String(step);
+            return o;
+        }),
+    );
+}
 
 const MIDI_SAVED_TEXT = "Saved: new instances start with this mapping.";
 const MIDI_NOT_SAVED_TEXT = "Could not write the mapping file.";
@@ -172,16 +189,12 @@ function onDialogKey(dialog, e) {
     stops[wrapTo].focus();
 }
 
-// The window size row: the steps of ZOOM_STEPS, the choice handed to the plug-in, which
-// resizes the window.
+// The window size row: the plug-in's size steps (the default alone until its settings
+// arrive), the choice handed to the plug-in, which resizes the window.
 function createZoomRow() {
     const row = el("label", "settings-row");
     const zoom = el("select", "field zoom");
-    for (const step of ZOOM_STEPS) {
-        const o = el("option", "", `${step}%`);
-        o.value = String(step);
-        zoom.appendChild(o);
-    }
+    fillZoomSteps(zoom, zoomStepsOf(null));
     zoom.value = String(DEFAULT_ZOOM_PERCENT);
     zoom.addEventListener("change", () => {
         const percent = parseInt(zoom.value, 10);
@@ -288,17 +301,20 @@ export function createSettingsUI() {
 
 /**
  * Sets the dialog's controls from a settings record: the check box from "updateCheck"
- * (ticked unless false) and the size from "uiScale" (100 when missing; a size that is not
- * one of the steps leaves the dropdown without a selection). The "Reduce motion" and
+ * (ticked unless false), the sizes offered from "uiScaleSteps" and the size from "uiScale"
+ * (100 when missing; a size that is not one of the steps leaves the dropdown without a
+ * selection). The "Reduce motion" and
  * "Display" dropdowns show what their modules hold (boot.js hands them the record first).
- * @param {{uiScale?: number, updateCheck?: boolean}} settings
+ * @param {{uiScale?: number, uiScaleSteps?: number[], updateCheck?: boolean}} settings
  */
 export function applySettingsToDialog(settings) {
     if (!settingsUI) return;
     settingsUI.check.checked = settings?.updateCheck !== false;
     const given = Number(settings?.uiScale);
     const scale = Number.isFinite(given) ? Math.round(given) : DEFAULT_ZOOM_PERCENT;
+    const steps = zoomStepsOf(settings);
+    fillZoomSteps(settingsUI.zoom, steps);
     settingsUI.zoom.value = String(scale);
-    if (!ZOOM_STEPS.includes(scale)) settingsUI.zoom.selectedIndex = -1;
+    if (!steps.includes(scale)) settingsUI.zoom.selectedIndex = -1;
     redrawSettings();
 }

@@ -629,8 +629,10 @@ test("the settings dialog changes the stored window size", async () => {
     assert.equal(await page.isHidden(".overlay"), true);
     await page.click(".gear");
     assert.equal(await page.isVisible(".dialog.settings"), true);
+    // The sizes offered are the plug-in's, 80 and 100 among them.
     assert.deepEqual(await page.$$eval(".dialog.settings select.zoom option", (els) => els.map((e) => e.textContent)),
-                     ["70%", "80%", "90%", "100%", "110%", "120%"]);
+                     settings.uiScaleSteps.map((percent) => `${percent}%`));
+    assert.ok(settings.uiScaleSteps.includes(80) && settings.uiScaleSteps.includes(100), "the steps chosen below");
     await page.selectOption(".dialog.settings select.zoom", "80");
     await page.waitForFunction(async () =>
         (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).uiScale === 80);

@@ -123,8 +123,10 @@ test("the view report gives every parameter's 0..1 position under its host-visib
 });
 
 test("the A/B tooltips say where you are and where a click goes", () => {
-    assert.deepEqual(abTooltips(0), ["You are on A", "Switch to B"]);
-    assert.deepEqual(abTooltips(1), ["Switch to A", "You are on B"]);
+    assert.deepEqual(abTooltips(0, ["A", "B"]), ["You are on A", "Switch to B"]);
+    assert.deepEqual(abTooltips(1, ["A", "B"]), ["Switch to A", "You are on B"]);
+    // One tooltip per slot the plug-in names, whatever their number.
+    assert.deepEqual(abTooltips(2, ["A", "B", "C"]), ["Switch to A", "Switch to B", "You are on C"]);
 });
 
 test("message options fall back to the defaults one by one", () => {

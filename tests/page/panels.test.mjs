@@ -84,6 +84,8 @@ const CASES = [
 
 test("conditional states, state by state", () => {
     assert.ok(STEPS > 5 && SLOTS > 2, `the settings' counts: ${STEPS} steps, ${SLOTS} slots`);
+    // The table is written for two filters and two LFOs.
+    assert.deepEqual([COUNTS.filters, COUNTS.lfos], [2, 2], "the settings' filters and LFOs");
     for (const [what, changes, dimmed, labels] of CASES) {
         const result = conditionalStates({ ...BASE, ...changes });
         assert.deepEqual([...result.dimmed].sort(), [...new Set(dimmed)].sort(), what);
@@ -104,18 +106,19 @@ test("the rules follow the settings' choice facts, not indices of their own", ()
     const moved = {
         ...SETTINGS,
         choiceIndices: { routingSplit: 1, modeSynth: 0, distortionOff: 2, modSourceNone: 3, modDestinationNone: 4 },
-        counts: { steps: 4, modSlots: 2 },
+        counts: { steps: 4, modSlots: 2, filters: 1, lfos: 1 },
         fxTypes: SETTINGS.fxTypes.map((t, i) => (i === 1 ? { ...SETTINGS.fxTypes[13] } : { ...t })),
     };
     loadSpec(moved);
     try {
         const base = { ...BASE, mod1_src: 0, mod1_dst: 0, mod2_src: 3, mod2_dst: 1, seq_len: 2 };
         const cases = [
-            ["routing 1 is the split", { routing: 1 }, ["f1_pan", "f2_pan"]],
+            ["routing 1 is the split", { routing: 1 }, ["f1_pan"]],
             ["mode 1 is not the synth", { mode: 1 }, ["osc_attack", "osc_release"]],
             ["distortion type 2 is off", { dist_type: 2 }, ["dist_pos", "dist_drive", "dist_mix"]],
         ];
-        const always = ["lfo1_div", "lfo2_div", "fx_div", "mod2_amt", "seq_step2", "seq_step3"];
+        // One filter and one LFO: the second ones' controls are left to no rule.
+        const always = ["lfo1_div", "fx_div", "mod2_amt", "seq_step2", "seq_step3"];
         const baseResult = conditionalStates({ ...base, mode: 0 });
         assert.deepEqual([...baseResult.dimmed].sort(), [...always].sort(), "base");
         // Effect type 1 now has a reverb's record.
