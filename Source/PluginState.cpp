@@ -3,6 +3,7 @@
 // program list.
 #include "Guards/TextGuards.h"
 #include "PluginProcessor.h"
+#include "Presets/HostStateProperties.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +15,12 @@ namespace znt
 {
 namespace
 {
-const juce::Identifier kUiScale{"uiScale"};
-const juce::Identifier kUpdateCheck{"updateCheck"};
-const juce::Identifier kReduceMotion{"reduceMotion"};
-const juce::Identifier kDisplayRate{"displayRate"};
-const juce::Identifier kPresetName{"presetName"};
-const juce::Identifier kAbSlot{"abSlot"};
+const juce::Identifier kUiScale = identifierOf(hoststate::uiScale);
+const juce::Identifier kUpdateCheck = identifierOf(hoststate::updateCheck);
+const juce::Identifier kReduceMotion = identifierOf(hoststate::reduceMotion);
+const juce::Identifier kDisplayRate = identifierOf(hoststate::displayRate);
+const juce::Identifier kPresetName = identifierOf(hoststate::presetName);
+const juce::Identifier kAbSlot = identifierOf(hoststate::abSlot);
 const juce::Identifier kValue{"value"};
 const juce::Identifier kSlotChildTypes[2] = {"abSlot0", "abSlot1"};
 const juce::String kSlotChildPrefix{"abSlot"};

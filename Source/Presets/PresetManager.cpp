@@ -3,6 +3,7 @@
 #include "Presets/PresetManager.h"
 
 #include "Guards/TextGuards.h"
+#include "Presets/HostStateProperties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,6 @@ const juce::Identifier kValueProperty{"value"};
 
 // Far more than any list of stars; a bigger favourites file is not ours.
 constexpr juce::int64 kFavouritesFileLimit = 1 << 20;
-
-// Settings of the processor that travel in the host's state but not in a preset.
-const juce::Identifier kHostOnlyProperties[] = {"uiScale", "updateCheck", "presetName", "reduceMotion",
-                                                "displayRate"};
 
 // An attribute given twice makes a document that is not well-formed XML. The framework
 // reads it anyway and keeps both: the parameter tree would then read one value while
@@ -295,8 +292,9 @@ bool PresetManager::save(const juce::String& name)
         return false;
 
     auto state = apvts.copyState();
-    for (const auto& property : kHostOnlyProperties)
-        state.removeProperty(property, nullptr);
+    for (const auto& property : hoststate::kAll)
+        if (property.droppedFromPresets)
+            state.removeProperty(identifierOf(property), nullptr);
     const auto xml = state.createXml();
     if (xml == nullptr)
         return false;

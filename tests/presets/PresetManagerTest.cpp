@@ -4,6 +4,7 @@
 #include "Presets/PresetManager.h"
 #include "PluginProcessor.h"
 #include "PresetFolderTest.h"
+#include "Presets/HostStateProperties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,12 @@ TEST_F(PresetFiles, FileHoldsTheParameterTreeWithoutHostSettings)
     EXPECT_FALSE(xml->hasAttribute("updateCheck"));
     EXPECT_FALSE(xml->hasAttribute("presetName"));
     EXPECT_TRUE(xml->hasAttribute("abSlot")) << "what the restore left is written as it is";
+    for (const auto& property : znt::hoststate::kAll)
+    {
+        const auto name = juce::String(property.name.data(), property.name.size());
+        EXPECT_TRUE(p.apvts.state.hasProperty(name)) << name << " left on the tree by the restore";
+        EXPECT_EQ(xml->hasAttribute(name), !property.droppedFromPresets) << name;
+    }
     EXPECT_EQ(xml->getNumChildElements(), znt::kNumParameters);
     for (const auto* child : xml->getChildIterator())
         EXPECT_NE(p.apvts.getParameter(child->getStringAttribute("id")), nullptr);
