@@ -21,9 +21,11 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/abCompare.js
     page/aria.js
     page/boot.js
+    page/choiceKeeper.js
     page/controls.js
     page/display.js
     page/displayRate.js
+    page/dom.js
     page/format.js
     page/header.js
     page/headerShared.js

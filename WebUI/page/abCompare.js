@@ -5,7 +5,8 @@ import { AB_SLOT_NAMES, getBridge, resyncFromPlugin } from "./model.js";
 import { labelledControl } from "./controls.js";
 import { requestRedraw } from "./display.js";
 import { applyPresetInfo } from "./presetBar.js";
-import { button, call } from "./headerShared.js";
+import { button } from "./dom.js";
+import { call } from "./headerShared.js";
 
 /** The active A/B slot: an index of AB_SLOT_NAMES (the first one until told otherwise). */
 export const abState = { slot: 0 };

@@ -18,6 +18,7 @@
 //   action                  a plain action button
 //   dimmed                  set by the conditional states on a control's root
 import { PARAMS, beginGesture, endGesture, fromNorm, register, setValue, toNorm, values } from "./model.js";
+import { coverParent, el } from "./dom.js";
 import { formatValue, parseTypedValue } from "./format.js";
 import { markLearnable } from "./midiLearn.js";
 import { labelBy, makeSlider, prefixNames, renameAll, setSliderValue, setState } from "./aria.js";
@@ -133,13 +134,6 @@ function specFor(id, fallbackName) {
     return { id, name: fallbackName ?? id, min: 0, max: 1, skew: 1, def: 0, kind: "slider", unit: "pct" };
 }
 
-function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-}
-
 function svg(tag, attributes) {
     const node = document.createElementNS(SVG_NS, tag);
     for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
@@ -181,6 +175,52 @@ export function wheelGesture(id, hooks = {}) {
         },
         finish,
     };
+}
+
+/**
+ * A control's drags and wheel notches as host gestures on `id`. A drag with the primary
+ * button (when `canStart()` allows it) ends a wheel run, is one gesture and marks the root
+ * "active" while it lasts; `start(event)` takes its first event and `move(event)` each move
+ * of the same pointer. A wheel notch that is not a sideways scroll joins `wheel`'s run and
+ * goes to `turn(event)`; the page never scrolls under the control.
+ * @param {HTMLElement} root
+ * @param {string} id
+ * @param {{notch: function(): void, finish: function(): void}} wheel from wheelGesture(id)
+ * @param {{canStart?: function(): boolean, start: function(PointerEvent): void,
+ *          move: function(PointerEvent): void, turn: function(WheelEvent): void}} handlers
+ */
+export function bindPointerGestures(root, id, wheel, { canStart = () => true, start, move, turn }) {
+    let dragPointer = null;
+    root.addEventListener("pointerdown", (event) => {
+        if (event.button !== 0 || !canStart()) return;
+        wheel.finish();
+        dragPointer = event.pointerId;
+        start(event);
+        root.setPointerCapture?.(event.pointerId);
+        root.classList.add("active");
+        beginGesture(id);
+    });
+    root.addEventListener("pointermove", (event) => {
+        if (dragPointer === event.pointerId) move(event);
+    });
+    const endDrag = (event) => {
+        if (dragPointer !== event.pointerId) return;
+        dragPointer = null;
+        root.classList.remove("active");
+        endGesture(id);
+    };
+    root.addEventListener("pointerup", endDrag);
+    root.addEventListener("pointercancel", endDrag);
+    root.addEventListener(
+        "wheel",
+        (event) => {
+            event.preventDefault();
+            if (event.deltaY === 0 && event.deltaX !== 0) return;
+            wheel.notch();
+            turn(event);
+        },
+        { passive: false }
+    );
 }
 
 // Keeps the position of the last gesture while the value is still the one it produced,
@@ -233,14 +273,7 @@ export function createKnob(id, options = {}) {
     field.type = "text";
     field.spellcheck = false;
     field.autocomplete = "off";
-    Object.assign(field.style, {
-        position: "absolute",
-        left: "0",
-        top: "0",
-        width: "100%",
-        height: "100%",
-        display: "none",
-    });
+    coverParent(field, { display: "none" });
     readoutBox.append(readout, field);
     const label = el("div", "knob-label", options.label ?? spec.name);
     root.append(dial, readoutBox, label);
@@ -272,47 +305,24 @@ export function createKnob(id, options = {}) {
 
     // Dragging: vertical, from anywhere on the knob except the readout.
     const keeper = positionKeeper(id, spec);
-    let dragPointer = null;
     let lastY = 0;
     let dragPos = 0;
     const wheel = wheelGesture(id);
-    root.addEventListener("pointerdown", (event) => {
-        if (event.button !== 0 || editing) return;
-        wheel.finish();
-        dragPointer = event.pointerId;
-        lastY = event.clientY;
-        dragPos = keeper.current();
-        root.setPointerCapture?.(event.pointerId);
-        root.classList.add("active");
-        beginGesture(id);
-    });
-    root.addEventListener("pointermove", (event) => {
-        if (dragPointer !== event.pointerId) return;
-        const next = dragPosition(dragPos, lastY, event.clientY, event.shiftKey);
-        lastY = event.clientY;
-        if (next === dragPos) return;
-        dragPos = next;
-        keeper.commit(next);
-    });
-    const endDrag = (event) => {
-        if (dragPointer !== event.pointerId) return;
-        dragPointer = null;
-        root.classList.remove("active");
-        endGesture(id);
-    };
-    root.addEventListener("pointerup", endDrag);
-    root.addEventListener("pointercancel", endDrag);
-
-    root.addEventListener(
-        "wheel",
-        (event) => {
-            event.preventDefault();
-            if (event.deltaY === 0 && event.deltaX !== 0) return;
-            wheel.notch();
-            keeper.commit(wheelPosition(keeper.current(), event.deltaY, event.shiftKey));
+    bindPointerGestures(root, id, wheel, {
+        canStart: () => !editing,
+        start(event) {
+            lastY = event.clientY;
+            dragPos = keeper.current();
         },
-        { passive: false }
-    );
+        move(event) {
+            const next = dragPosition(dragPos, lastY, event.clientY, event.shiftKey);
+            lastY = event.clientY;
+            if (next === dragPos) return;
+            dragPos = next;
+            keeper.commit(next);
+        },
+        turn: (event) => keeper.commit(wheelPosition(keeper.current(), event.deltaY, event.shiftKey)),
+    });
 
     root.addEventListener("dblclick", (event) => {
         if (event.target === field || editing) return;

@@ -11,7 +11,7 @@
 //   meter-fill              the bar's fill, from the bottom; its height is set inline in percent
 import { FILTER_TYPES, values } from "./model.js";
 import { formatHz } from "./format.js";
-import { DB_BOTTOM, DB_TOP, METER_FLOOR_DB, levelShare, levelY, meterLevel, meterLook, planPicture } from "./picture.js";
+import { DB_BOTTOM, DB_TOP, METER_FLOOR_DB, levelY, meterLevel, meterLook, planPicture } from "./picture.js";
 import { showStep } from "./sequencer.js";
 
 export { DB_BOTTOM, DB_TOP, METER_FLOOR_DB, meterLevel };
@@ -47,12 +47,6 @@ const FALLBACK_COLOURS = {
 export function freqToX(hz, width) {
     return (width * Math.log(hz / MIN_HZ)) / Math.log(MAX_HZ / MIN_HZ);
 }
-
-/** The y of a level on a display `height` high (see picture.js). */
-export const dbToY = levelY;
-
-/** The filled share 0..1 of a meter for a level in dB (see picture.js). */
-export const meterShare = levelShare;
 
 let canvas = null;
 let context = null;
@@ -216,7 +210,7 @@ function drawGrid(ctx, colours, width, height, s) {
         ctx.fillText(text, x + 4 * s, height - 6 * s);
     }
 
-    const y0 = Math.round(dbToY(0, height)) + 0.5;
+    const y0 = Math.round(levelY(0, height)) + 0.5;
     ctx.strokeStyle = colours["--scope-threshold"];
     ctx.beginPath();
     ctx.moveTo(0, y0);

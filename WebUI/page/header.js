@@ -7,7 +7,7 @@ import { setSessionWatcher } from "./undo.js";
 import { applyPresetSession, createPresetBar } from "./presetBar.js";
 import { applyAbSession, createAbControl } from "./abCompare.js";
 import { createGear } from "./settingsDialog.js";
-import { el } from "./headerShared.js";
+import { el } from "./dom.js";
 
 // An edit state record (an undo or redo) can bring back another preset, its edited mark
 // and the other A/B slot.

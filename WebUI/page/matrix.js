@@ -10,8 +10,8 @@
 //   amount-centre           its centre line
 //   amount-fill             its fill; left and width set inline in percent
 //   amount-text             its value text at the right
-import { COUNTS, PARAMS, beginGesture, endGesture, register, setValue, values } from "./model.js";
-import { createSelect, panel, wheelGesture } from "./controls.js";
+import { COUNTS, PARAMS, register, setValue, values } from "./model.js";
+import { bindPointerGestures, createSelect, panel, wheelGesture } from "./controls.js";
 import { markLearnable } from "./midiLearn.js";
 import { formatValue } from "./format.js";
 import { makeSlider, setSliderValue } from "./aria.js";
@@ -98,48 +98,25 @@ export function createAmountBar(id, name) {
     };
     const current = () => Number(values[id] ?? spec.def);
 
-    let dragPointer = null;
     let lastX = 0;
     let dragValue = 0;
     const wheel = wheelGesture(id);
-    root.addEventListener("pointerdown", (event) => {
-        if (event.button !== 0) return;
-        wheel.finish();
-        dragPointer = event.pointerId;
-        lastX = event.clientX;
-        dragValue = current();
-        root.setPointerCapture?.(event.pointerId);
-        root.classList.add("active");
-        beginGesture(id);
-    });
-    root.addEventListener("pointermove", (event) => {
-        if (dragPointer !== event.pointerId) return;
-        // The rectangle includes the stage's zoom, like the pointer's coordinates.
-        const width = root.getBoundingClientRect().width;
-        const next = amountDrag(dragValue, event.clientX - lastX, width, spec, event.shiftKey);
-        lastX = event.clientX;
-        if (next === dragValue) return;
-        dragValue = next;
-        setValue(id, next);
-    });
-    const endDrag = (event) => {
-        if (dragPointer !== event.pointerId) return;
-        dragPointer = null;
-        root.classList.remove("active");
-        endGesture(id);
-    };
-    root.addEventListener("pointerup", endDrag);
-    root.addEventListener("pointercancel", endDrag);
-    root.addEventListener(
-        "wheel",
-        (event) => {
-            event.preventDefault();
-            if (event.deltaY === 0 && event.deltaX !== 0) return;
-            wheel.notch();
-            setValue(id, amountWheel(current(), event.deltaY, spec));
+    bindPointerGestures(root, id, wheel, {
+        start(event) {
+            lastX = event.clientX;
+            dragValue = current();
         },
-        { passive: false }
-    );
+        move(event) {
+            // The rectangle includes the stage's zoom, like the pointer's coordinates.
+            const width = root.getBoundingClientRect().width;
+            const next = amountDrag(dragValue, event.clientX - lastX, width, spec, event.shiftKey);
+            lastX = event.clientX;
+            if (next === dragValue) return;
+            dragValue = next;
+            setValue(id, next);
+        },
+        turn: (event) => setValue(id, amountWheel(current(), event.deltaY, spec)),
+    });
     root.addEventListener("dblclick", () => setValue(id, spec.def));
     bindSliderKeys(root, spec, valueActions(id, spec), wheel);
 

@@ -2,6 +2,7 @@
 // page's motion is stilled (by the choice, or by the desktop's preference when the choice
 // follows it), and the class on the root element by which the stylesheets still every
 // transition and animation.
+import { createChoiceKeeper } from "./choiceKeeper.js";
 
 /** The root element's class while motion is reduced. */
 export const REDUCE_MOTION_CLASS = "reduce-motion";
@@ -52,56 +53,22 @@ export function choiceList(list) {
  * @param {MediaQueryList|null} desktop the list of DESKTOP_QUERY, or null without one
  */
 export function createMotion(root, desktop) {
-    let choices = [];
-    let choice = 0;
-    // Counts the choices made on the page, so that a record asked for before one of them
-    // cannot take it back.
-    let madeOnPage = 0;
-
-    const effect = () => choices[choice]?.effect ?? EFFECT_DESKTOP;
-    const reduced = () => motionReduced(effect(), desktop?.matches === true);
     const apply = () => root.classList.toggle(REDUCE_MOTION_CLASS, reduced());
-    const take = (index) => {
-        if (Number.isInteger(index) && index >= 0 && index < choices.length) choice = index;
-    };
+    // "reduceMotion" and "reduceMotionChoices" of a settings record.
+    const keeper = createChoiceKeeper({
+        choiceKey: "reduceMotion",
+        listKey: "reduceMotionChoices",
+        listOf: choiceList,
+        changed: apply,
+    });
+    const effect = () => keeper.chosen()?.effect ?? EFFECT_DESKTOP;
+    const reduced = () => motionReduced(effect(), desktop?.matches === true);
 
     desktop?.addEventListener?.("change", apply);
     apply();
 
-    return {
-        reduced,
-        /** The choice list, as the plug-in sent it. */
-        choices: () => choices,
-        /** The chosen index. */
-        choice: () => choice,
-        /** A mark for a settings record asked for now (see applySettings). */
-        mark: () => madeOnPage,
-        /**
-         * Takes the choice and the list from a settings record ("reduceMotion",
-         * "reduceMotionChoices"); a record without a list keeps the list known. With the
-         * mark taken when the record was asked for, a choice made on the page since then
-         * stays: the record is older than it.
-         * @param {{reduceMotion?: number, reduceMotionChoices?: object[]}} settings
-         * @param {number} [mark]
-         */
-        applySettings(settings, mark) {
-            const record = typeof settings === "object" && settings !== null ? settings : {};
-            if (Array.isArray(record.reduceMotionChoices)) choices = choiceList(record.reduceMotionChoices);
-            const older = mark !== undefined && mark !== madeOnPage;
-            if ("reduceMotion" in record && !older) take(record.reduceMotion);
-            apply();
-        },
-        /**
-         * The choice made on the page: entry `index` of the list; anything that is not an
-         * index of it keeps the choice.
-         * @param {number} index
-         */
-        setChoice(index) {
-            madeOnPage += 1;
-            take(index);
-            apply();
-        },
-    };
+    const { choices, choice, mark, applySettings, setChoice } = keeper;
+    return { reduced, choices, choice, mark, applySettings, setChoice };
 }
 
 // The page's own switch, over its root element (installMotion).

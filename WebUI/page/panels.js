@@ -26,6 +26,7 @@ import {
     values,
 } from "./model.js";
 import { createCombo, createKnob, createSelect, createToggle, panel, row } from "./controls.js";
+import { coverParent } from "./dom.js";
 import { FX_KIND_MODULATION, fxTimeFormat } from "./format.js";
 import { createDisplay, createMeters } from "./display.js";
 import { sequencerPanel } from "./sequencer.js";
@@ -180,14 +181,7 @@ function displayPanel() {
     const canvas = document.createElement("canvas");
     canvas.className = "display";
     // Placed absolutely so the backing-store size never feeds back into the layout.
-    Object.assign(canvas.style, {
-        position: "absolute",
-        left: "0",
-        top: "0",
-        width: "100%",
-        height: "100%",
-        boxSizing: "border-box",
-    });
+    coverParent(canvas, { boxSizing: "border-box" });
     area.append(canvas);
     box.append(area, createMeters());
     createDisplay(canvas);

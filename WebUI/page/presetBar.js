@@ -8,7 +8,8 @@ import { getBridge } from "./model.js";
 import { idOf } from "./aria.js";
 import { presetListRows, presetOrder, presetStepIndex, withFavourites } from "./presetList.js";
 import { createHistoryButtons } from "./undo.js";
-import { button, call, el } from "./headerShared.js";
+import { button, el } from "./dom.js";
+import { call } from "./headerShared.js";
 
 /**
  * The current preset name, the preset entries, the starred presets ({name, factory}) and

@@ -6,7 +6,8 @@ import { getBridge } from "./model.js";
 import { siteLink } from "./toast.js";
 import { applyMotionSettings, motionChoices, motionMark, setMotionChoice } from "./motion.js";
 import { displayRate } from "./displayRate.js";
-import { button, call, el } from "./headerShared.js";
+import { button, el } from "./dom.js";
+import { call } from "./headerShared.js";
 
 /** What the page knows beyond the parameters: the newer version announced, or "". */
 export const viewState = { update: "" };

@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 
 import { stepFillGeometry, strokeTarget } from "../../WebUI/page/sequencer.js";
 import { amountDrag, amountFillGeometry, amountWheel } from "../../WebUI/page/matrix.js";
-import { dbToY, freqToX, meterShare } from "../../WebUI/page/display.js";
+import { freqToX } from "../../WebUI/page/display.js";
+import { levelShare, levelY } from "../../WebUI/page/picture.js";
 import { pollerHarness } from "./poller_harness.mjs";
 
 const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
@@ -103,7 +104,7 @@ test("display axes: log frequency across the width, +24..−72 dB clamped to the
         [-120, 200], // below the bottom: at the bottom edge
         [NaN, 200],
     ];
-    for (const [db, y] of cases) assert.ok(near(dbToY(db, 200), y), `${db} dB: ${dbToY(db, 200)}`);
+    for (const [db, y] of cases) assert.ok(near(levelY(db, 200), y), `${db} dB: ${levelY(db, 200)}`);
 });
 
 test("meters show −60..0 dB", () => {
@@ -116,7 +117,7 @@ test("meters show −60..0 dB", () => {
         [-Infinity, 0],
         [NaN, 0],
     ];
-    for (const [db, share] of cases) assert.ok(near(meterShare(db), share), `${db} dB`);
+    for (const [db, share] of cases) assert.ok(near(levelShare(db), share), `${db} dB`);
 });
 
 test("the next poll is scheduled when the call is made, not when it is answered", async () => {
