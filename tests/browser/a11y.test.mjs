@@ -8,7 +8,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { endSession, startSession } from "./support.mjs";
+import { endSession, kDisplayPanelTitle, kPanelTitles, startSession } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kWaitMs = 15000;
@@ -21,9 +21,9 @@ const kRolesByKind = { slider: ["slider"], combo: ["combobox", "radiogroup"], to
 // Roles a user operates; each must have a name.
 const kInteractiveRoles = new Set(["button", "slider", "combobox", "radio", "checkbox", "textbox", "searchbox",
                                    "link", "menuitem", "spinbutton", "switch", "tab", "option", "MenuListOption"]);
-// The panels in reading order, after the header.
-const kReadingOrder = ["header", "Filter 1", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
-                       "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
+// The regions Tab reaches in reading order: the header, then the panels with something to
+// operate.
+const kReadingOrder = ["header", ...kPanelTitles.filter((title) => title !== kDisplayPanelTitle)];
 
 let session;
 let home;
@@ -103,7 +103,11 @@ test("every parameter is a named control of its kind in the accessibility tree; 
 
     const params = await page.evaluate(async () =>
         [...(await import("./page/model.js")).PARAMS.values()].map((p) => ({ id: p.id, kind: p.kind })));
-    assert.equal(params.length, 93);
+    // The page holds every parameter the plug-in describes, in its order.
+    const described = await page.evaluate(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).params.map((p) => p.id));
+    assert.ok(described.length > 0, "getSettings describes parameters");
+    assert.deepEqual(params.map((p) => p.id), described);
     const names = new Map();
     for (const { id, kind } of params) {
         const control = (byParam.get(id) ?? []).find((c) => kRolesByKind[kind].includes(c.role));

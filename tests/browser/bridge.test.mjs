@@ -16,10 +16,8 @@ import { exitOf, isolatedEnv, kChromiumArgs, kStopTimeoutMs, startHost as startH
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kScreenshotPath = process.env.RUDOROVIZ_SCREENSHOT;
-const kNumParams = 93;
-const kNumSliders = 60;
-const kNumCombos = 30;
-const kNumToggles = 3;
+// The initialisation data's relay lists, by the parameter kind their relays serve.
+const kRelayListsByKind = { slider: "__juce__sliders", combo: "__juce__comboBoxes", toggle: "__juce__toggles" };
 const kPolledFrames = 5;
 const kViewport = { width: 1360, height: 960 };
 const kTestTimeout = { timeout: 60000 };
@@ -98,16 +96,23 @@ test("initialisation data names the platform, the functions and every relay", kT
         return window.__JUCE__.initialisationData.__juce__functions.filter((n) => typeof bridge[n] !== "function");
     });
     assert.deepEqual(missing, []);
-    assert.equal(data.__juce__sliders.length, kNumSliders);
-    assert.equal(data.__juce__comboBoxes.length, kNumCombos);
-    assert.equal(data.__juce__toggles.length, kNumToggles);
+    // One relay per parameter getSettings describes, of the parameter's kind.
+    const described = await page.evaluate(async () =>
+        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).params);
+    assert.ok(described.length > 0, "getSettings describes parameters");
+    for (const [kind, list] of Object.entries(kRelayListsByKind)) {
+        const ids = described.filter((p) => p.kind === kind).map((p) => p.id);
+        assert.ok(ids.length > 0, `${kind}: none described`);
+        assert.deepEqual([...data[list]].sort(), ids.sort(), list);
+    }
+    assert.equal(described.filter((p) => !(p.kind in kRelayListsByKind)).length, 0, "parameters of another kind");
     await page.close();
 });
 
 // In the page: native calls and relay round trips, read back from the processor through
 // a fresh initial update of each relay.
 async function exerciseRelays(page) {
-    return page.evaluate(async () => {
+    return page.evaluate(async (lists) => {
         const juce = await import("./juce/index.js");
         const backend = window.__JUCE__.backend;
         const once = (event) => new Promise((resolve) => {
@@ -126,8 +131,10 @@ async function exerciseRelays(page) {
         const settings = await juce.getNativeFunction("getSettings")();
         const params = settings.params;
         const byId = Object.fromEntries(params.map((p) => [p.id, p]));
-        const out = { numParams: params.length, kinds: {} };
+        const out = { numParams: params.length, kinds: {}, relays: {} };
         for (const p of params) out.kinds[p.kind] = (out.kinds[p.kind] ?? 0) + 1;
+        const data = window.__JUCE__.initialisationData;
+        for (const [kind, list] of Object.entries(lists)) out.relays[kind] = data[list].length;
 
         const slider = juce.getSliderState("f1_cutoff");
         await refresh(slider);
@@ -160,15 +167,16 @@ async function exerciseRelays(page) {
 
         out.presets = await juce.getNativeFunction("savePreset")("Browser Check");
         return out;
-    });
+    }, kRelayListsByKind);
 }
 
 test("getSettings, and slider, combo and toggle relays reach the processor", kTestTimeout, async () => {
     const { page, problems } = await openPage(host.url);
     const r = await exerciseRelays(page);
 
-    assert.equal(r.numParams, kNumParams);
-    assert.deepEqual(r.kinds, { slider: kNumSliders, combo: kNumCombos, toggle: kNumToggles });
+    // As many parameters of each kind as the bridge has relays of it.
+    assert.ok(r.numParams > 0);
+    assert.deepEqual(r.kinds, r.relays);
 
     // The relay describes the same range as getSettings.
     assert.equal(r.sliderProperties.start, r.sliderDescription.min);
@@ -225,18 +233,20 @@ test("getSettings, and slider, combo and toggle relays reach the processor", kTe
 
 test("an unknown native function never settles while the known ones do", kTestTimeout, async () => {
     const { page } = await openPage(host.url);
-    const result = await page.evaluate(async () => {
+    const result = await page.evaluate(async (lists) => {
         const juce = await import("./juce/index.js");
         let settled = false;
         juce.getNativeFunction("noSuchFunction")(1, 2).then(() => (settled = true));
         const frame = await juce.getNativeFunction("getFrame")();
         const settings = await juce.getNativeFunction("getSettings")();
         // Two later calls were answered, in order: the unknown one would have been by now.
-        return { settled, frameKeys: Object.keys(frame), numParams: settings.params.length };
-    });
+        const relays = Object.values(lists).reduce((n, list) => n + window.__JUCE__.initialisationData[list].length, 0);
+        return { settled, frameKeys: Object.keys(frame), numParams: settings.params.length, relays };
+    }, kRelayListsByKind);
     assert.equal(result.settled, false);
     assert.deepEqual(result.frameKeys, ["input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"]);
-    assert.equal(result.numParams, kNumParams);
+    assert.ok(result.numParams > 0);
+    assert.equal(result.numParams, result.relays);
     await page.close();
 });
 

@@ -14,8 +14,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { isolatedEnv, kDevelopmentViewArgs, kPageDir, kStopTimeoutMs, startHost as startHostAt, withTimeout }
-    from "./support.mjs";
+import { isolatedEnv, kDevelopmentViewArgs, kPageDir, kPanelTitles, kStopTimeoutMs, startHost as startHostAt,
+         withTimeout } from "./support.mjs";
 
 const kHostPath = process.env.RUDOROVIZ_BRIDGE_HOST;
 const kScreenshotDir = process.env.RUDOROVIZ_SCREENSHOT_DIR;
@@ -23,8 +23,6 @@ const kWaitMs = 15000;
 // The page reads every value back 0, 60, 250 and 800 ms after start-up.
 const kSettleMs = 1000;
 const kDesign = { width: 1360, height: 960 };
-const kPanelTitles = ["Filter 1", "Spectrum", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
-                      "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
 
 let home;
 let browser;

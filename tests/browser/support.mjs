@@ -1,5 +1,5 @@
 // What the browser tests share: an isolated home for the bridge host, starting and
-// stopping the host, Chromium's launch arguments and the page's folder.
+// stopping the host, Chromium's launch arguments, the page's folder and its panels.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -20,6 +20,11 @@ export const kChromiumArgs = ["--no-sandbox", "--disable-gpu", "--disable-backgr
 // next to the page (in kPageDir).
 export const kDevelopmentViewArgs = [...kChromiumArgs, "--allow-file-access-from-files"];
 export const kPageDir = fileURLToPath(new URL("../../WebUI/", import.meta.url));
+
+// The page's panel titles in page order, and the one panel with nothing to operate.
+export const kPanelTitles = ["Filter 1", "Spectrum", "Filter 2", "Oscillator", "LFO 1", "LFO 2", "Envelope Follower",
+                             "Master", "Step Sequencer", "Modulation", "Saturation", "Delay / Reverb"];
+export const kDisplayPanelTitle = "Spectrum";
 
 /** The environment with HOME and the XDG folders inside `dir`, so nothing touches the user's files. */
 export function isolatedEnv(dir) {
