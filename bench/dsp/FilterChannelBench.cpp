@@ -1,5 +1,6 @@
 // One filter channel per type, in CPU ns per sample, with the cutoff moving every sample
 // and with it held; and each type's two-channel kernel (what a slot runs) per channel-sample.
+#include "BenchSignals.h"
 #include "DSP/FilterChannel.h"
 #include "DSP/FilterPair.h"
 
@@ -8,13 +9,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace
 {
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 4096;
+using namespace znt::bench;
 
 struct Signals
 {
@@ -32,10 +31,8 @@ const Signals& signals()
         std::uint32_t seed = 1u;
         for (int n = 0; n < kBlockSize; ++n)
         {
-            seed = seed * 1664525u + 1013904223u;
-            out.input.push_back(0.5f * (static_cast<float>(seed >> 8) / static_cast<float>(1u << 23) - 1.0f));
-            const double sweep = 0.5 - 0.5 * std::cos(6.283185307179586 * n / kBlockSize);
-            out.cutoffHz.push_back(static_cast<float>(200.0 * std::pow(25.0, sweep)));
+            out.input.push_back(0.5f * nextNoise(seed));
+            out.cutoffHz.push_back(static_cast<float>(200.0 * std::pow(25.0, sweepAt(n, 0.0, 1.0))));
         }
         return out;
     }();
@@ -78,12 +75,8 @@ void runType(benchmark::State& state, CutoffAt cutoffAt)
         benchmark::DoNotOptimize(sum);
     }
 
-    const auto samples = static_cast<double>(state.iterations()) * kBlockSize;
-    state.SetItemsProcessed(static_cast<std::int64_t>(samples));
-    state.SetLabel(std::string(znt::kFilterTypes[static_cast<std::size_t>(type)].name));
-    // CPU time per call (CPU, not wall-clock, time: the machine may be shared).
-    state.counters["cpu_per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerItem(state, kBlockSize, znt::kFilterTypes[static_cast<std::size_t>(type)].name,
+                  "cpu_per_sample");
 }
 
 // The cutoff moving every sample: the coefficients change every sample.
@@ -137,11 +130,8 @@ void FilterPairProcess(benchmark::State& state, bool held)
         }
         benchmark::DoNotOptimize(sum);
     }
-    const auto channelSamples = 2.0 * static_cast<double>(state.iterations()) * kBlockSize;
-    state.SetItemsProcessed(static_cast<std::int64_t>(channelSamples));
-    state.SetLabel(std::string(znt::kFilterTypes[static_cast<std::size_t>(type)].name));
-    state.counters["cpu_per_sample"] =
-        benchmark::Counter(channelSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerItem(state, 2.0 * kBlockSize, znt::kFilterTypes[static_cast<std::size_t>(type)].name,
+                  "cpu_per_sample");
 }
 
 void FilterPairProcessSwept(benchmark::State& state)
