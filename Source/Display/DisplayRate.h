@@ -2,8 +2,9 @@
 // the single source for the host state, "getFrame" and the page.
 #pragma once
 
+#include "DSP/ChoiceTable.h"
+
 #include <array>
-#include <cstddef>
 #include <string_view>
 
 namespace znt
@@ -36,22 +37,13 @@ inline constexpr std::array<DisplayRateChoice, DisplayRate::Count> kDisplayRateC
     {DisplayRate::SpectrumOff, "Spectrum off", 15, false},
 }};
 
-// Every record sits at its own index, with a name and a rate.
-constexpr bool displayRateChoicesInOrder()
-{
-    for (std::size_t i = 0; i < kDisplayRateChoices.size(); ++i)
-        if (kDisplayRateChoices[i].choice != static_cast<int>(i) || kDisplayRateChoices[i].name.empty() ||
-            kDisplayRateChoices[i].framesPerSecond <= 0)
-            return false;
-    return true;
-}
-static_assert(displayRateChoicesInOrder(),
+static_assert(choicesInOrder(kDisplayRateChoices, &DisplayRateChoice::choice,
+                             [](const DisplayRateChoice& c) { return c.framesPerSecond > 0; }),
               "kDisplayRateChoices: each record at its DisplayRate index, with a name and a frame rate");
-static_assert(kDisplayRateChoices.size() == DisplayRate::Count);
 
 // Whether `choice` is one of the indices above.
 constexpr bool isDisplayRateChoice(int choice) noexcept
 {
-    return choice >= 0 && choice < DisplayRate::Count;
+    return isChoiceOf(kDisplayRateChoices, choice);
 }
 } // namespace znt

@@ -2,8 +2,9 @@
 // dialog and what it does to the page), the single source for the host state and the page.
 #pragma once
 
+#include "DSP/ChoiceTable.h"
+
 #include <array>
-#include <cstddef>
 #include <string_view>
 
 namespace znt
@@ -37,22 +38,13 @@ inline constexpr std::array<ReduceMotionChoice, ReduceMotion::Count> kReduceMoti
     {ReduceMotion::Off, "Off", "full"},
 }};
 
-// Every record sits at its own index, with a name and an effect.
-constexpr bool reduceMotionChoicesInOrder()
-{
-    for (std::size_t i = 0; i < kReduceMotionChoices.size(); ++i)
-        if (kReduceMotionChoices[i].choice != static_cast<int>(i) || kReduceMotionChoices[i].name.empty() ||
-            kReduceMotionChoices[i].effect.empty())
-            return false;
-    return true;
-}
-static_assert(reduceMotionChoicesInOrder(),
+static_assert(choicesInOrder(kReduceMotionChoices, &ReduceMotionChoice::choice,
+                             [](const ReduceMotionChoice& c) { return !c.effect.empty(); }),
               "kReduceMotionChoices: each record at its ReduceMotion index, with a name and an effect");
-static_assert(kReduceMotionChoices.size() == ReduceMotion::Count);
 
 // Whether `choice` is one of the indices above.
 constexpr bool isReduceMotionChoice(int choice) noexcept
 {
-    return choice >= 0 && choice < ReduceMotion::Count;
+    return isChoiceOf(kReduceMotionChoices, choice);
 }
 } // namespace znt
