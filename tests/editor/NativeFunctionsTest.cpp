@@ -5,6 +5,7 @@
 #include "PageCaller.h"
 #include "PluginProcessor.h"
 #include "PresetFolderTest.h"
+#include "ProcessorFixture.h"
 #include "WebView/Bridge.h"
 
 #include <cmath>
@@ -20,30 +21,13 @@ namespace
 {
 using znt::PresetManager;
 using znt::test::keysOf;
+using znt::test::normalisedValues;
+using znt::test::real;
+using znt::test::set;
 
 juce::Array<juce::var> args(const juce::var& value)
 {
     return juce::Array<juce::var>{value};
-}
-
-float realValue(znt::RudoroVizazProcessor& p, const juce::String& id)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-void setReal(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-std::vector<float> allValues(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back(parameter->getValue());
-    return values;
 }
 
 juce::StringArray userFiles()
@@ -160,7 +144,7 @@ TEST_F(NativeFunctions, UiScaleIsTruncatedClampedStoredAndApplied)
 
 TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
 {
-    setReal(processor, "f1_cutoff", 700.0f);
+    set(processor, "f1_cutoff", 700.0f);
     ASSERT_TRUE(processor.presets().save("Mine"));
     processor.session().settings().setUiScalePercent(130);
     processor.session().updateCheck().setOn(false);
@@ -213,24 +197,24 @@ TEST_F(NativeFunctions, AbSetSlotTakesOneOrMoreAsBAndAnythingElseAsA)
 TEST_F(NativeFunctions, EmptyBStartsAsACopyOfAAndEachSlotKeepsItsSound)
 {
     ASSERT_TRUE(processor.presets().load(znt::factoryPresets()[2].name));
-    setReal(processor, "f1_cutoff", 500.0f);
+    set(processor, "f1_cutoff", 500.0f);
     const auto nameA = processor.presets().currentName;
-    const auto soundA = allValues(processor);
+    const auto soundA = normalisedValues(processor);
 
     call("abSetSlot", args(1));
-    EXPECT_EQ(allValues(processor), soundA) << "switching to an empty B changes nothing audible";
+    EXPECT_EQ(normalisedValues(processor), soundA) << "switching to an empty B changes nothing audible";
     EXPECT_EQ(processor.presets().currentName, nameA);
     EXPECT_GT(processor.session().abCompare().snapshot(1).getNumChildren(), 0);
 
-    setReal(processor, "f1_cutoff", 3000.0f);
+    set(processor, "f1_cutoff", 3000.0f);
     processor.presets().currentName = "Edited B";
-    const auto soundB = allValues(processor);
+    const auto soundB = normalisedValues(processor);
 
     call("abSetSlot", args(0));
-    EXPECT_EQ(allValues(processor), soundA);
+    EXPECT_EQ(normalisedValues(processor), soundA);
     EXPECT_EQ(processor.presets().currentName, nameA);
     call("abSetSlot", args(1));
-    EXPECT_EQ(allValues(processor), soundB);
+    EXPECT_EQ(normalisedValues(processor), soundB);
     EXPECT_EQ(processor.presets().currentName, "Edited B");
 }
 
@@ -426,14 +410,14 @@ TEST_F(NativeFunctions, LoadPresetLoadsFactoryAndUserPresets)
     auto result = call("loadPreset", args(factory.name));
     EXPECT_EQ(result["current"].toString(), factory.name);
     const auto& setting = factory.settings.front();
-    EXPECT_NEAR(realValue(processor, setting.id), setting.value, 1.0e-3f * (1.0f + std::abs(setting.value)));
+    EXPECT_NEAR(real(processor, setting.id), setting.value, 1.0e-3f * (1.0f + std::abs(setting.value)));
 
-    setReal(processor, "f2_cutoff", 1234.0f);
+    set(processor, "f2_cutoff", 1234.0f);
     ASSERT_TRUE(processor.presets().save("Mine"));
     call("loadPreset", args(factory.name));
     result = call("loadPreset", args("Mine"));
     EXPECT_EQ(result["current"].toString(), "Mine");
-    EXPECT_NEAR(realValue(processor, "f2_cutoff"), 1234.0f, 0.5f);
+    EXPECT_NEAR(real(processor, "f2_cutoff"), 1234.0f, 0.5f);
 
     result = call("loadPreset", args("No Such Preset"));
     EXPECT_EQ(result["current"].toString(), "Mine");

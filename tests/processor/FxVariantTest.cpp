@@ -21,6 +21,9 @@
 namespace
 {
 using znt::PresetManager;
+using znt::test::normalisedValues;
+using znt::test::real;
+using znt::test::realValues;
 using Set = juce::AudioChannelSet;
 
 constexpr float kModeEffect = 0.0f;
@@ -42,32 +45,6 @@ const Variant kFx{"fx", []
                   {
                       return std::make_unique<znt::RudoroVizazFxProcessor>();
                   }};
-
-float real(znt::RudoroVizazProcessor& p, const juce::String& id)
-{
-    auto* parameter = p.apvts.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-std::vector<float> allValues(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back(parameter->getValue());
-    return values;
-}
-
-// Every parameter in its own units. A restore leaves a parameter alone when its stored
-// value already reads the same in those units, so a switch or a choice randomised between
-// its steps keeps that position; its units are what the processor and a re-save see.
-std::vector<float> allRealValues(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-            values.push_back(ranged->convertFrom0to1(ranged->getValue()));
-    return values;
-}
 
 void randomise(znt::RudoroVizazProcessor& p, unsigned seed)
 {
@@ -387,7 +364,11 @@ TEST(FxVariant, StateSavedByOneVariantRestoresInTheOther)
             randomise(*other, seed + 200); // nothing of what was there may leak through
             restore(*other, state);
             EXPECT_EQ(save(*other), save(*same));
-            EXPECT_EQ(allRealValues(*other), allRealValues(*same));
+            // Compared in the parameters' units: a restore leaves a parameter alone when its
+            // stored value already reads the same in them, so a switch or a choice randomised
+            // between its steps keeps that position; its units are what the processor and a
+            // re-save see.
+            EXPECT_EQ(realValues(*other), realValues(*same));
             // The saved mode wins over the restoring variant's default.
             EXPECT_EQ(real(*other, "mode"), real(*source, "mode"));
         }
@@ -418,7 +399,7 @@ TEST_F(FxPresets, UserPresetSavedInOneVariantLoadsInTheOther)
             auto other = to->make();
             randomise(*other, seed + 50);
             ASSERT_TRUE(other->presets().load(name));
-            EXPECT_EQ(allValues(*other), allValues(*same));
+            EXPECT_EQ(normalisedValues(*other), normalisedValues(*same));
             EXPECT_EQ(real(*other, "mode"), mode);
             EXPECT_EQ(other->presets().currentName, name);
         }
@@ -457,7 +438,7 @@ TEST_F(FxPresets, FactoryPresetsWithoutAModeTakeTheVariantsDefault)
         // Everything else the same.
         znt::test::set(fx, "mode", c.synthMode);
         znt::test::set(fx, "osc_level", kSynthOscLevel);
-        EXPECT_EQ(allValues(fx), allValues(synth)) << c.preset;
+        EXPECT_EQ(normalisedValues(fx), normalisedValues(synth)) << c.preset;
     }
 }
 

@@ -1,6 +1,7 @@
 // The host state block (with the A/B compare slots it carries) and the factory bank as host
 // programs.
 #include "PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,12 @@
 
 namespace
 {
+using znt::test::expectSameSound;
+using znt::test::normalisedValues;
+using znt::test::real;
+using znt::test::realValues;
+using znt::test::set;
+
 using Bytes = std::vector<char>;
 
 Bytes stateOf(znt::RudoroVizazProcessor& p)
@@ -52,47 +59,6 @@ Bytes block(const juce::String& text, juce::uint32 magic = 0x21324356u,
 juce::String textOf(const Bytes& b)
 {
     return juce::String::fromUTF8(b.data() + 8, static_cast<int>(b.size()) - 9);
-}
-
-float real(znt::RudoroVizazProcessor& p, const juce::String& id)
-{
-    auto* r = p.apvts.getParameter(id);
-    return r->convertFrom0to1(r->getValue());
-}
-
-void set(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
-{
-    auto* r = p.apvts.getParameter(id);
-    r->setValueNotifyingHost(r->convertTo0to1(value));
-}
-
-std::vector<float> values(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* param : p.getParameters())
-        v.push_back(param->getValue());
-    return v;
-}
-
-// In the parameters' own units: a switch set to 0.7 is on, as a stored 1 is.
-std::vector<float> realValues(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* param : p.getParameters())
-    {
-        auto* r = dynamic_cast<juce::RangedAudioParameter*>(param);
-        v.push_back(r->convertFrom0to1(r->getValue()));
-    }
-    return v;
-}
-
-// Values that went through a tree may differ from the originals by float rounding.
-void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-6f * std::max(1.0f, std::abs(expected[i])))
-            << "parameter " << i;
 }
 
 float snapshotValue(const juce::ValueTree& snapshot, const juce::String& id)
@@ -194,13 +160,13 @@ TEST(State, RestoreReportsEveryChangedParameterOnce)
     int k = 0;
     for (auto* param : a.getParameters())
         param->setValueNotifyingHost(std::fmod(0.37f + 0.618034f * static_cast<float>(++k), 1.0f));
-    const auto before = values(a);
+    const auto before = normalisedValues(a);
 
     HostEar ear;
     a.addListener(&ear);
     restore(a, defaults);
     a.removeListener(&ear);
-    const auto after = values(a);
+    const auto after = normalisedValues(a);
 
     std::vector<int> reported(before.size(), 0);
     for (const auto& [index, value] : ear.changes)
@@ -564,9 +530,9 @@ TEST(State, AfterARestoreWithoutSlotsBIsEmptyAndSwitchingChangesNothing)
     p.session().abCompare().switchTo(1);
     restore(p, block("<RUDOROVIZAZ><PARAM id=\"f1_cutoff\" value=\"800\"/></RUDOROVIZAZ>"));
     EXPECT_FALSE(p.session().abCompare().snapshot(1).isValid());
-    const auto sound = values(p);
+    const auto sound = normalisedValues(p);
     EXPECT_EQ(p.session().abCompare().switchTo(1), 1);
-    EXPECT_EQ(values(p), sound);
+    EXPECT_EQ(normalisedValues(p), sound);
     EXPECT_NEAR(snapshotValue(p.session().abCompare().snapshot(1), "f1_cutoff"), 800.0f, 0.01f);
 }
 
@@ -588,11 +554,11 @@ TEST(Programs, AreTheFactoryBank)
     EXPECT_EQ(p.getCurrentProgram(), 13);
     EXPECT_NEAR(real(p, "f1_cutoff"), 440.0f, 0.01f);
 
-    const auto before = values(p);
+    const auto before = normalisedValues(p);
     p.setCurrentProgram(-1);
     p.setCurrentProgram(42);
     EXPECT_EQ(p.getCurrentProgram(), 13);
-    EXPECT_EQ(values(p), before);
+    EXPECT_EQ(normalisedValues(p), before);
 
     p.changeProgramName(13, "Renamed");
     EXPECT_EQ(p.getProgramName(13), "Ring Bells");

@@ -1,6 +1,7 @@
 // The editor session's parts on their own: the editor settings' clamp and choice checks, and
 // the A/B compare's switch between its two slots.
 #include "PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,34 +12,10 @@
 
 namespace
 {
-float real(znt::RudoroVizazProcessor& p, const juce::String& id)
-{
-    auto* r = p.apvts.getParameter(id);
-    return r->convertFrom0to1(r->getValue());
-}
-
-void set(znt::RudoroVizazProcessor& p, const juce::String& id, float value)
-{
-    auto* r = p.apvts.getParameter(id);
-    r->setValueNotifyingHost(r->convertTo0to1(value));
-}
-
-std::vector<float> values(znt::RudoroVizazProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* param : p.getParameters())
-        v.push_back(param->getValue());
-    return v;
-}
-
-// Values that went through a tree may differ from the originals by float rounding.
-void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-6f * std::max(1.0f, std::abs(expected[i])))
-            << "parameter " << i;
-}
+using znt::test::expectSameSound;
+using znt::test::normalisedValues;
+using znt::test::real;
+using znt::test::set;
 
 float snapshotValue(const juce::ValueTree& snapshot, const juce::String& id)
 {
@@ -106,15 +83,15 @@ TEST(AbCompare, SwitchStoresLeavesAndEntersSlots)
     auto& ab = p.session().abCompare();
     // The first switch stores A, and B starts as a copy: nothing changes.
     set(p, "f1_cutoff", 500.0f);
-    const auto soundA = values(p);
+    const auto soundA = normalisedValues(p);
     EXPECT_EQ(ab.switchTo(5), 1);
-    EXPECT_EQ(values(p), soundA);
+    EXPECT_EQ(normalisedValues(p), soundA);
     ASSERT_TRUE(ab.snapshot(1).isValid());
     EXPECT_TRUE(ab.snapshot(0).isEquivalentTo(ab.snapshot(1)));
 
     // Asking for the active slot does nothing, not even store.
     set(p, "f1_cutoff", 3000.0f);
-    const auto soundB = values(p);
+    const auto soundB = normalisedValues(p);
     EXPECT_EQ(ab.switchTo(1.5), 1);
     EXPECT_NEAR(snapshotValue(ab.snapshot(1), "f1_cutoff"), 500.0f, 0.01f);
 
@@ -134,7 +111,7 @@ TEST(AbCompare, SwitchStoresLeavesAndEntersSlots)
         SCOPED_TRACE(step.request);
         EXPECT_EQ(ab.switchTo(step.request), step.slot);
         EXPECT_EQ(ab.activeSlot(), step.slot);
-        expectSameSound(values(p), *step.sound);
+        expectSameSound(normalisedValues(p), *step.sound);
     }
 }
 
@@ -202,10 +179,10 @@ TEST(AbCompare, SlotsOtherThanAAndBAreNeitherReadNorWritten)
     }
     // An undo returns to a slot without storing or applying anything.
     set(p, "f1_cutoff", 3000.0f);
-    const auto sound = values(p);
+    const auto sound = normalisedValues(p);
     ab.returnTo(0);
     EXPECT_EQ(ab.activeSlot(), 0);
-    EXPECT_EQ(values(p), sound);
+    EXPECT_EQ(normalisedValues(p), sound);
     EXPECT_GT(std::abs(snapshotValue(ab.snapshot(0), "f1_cutoff") - 3000.0f), 1.0f) << "slot A was stored";
 }
 } // namespace

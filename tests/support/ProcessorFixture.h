@@ -1,13 +1,17 @@
-// Test helpers for the real processor: buses, parameter setting, preparing and block runs.
+// Test helpers for the real processor: buses, parameter setting and reading, preparing and
+// block runs.
 #pragma once
 
 // Small helpers for driving the real processor the way a host does.
 #include "PluginProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace znt::test
@@ -35,6 +39,43 @@ inline void set(znt::RudoroVizazProcessor& p, const juce::String& id, float valu
     if (parameter == nullptr)
         throw std::runtime_error(("no parameter " + id).toStdString());
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// A parameter's value in its own units.
+inline float real(znt::RudoroVizazProcessor& p, const juce::String& id)
+{
+    auto* parameter = p.apvts.getParameter(id);
+    if (parameter == nullptr)
+        throw std::runtime_error(("no parameter " + id).toStdString());
+    return parameter->convertFrom0to1(parameter->getValue());
+}
+
+// Every parameter's normalised value, in host order.
+inline std::vector<float> normalisedValues(juce::AudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+// Every parameter in its own units, in host order: a switch set to 0.7 is on, as a stored 1 is.
+inline std::vector<float> realValues(juce::AudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values.push_back(ranged->convertFrom0to1(ranged->getValue()));
+    return values;
+}
+
+// Values that went through a tree may differ from the originals by float rounding.
+inline void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6f * std::max(1.0f, std::abs(expected[i])))
+            << "parameter " << i;
 }
 
 inline void prepare(znt::RudoroVizazProcessor& p, double sampleRate = kSampleRate, int blockSize = 512)
