@@ -1,5 +1,5 @@
 // Test measurements of single-sample processors: sine gain, impulse and frequency
-// response, response peaks, sine fits and deterministic noise.
+// response, response peaks, sine fits, tone power and aliasing, and deterministic noise.
 #pragma once
 
 #include <cmath>
@@ -189,6 +189,36 @@ inline SineFit fitSine(const std::vector<float>& y, double freqHz, double sample
         residual += (static_cast<double>(y[n]) - fitted) * (static_cast<double>(y[n]) - fitted);
     }
     return {std::hypot(p[1], p[2]), p[0], std::sqrt(residual / static_cast<double>(y.size()))};
+}
+
+// Power of x at freqHz, by the Goertzel recursion.
+inline double powerAt(const std::vector<double>& x, double freqHz, double sampleRate)
+{
+    const double coeff = 2.0 * std::cos(kTwoPi * freqHz / sampleRate);
+    double s1 = 0.0, s2 = 0.0;
+    for (const double v : x)
+    {
+        const double s0 = v + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+// Energy at aliased frequencies over energy at the harmonics of a 1760 Hz tone, one second
+// at `sampleRate` Hann-windowed: every harmonic and every alias falls on a multiple of 160 Hz.
+inline double aliasToHarmonicRatio(const std::vector<float>& tone, double sampleRate)
+{
+    constexpr int kGridHz = 160, kHarmonicSpacing = 11; // 1760 = 11 x 160
+    const std::size_t n = tone.size();
+    std::vector<double> windowed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        windowed[i] =
+            tone[i] * (0.5 - 0.5 * std::cos(kTwoPi * static_cast<double>(i) / static_cast<double>(n)));
+    double harmonics = 0.0, aliases = 0.0;
+    for (int k = 1; k * kGridHz < sampleRate / 2.0; ++k)
+        (k % kHarmonicSpacing == 0 ? harmonics : aliases) += powerAt(windowed, k * kGridHz, sampleRate);
+    return aliases / harmonics;
 }
 
 // Deterministic white noise in [−1, 1) for time-domain comparisons.

@@ -2,6 +2,7 @@
 // malformed messages, reset), each waveform's mean, range and pitch, the band-limited edges,
 // and the amplitude envelope's times, overshoot, retrigger and legato.
 #include "Engine/Voice.h"
+#include "dsp/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -586,37 +587,6 @@ TEST(VoiceOscillator, CyclesPerSampleAreHeldBetweenZeroAnd045)
     }
 }
 
-// Power of x at hz, by the Goertzel recursion.
-double powerAt(const std::vector<double>& x, double hz, double rate)
-{
-    const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
-    double s1 = 0.0, s2 = 0.0;
-    for (double v : x)
-    {
-        const double s0 = v + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
-}
-
-// Energy at aliased frequencies over energy at the harmonics of a 1760 Hz tone, one second
-// at 48 kHz Hann-windowed: every harmonic and every alias falls on a multiple of 160 Hz.
-double aliasToHarmonicRatio(const std::vector<float>& tone)
-{
-    constexpr int kGridHz = 160, kHarmonicSpacing = 11; // 1760 = 11 x 160
-    const std::size_t n = tone.size();
-    std::vector<double> windowed(n);
-    for (std::size_t i = 0; i < n; ++i)
-        windowed[i] =
-            tone[i] *
-            (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n)));
-    double harmonics = 0.0, aliases = 0.0;
-    for (int k = 1; k * kGridHz < kRate / 2.0; ++k)
-        (k % kHarmonicSpacing == 0 ? harmonics : aliases) += powerAt(windowed, k * kGridHz, kRate);
-    return aliases / harmonics;
-}
-
 TEST(VoiceOscillator, BandLimitedEdgesAliasFarLessThanNaiveOnes)
 {
     constexpr int kNote = 93; // 1760 Hz
@@ -665,8 +635,8 @@ TEST(VoiceOscillator, BandLimitedEdgesAliasFarLessThanNaiveOnes)
             phase += hzOf(kNote - kA4) / kRate;
             phase -= std::floor(phase);
         }
-        const double naiveDb = 10.0 * std::log10(aliasToHarmonicRatio(naive));
-        const double bandLimitedDb = 10.0 * std::log10(aliasToHarmonicRatio(bandLimited));
+        const double naiveDb = 10.0 * std::log10(test::aliasToHarmonicRatio(naive, kRate));
+        const double bandLimitedDb = 10.0 * std::log10(test::aliasToHarmonicRatio(bandLimited, kRate));
         EXPECT_LT(bandLimitedDb, naiveDb - kMinImprovementDb)
             << kOscTypes[static_cast<std::size_t>(c.type)].name << ": naive " << naiveDb
             << " dB, band-limited " << bandLimitedDb << " dB";

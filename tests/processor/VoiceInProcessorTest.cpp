@@ -7,6 +7,7 @@
 // "Effect" mode twin fed the same MIDI: both run the same oscillator, and only the
 // synth one applies velocity and envelope.
 #include "ProcessorFixture.h"
+#include "dsp/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -376,38 +377,6 @@ TEST(Oscillator, CyclesPerSampleAreHeldAt045)
     }
 }
 
-// Power of x (Hann-windowed) at frequency hz, by the Goertzel recursion.
-double powerAt(const std::vector<double>& x, double hz, double rate)
-{
-    const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
-    const double coeff = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (double v : x)
-    {
-        const double s0 = v + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
-}
-
-// Energy at aliased frequencies over energy at the harmonics, for a 1760 Hz saw at
-// 48 kHz over one second: every harmonic and every alias falls on a multiple of 160 Hz.
-double aliasToHarmonicRatio(const std::vector<float>& saw)
-{
-    const size_t n = saw.size();
-    std::vector<double> windowed(n);
-    for (size_t i = 0; i < n; ++i)
-        windowed[i] = saw[i] * (0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * i / n));
-    double harmonics = 0.0, aliases = 0.0;
-    for (int k = 1; k * 160 < 24000; ++k)
-    {
-        const double p = powerAt(windowed, k * 160.0, kSampleRate);
-        (k % 11 == 0 ? harmonics : aliases) += p; // 1760 = 11 x 160
-    }
-    return aliases / harmonics;
-}
-
 TEST(Oscillator, BandLimitedSawAliasesFarLessThanANaiveSaw)
 {
     const auto blep = oscillator({kSaw}, 48000, {{0, on(93)}}); // 1760 Hz
@@ -419,8 +388,8 @@ TEST(Oscillator, BandLimitedSawAliasesFarLessThanANaiveSaw)
         phase += 1760.0 / kSampleRate;
         phase -= std::floor(phase);
     }
-    const double naiveDb = 10.0 * std::log10(aliasToHarmonicRatio(naive));
-    const double blepDb = 10.0 * std::log10(aliasToHarmonicRatio(blep));
+    const double naiveDb = 10.0 * std::log10(znt::test::aliasToHarmonicRatio(naive, kSampleRate));
+    const double blepDb = 10.0 * std::log10(znt::test::aliasToHarmonicRatio(blep, kSampleRate));
     EXPECT_LT(blepDb, naiveDb - 10.0) << "naive " << naiveDb << " dB, band-limited " << blepDb << " dB";
 }
 
