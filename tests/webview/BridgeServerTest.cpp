@@ -1,6 +1,7 @@
 // The loopback server, driven by a real HTTP / WebSocket client (Boost.Beast) on another
 // thread while this thread runs the message loop.
 #include "WebView/BridgeServer.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -54,14 +55,7 @@ void runClient(const std::function<void()>& client, const std::function<void()>&
     thread.join();
 }
 
-template <typename Predicate>
-bool pumpUntil(Predicate done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
-}
+using znt::test::pumpUntil; // five seconds at the most
 
 // Starts one asynchronous operation and runs the context until it has finished.
 template <typename Start>

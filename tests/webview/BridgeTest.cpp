@@ -1,5 +1,6 @@
 // The page–processor message layer without any transport: frames in, frames out.
 #include "WebView/Bridge.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -14,15 +15,7 @@
 
 namespace
 {
-// Pumps the message loop until `done` holds or five seconds pass.
-template <typename Predicate>
-bool pumpUntil(Predicate done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
-}
+using znt::test::pumpUntil; // five seconds at the most
 
 void pumpBriefly()
 {

@@ -6,6 +6,7 @@
 // Xvfb with RUDOROVIZ_TEST_WEBVIEW_HELPER naming the built helper. Without a display
 // they are skipped.
 #include "WebView/WebViewComponent.h"
+#include "MessagePump.h"
 #include "ProcessTree.h"
 #include "XDisplaySupport.h"
 #include "XHostWindow.h"
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -70,18 +72,32 @@ bool hasDisplay()
     return display != nullptr && display[0] != '\0';
 }
 
+// What an embedding test lacks here (an X display, the built helper), or nothing.
+std::string missingForEmbedding()
+{
+    if (!hasDisplay())
+        return "no X display";
+    if (!builtHelper().existsAsFile())
+        return "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    return {};
+}
+
 // Pumps the message loop until `done` holds or the time is up.
 template <typename Predicate>
 bool pumpUntil(Predicate done, int timeoutMs = kStartWaitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(kPumpStepMs);
-    }
-    return true;
+    return znt::test::pumpUntil(done, timeoutMs, kPumpStepMs);
+}
+
+// The shown view's helper starts, and its window is embedded.
+::testing::AssertionResult startsEmbedded(const znt::web::WebViewComponent& view)
+{
+    using State = znt::web::WebViewComponent::State;
+    if (!pumpUntil([&] { return view.getState() != State::notStarted; }))
+        return ::testing::AssertionFailure() << "the helper never started";
+    if (view.getState() != State::embedded)
+        return ::testing::AssertionFailure() << "started but not embedded";
+    return ::testing::AssertionSuccess();
 }
 
 // Children of this process whose command name is the helper's (the kernel keeps 15
@@ -368,10 +384,8 @@ TEST(WebViewComponentWindow, FailingHelpersShowTheFallback)
 
 TEST(WebViewComponentWindow, EmbedsTheHelperAndEndsItOnDestruction)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "no X display";
-    if (!builtHelper().existsAsFile())
-        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    if (const auto missing = missingForEmbedding(); !missing.empty())
+        GTEST_SKIP() << missing;
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
 
     auto view = std::make_unique<znt::web::WebViewComponent>(pageOptions());
@@ -379,9 +393,7 @@ TEST(WebViewComponentWindow, EmbedsTheHelperAndEndsItOnDestruction)
     {
         Window window(*view);
         window.show();
-        ASSERT_TRUE(
-            pumpUntil([&] { return view->getState() != znt::web::WebViewComponent::State::notStarted; }));
-        ASSERT_EQ(view->getState(), znt::web::WebViewComponent::State::embedded);
+        ASSERT_TRUE(startsEmbedded(*view));
 
         auto* embedded = onlyChildOfType<juce::XEmbedComponent>(*view);
         ASSERT_NE(embedded, nullptr);
@@ -441,10 +453,8 @@ TEST(WebViewComponent, HelperRefusesAddressesOutsideTheLoopbackServer)
 // the view while such a message waits must not leave it pointing at a deleted component.
 TEST(WebViewComponentWindow, ClosingRightAfterAResizeIsSafe)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "no X display";
-    if (!builtHelper().existsAsFile())
-        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    if (const auto missing = missingForEmbedding(); !missing.empty())
+        GTEST_SKIP() << missing;
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
     // Short turns of the message loop between resizes: some read the window's answer and
     // leave its message waiting when the view goes.
@@ -457,9 +467,7 @@ TEST(WebViewComponentWindow, ClosingRightAfterAResizeIsSafe)
         view->goToResourceProviderRoot();
         Window window(*view);
         window.show();
-        ASSERT_TRUE(
-            pumpUntil([&] { return view->getState() != znt::web::WebViewComponent::State::notStarted; }));
-        ASSERT_EQ(view->getState(), znt::web::WebViewComponent::State::embedded);
+        ASSERT_TRUE(startsEmbedded(*view));
         for (int k = 0; k < kResizes; ++k)
         {
             view->setBounds(0, 0, kWindowWidth / 2 + (k % 2) * 40, kWindowHeight / 2 + (k % 3) * 30);
@@ -475,10 +483,8 @@ TEST(WebViewComponentWindow, ClosingRightAfterAResizeIsSafe)
 
 TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "no X display";
-    if (!builtHelper().existsAsFile())
-        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    if (const auto missing = missingForEmbedding(); !missing.empty())
+        GTEST_SKIP() << missing;
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
 
     juce::StreamingSocket elsewhere;
@@ -504,10 +510,8 @@ TEST(WebViewComponentWindow, ThePageCannotNavigateToAnotherOrigin)
 // while the window is seen, and a page shown again before the delay keeps its helper.
 TEST(WebViewComponentWindow, AHiddenPageRestsItsHelperUntilTheWindowIsSeenAgain)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "no X display";
-    if (!builtHelper().existsAsFile())
-        GTEST_SKIP() << "RUDOROVIZ_TEST_WEBVIEW_HELPER does not name the built helper";
+    if (const auto missing = missingForEmbedding(); !missing.empty())
+        GTEST_SKIP() << missing;
     ScopedEnvironment helperPath("RUDOROVIZ_WEBVIEW_HELPER", builtHelper().getFullPathName());
     using State = znt::web::WebViewComponent::State;
     // Short for the test; the waits below allow many times it.
