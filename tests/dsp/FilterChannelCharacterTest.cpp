@@ -5,6 +5,7 @@
 #include "DSP/FastMath.h"
 #include "DSP/FilterChannel.h"
 #include "DSP/OnePole.h"
+#include "FilterChannelMeasure.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +22,21 @@ namespace znt
 {
 namespace
 {
+using test::analogS;
+using test::freshChannel;
 using test::noise;
 using test::Peak;
+using test::runThrough;
 using test::sineGain;
 using test::toDb;
 using Complex = std::complex<double>;
 
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = test::kChannelTestRate;
 constexpr double kPi = test::kTwoPi / 2.0;
 constexpr int kSettleSamples = 48000;
 constexpr int kMeasureSamples = 24000;
 // Small enough that every soft clipper works in its linear region (fastTanh(u) ≈ u·(1 − 8u²/27)).
 constexpr double kSmallSignal = 1.0e-3;
-
-FilterChannel freshChannel(double sampleRate = kSampleRate)
-{
-    FilterChannel channel;
-    channel.prepare(sampleRate);
-    return channel;
-}
 
 // Steady-state gain of a type at freqHz for a sine of the given amplitude.
 double gainOf(int type, float cutoffHz, float r, double freqHz, double amplitude = 1.0)
@@ -59,22 +56,6 @@ std::vector<double> impulseOf(int type, float cutoffHz, float r, int length, dou
     FilterChannel channel = freshChannel();
     return test::impulseResponse([&](float x) { return channel.process(x, type, cutoffHz, r, 1.0f); }, length,
                                  amplitude);
-}
-
-std::vector<float> run(FilterChannel& channel, const std::vector<float>& input, int type, float cutoffHz,
-                       float r)
-{
-    std::vector<float> out;
-    out.reserve(input.size());
-    for (const float x : input)
-        out.push_back(channel.process(x, type, cutoffHz, r, 1.0f));
-    return out;
-}
-
-// The analog frequency s = j·Ω of freqHz for a section whose prewarped cutoff is cutoffHz.
-Complex analogS(double freqHz, double cutoffHz)
-{
-    return {0.0, std::tan(kPi * freqHz / kSampleRate) / std::tan(kPi * cutoffHz / kSampleRate)};
 }
 
 // Peaks of a response above minGain, compared with a table of expected frequencies and gains.
@@ -402,16 +383,17 @@ TEST(Formants, VocalMorphSweepsThroughTheVowels)
     // 20 kHz it holds where 20 kHz put it.
     const std::vector<float> input = noise(3000);
     FilterChannel formantA = freshChannel();
-    const std::vector<float> pureA = run(formantA, input, FilterType::FormantA, 1000.0f, 0.4f);
+    const std::vector<float> pureA = runThrough(formantA, input, FilterType::FormantA, 1000.0f, 0.4f);
     for (const float cutoffHz : {20.0f, 10.0f, 5.0f})
     {
         FilterChannel morph = freshChannel();
-        EXPECT_EQ(run(morph, input, FilterType::VocalMorph, cutoffHz, 0.4f), pureA) << cutoffHz << " Hz";
+        EXPECT_EQ(runThrough(morph, input, FilterType::VocalMorph, cutoffHz, 0.4f), pureA)
+            << cutoffHz << " Hz";
     }
     FilterChannel at20k = freshChannel();
     FilterChannel atLimit = freshChannel();
-    const std::vector<float> top = run(at20k, input, FilterType::VocalMorph, 20000.0f, 0.4f);
-    EXPECT_EQ(run(atLimit, input, FilterType::VocalMorph, 21600.0f, 0.4f), top);
+    const std::vector<float> top = runThrough(at20k, input, FilterType::VocalMorph, 20000.0f, 0.4f);
+    EXPECT_EQ(runThrough(atLimit, input, FilterType::VocalMorph, 21600.0f, 0.4f), top);
 
     // The top is O morphed 0.996 of the way to U, never pure U.
     FilterChannel nearlyU = freshChannel();

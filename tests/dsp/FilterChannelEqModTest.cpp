@@ -3,6 +3,7 @@
 // elliptic zeros and the saturated band-pass.
 
 #include "DSP/FilterChannel.h"
+#include "FilterChannelMeasure.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -17,44 +18,25 @@ namespace znt
 {
 namespace
 {
+using test::analogS;
 using test::fitSine;
+using test::freshChannel;
 using test::noise;
+using test::runThrough;
 using test::sineGain;
 using test::toDb;
 using Complex = std::complex<double>;
 
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = test::kChannelTestRate;
 constexpr double kPi = test::kTwoPi / 2.0;
 constexpr int kSettleSamples = 48000;
 constexpr int kMeasureSamples = 24000;
-
-FilterChannel freshChannel(double sampleRate = kSampleRate)
-{
-    FilterChannel channel;
-    channel.prepare(sampleRate);
-    return channel;
-}
 
 double gainOf(int type, float cutoffHz, float r, double freqHz)
 {
     FilterChannel channel = freshChannel();
     return sineGain([&](float x) { return channel.process(x, type, cutoffHz, r, 1.0f); }, freqHz, kSampleRate,
                     kSettleSamples, kMeasureSamples);
-}
-
-std::vector<float> run(FilterChannel& channel, const std::vector<float>& input, int type, float cutoffHz,
-                       float r)
-{
-    std::vector<float> out;
-    out.reserve(input.size());
-    for (const float x : input)
-        out.push_back(channel.process(x, type, cutoffHz, r, 1.0f));
-    return out;
-}
-
-Complex analogS(double freqHz, double cutoffHz)
-{
-    return {0.0, std::tan(kPi * freqHz / kSampleRate) / std::tan(kPi * cutoffHz / kSampleRate)};
 }
 
 double freqAtCoefficient(double cutoffHz, double factor)
@@ -116,7 +98,7 @@ TEST(EqTypes, UnityAtCentreResonance)
     for (const int type : {45, 46, 47, 48})
     {
         FilterChannel channel = freshChannel();
-        EXPECT_EQ(run(channel, input, type, 700.0f, 0.5f), input) << "type " << type;
+        EXPECT_EQ(runThrough(channel, input, type, 700.0f, 0.5f), input) << "type " << type;
     }
 }
 
@@ -178,10 +160,10 @@ TEST(FmFilters, SilenceRunsLikeLowpass12)
     {
         FilterChannel plain = freshChannel();
         FilterChannel fm = freshChannel();
-        run(plain, input, FilterType::Lowpass12dB, 900.0f, r);
-        run(fm, input, FilterType::Lowpass12dB, 900.0f, r);
-        const auto expected = run(plain, silence, FilterType::Lowpass12dB, 900.0f, r);
-        EXPECT_EQ(run(fm, silence, FilterType::FmLowpass, 900.0f, r), expected) << "r " << r;
+        runThrough(plain, input, FilterType::Lowpass12dB, 900.0f, r);
+        runThrough(fm, input, FilterType::Lowpass12dB, 900.0f, r);
+        const auto expected = runThrough(plain, silence, FilterType::Lowpass12dB, 900.0f, r);
+        EXPECT_EQ(runThrough(fm, silence, FilterType::FmLowpass, 900.0f, r), expected) << "r " << r;
         EXPECT_NE(expected.back(), 0.0f); // it really was ringing
     }
 }
@@ -241,7 +223,8 @@ TEST(Carriers, RingModOfDcIsSineAtCutoff)
         for (const Case& c : cases)
         {
             FilterChannel channel = freshChannel();
-            const auto out = run(channel, std::vector<float>(4800, 1.0f), FilterType::RingMod, cutoffHz, c.r);
+            const auto out =
+                runThrough(channel, std::vector<float>(4800, 1.0f), FilterType::RingMod, cutoffHz, c.r);
             const auto fit = fitSine(out, cutoffHz, kSampleRate);
             EXPECT_NEAR(fit.amplitude, c.amplitude, 1.0e-4) << cutoffHz << " Hz, r " << c.r;
             EXPECT_NEAR(fit.offset, c.offset, 1.0e-4) << cutoffHz << " Hz, r " << c.r;
@@ -257,7 +240,7 @@ TEST(Carriers, RingModSidebands)
     std::vector<float> input;
     for (int n = 0; n < 48000; ++n)
         input.push_back(static_cast<float>(std::sin(test::kTwoPi * 300.0 * n / kSampleRate)));
-    const auto out = run(channel, input, FilterType::RingMod, 2000.0f, 0.0f);
+    const auto out = runThrough(channel, input, FilterType::RingMod, 2000.0f, 0.0f);
     EXPECT_NEAR(fitSine(out, 1700.0, kSampleRate).amplitude, 0.5, 1.0e-3);
     EXPECT_NEAR(fitSine(out, 2300.0, kSampleRate).amplitude, 0.5, 1.0e-3);
     EXPECT_LT(fitSine(out, 300.0, kSampleRate).amplitude, 1.0e-3);
@@ -269,7 +252,8 @@ TEST(Carriers, AmLowpassTremoloAtCutoff)
     for (const float cutoffHz : {200.0f, 3000.0f})
     {
         FilterChannel channel = freshChannel();
-        const auto out = run(channel, std::vector<float>(24000, 1.0f), FilterType::AmLowpass, cutoffHz, 0.0f);
+        const auto out =
+            runThrough(channel, std::vector<float>(24000, 1.0f), FilterType::AmLowpass, cutoffHz, 0.0f);
         const std::vector<float> settled(out.begin() + 12000, out.end());
         const auto fit = fitSine(settled, cutoffHz, kSampleRate);
         EXPECT_NEAR(fit.amplitude, 0.5, 1.0e-4) << cutoffHz << " Hz";
@@ -285,17 +269,17 @@ TEST(Carriers, CarrierPhaseIsSharedAndSurvivesTypeChanges)
     const std::vector<float> input = noise(100);
     FilterChannel mixed = freshChannel();
     FilterChannel amOnly = freshChannel();
-    run(mixed, input, FilterType::RingMod, 1234.0f, 0.3f);
-    run(amOnly, input, FilterType::AmLowpass, 1234.0f, 0.3f);
+    runThrough(mixed, input, FilterType::RingMod, 1234.0f, 0.3f);
+    runThrough(amOnly, input, FilterType::AmLowpass, 1234.0f, 0.3f);
     EXPECT_EQ(mixed.carrierPhase, amOnly.carrierPhase);
     EXPECT_NE(mixed.carrierPhase, 0.0f);
 
     const float before = mixed.carrierPhase;
-    run(mixed, input, FilterType::Lowpass12dB, 1234.0f, 0.3f);
+    runThrough(mixed, input, FilterType::Lowpass12dB, 1234.0f, 0.3f);
     EXPECT_EQ(mixed.carrierPhase, before);
 
-    run(mixed, input, FilterType::AmLowpass, 1234.0f, 0.3f);
-    run(amOnly, input, FilterType::RingMod, 1234.0f, 0.3f);
+    runThrough(mixed, input, FilterType::AmLowpass, 1234.0f, 0.3f);
+    runThrough(amOnly, input, FilterType::RingMod, 1234.0f, 0.3f);
     EXPECT_EQ(mixed.carrierPhase, amOnly.carrierPhase);
 }
 

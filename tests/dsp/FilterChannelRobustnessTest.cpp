@@ -3,6 +3,7 @@
 // keeps a NaN, and a runaway clears only the channel it happened in.
 
 #include "DSP/FilterChannel.h"
+#include "FilterChannelMeasure.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace znt
 {
 namespace
 {
+using test::stateOf;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kRunawayLimit = 10000.0f;
@@ -30,26 +32,6 @@ std::vector<int> allTypes()
     for (const int beyond : {int{FilterType::Count}, FilterType::Count + 1, 100})
         types.push_back(beyond);
     return types;
-}
-
-std::vector<float> stateOf(const FilterChannel& channel)
-{
-    std::vector<float> state;
-    for (const SVF& s : channel.svf)
-    {
-        state.push_back(s.ic1eq);
-        state.push_back(s.ic2eq);
-    }
-    state.insert(state.end(), channel.stage.begin(), channel.stage.end());
-    state.insert(state.end(), channel.ladder.begin(), channel.ladder.end());
-    state.insert(state.end(), channel.comb.buffer.begin(), channel.comb.buffer.end());
-    state.push_back(static_cast<float>(channel.comb.writePos));
-    state.push_back(channel.combDamp);
-    state.push_back(channel.phaserFeedback);
-    state.push_back(channel.carrierPhase);
-    state.push_back(channel.holdPhase);
-    state.push_back(channel.heldSample);
-    return state;
 }
 
 bool allFinite(const std::vector<float>& values)

@@ -4,6 +4,7 @@
 #include "DSP/FastMath.h"
 #include "DSP/OnePole.h"
 #include "DSP/SVF.h"
+#include "FilterChannelMeasure.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace
 {
 using test::noise;
 using test::sineGain;
+using test::stateOf;
 using test::toDb;
 
 constexpr double kSampleRate = 48000.0;
@@ -67,28 +69,6 @@ std::vector<std::uint32_t> bitsOf(const std::vector<float>& values)
     for (const float v : values)
         bits.push_back(std::bit_cast<std::uint32_t>(v));
     return bits;
-}
-
-// Every state member of a channel, flattened, for bit-exact comparison of whole states.
-std::vector<float> stateOf(const FilterChannel& channel)
-{
-    std::vector<float> state;
-    for (const SVF& s : channel.svf)
-    {
-        state.push_back(s.ic1eq);
-        state.push_back(s.ic2eq);
-    }
-    state.insert(state.end(), channel.stage.begin(), channel.stage.end());
-    state.insert(state.end(), channel.ladder.begin(), channel.ladder.end());
-    state.insert(state.end(), channel.comb.buffer.begin(), channel.comb.buffer.end());
-    state.push_back(static_cast<float>(channel.comb.mask));
-    state.push_back(static_cast<float>(channel.comb.writePos));
-    state.push_back(channel.combDamp);
-    state.push_back(channel.phaserFeedback);
-    state.push_back(channel.carrierPhase);
-    state.push_back(channel.holdPhase);
-    state.push_back(channel.heldSample);
-    return state;
 }
 
 void makeDirty(FilterChannel& channel)
