@@ -5,6 +5,7 @@
 #include "PluginProcessor.h"
 #include "PresetFolderTest.h"
 #include "Presets/HostStateProperties.h"
+#include "ProcessorFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,17 +29,8 @@ protected:
         return file;
     }
 
-    float real(const juce::String& id)
-    {
-        auto* r = p.apvts.getParameter(id);
-        return r->convertFrom0to1(r->getValue());
-    }
-
-    void set(const juce::String& id, float value)
-    {
-        auto* r = p.apvts.getParameter(id);
-        r->setValueNotifyingHost(r->convertTo0to1(value));
-    }
+    float real(const juce::String& id) { return znt::test::real(p, id); }
+    void set(const juce::String& id, float value) { znt::test::set(p, id, value); }
 
     // Every parameter to some value away from its default.
     std::vector<float> scramble()

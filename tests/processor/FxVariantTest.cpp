@@ -22,6 +22,7 @@ namespace
 {
 using znt::PresetManager;
 using znt::test::normalisedValues;
+using znt::test::peakOf;
 using znt::test::real;
 using znt::test::realValues;
 using Set = juce::AudioChannelSet;
@@ -82,14 +83,6 @@ double amplitudeAt(const std::vector<float>& x, double hz, size_t first,
     const double n = static_cast<double>(x.size() - first);
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2.0 * std::sqrt(std::max(power, 0.0)) / n;
-}
-
-double peakOf(const std::vector<float>& x, size_t first = 0)
-{
-    double peak = 0.0;
-    for (size_t i = first; i < x.size(); ++i)
-        peak = std::max(peak, static_cast<double>(std::abs(x[i])));
-    return peak;
 }
 
 //======================================================================================

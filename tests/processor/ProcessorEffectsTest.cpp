@@ -12,6 +12,7 @@
 #include <vector>
 
 using znt::test::kSampleRate;
+using znt::test::peakOf;
 
 namespace
 {
@@ -39,14 +40,6 @@ std::vector<std::vector<float>> runBlocks(znt::RudoroVizazProcessor& p, const st
                       out[static_cast<size_t>(ch)].begin() + start);
     }
     return out;
-}
-
-double peak(const std::vector<float>& y, size_t first = 0)
-{
-    double m = 0.0;
-    for (size_t n = first; n < y.size(); ++n)
-        m = std::max(m, static_cast<double>(std::abs(y[n])));
-    return m;
 }
 
 TEST(ProcessorEffects, FxOffLeavesTheSignalUntouchedEvenAtFullMix)
@@ -114,7 +107,7 @@ TEST(ProcessorEffects, TypeChangeClearsTheEchoAtTheNextBlockButATimeChangeDoesNo
                                        if (block == 1)
                                            znt::test::set(*p, c.id, c.value);
                                    });
-        const double echo = std::max(peak(out[0], kBlockSize), peak(out[1], kBlockSize));
+        const double echo = std::max(peakOf(out[0], kBlockSize), peakOf(out[1], kBlockSize));
         if (c.echoSurvives)
         {
             EXPECT_GT(echo, 0.25) << c.name;
@@ -154,8 +147,8 @@ TEST(ProcessorEffects, DistortionPositionPutsTheSaturatorBeforeOrAfterTheFilters
         znt::test::set(*p, "dist_mix", c.mix);
         znt::test::prepare(*p);
         const auto out = znt::test::process(*p, input, input);
-        EXPECT_NEAR(peak(out[0], 4800), c.peak, 1e-4) << c.name;
-        EXPECT_NEAR(peak(out[1], 4800), c.peak, 1e-4) << c.name;
+        EXPECT_NEAR(peakOf(out[0], 4800), c.peak, 1e-4) << c.name;
+        EXPECT_NEAR(peakOf(out[1], 4800), c.peak, 1e-4) << c.name;
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Editor/NativeFunctions.h"
 #include "PageCaller.h"
 #include "PluginProcessor.h"
+#include "ProcessorFixture.h"
 #include "WebView/Bridge.h"
 #include "WebView/WebParameterAttachments.h"
 #include "WebView/WebRelays.h"
@@ -177,17 +178,9 @@ struct Page
         EXPECT_TRUE(reply.has_value()) << "no reply from " << name;
         return reply.value_or(juce::var());
     }
-    float real(const juce::String& id)
-    {
-        auto* parameter = processor.apvts.getParameter(id);
-        return parameter->convertFrom0to1(parameter->getValue());
-    }
+    float real(const juce::String& id) { return znt::test::real(processor, id); }
     // Host automation: a value set outside any page gesture.
-    void automate(const juce::String& id, float real)
-    {
-        auto* parameter = processor.apvts.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(real));
-    }
+    void automate(const juce::String& id, float real) { znt::test::set(processor, id, real); }
     int steps() const { return processor.session().editHistory().numUndoSteps(); }
     bool edited() { return static_cast<bool>(call("getEditState")["edited"]); }
 };

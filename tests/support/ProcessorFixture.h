@@ -69,6 +69,15 @@ inline std::vector<float> realValues(juce::AudioProcessor& p)
     return values;
 }
 
+// The largest magnitude of `x` from sample `first` on.
+inline double peakOf(const std::vector<float>& x, size_t first = 0)
+{
+    double peak = 0.0;
+    for (size_t i = first; i < x.size(); ++i)
+        peak = std::max(peak, static_cast<double>(std::abs(x[i])));
+    return peak;
+}
+
 // Values that went through a tree may differ from the originals by float rounding.
 inline void expectSameSound(const std::vector<float>& actual, const std::vector<float>& expected)
 {
