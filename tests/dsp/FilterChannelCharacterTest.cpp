@@ -24,32 +24,17 @@ namespace
 {
 using test::analogS;
 using test::freshChannel;
+using test::gainOf;
 using test::noise;
 using test::Peak;
 using test::runThrough;
-using test::sineGain;
 using test::toDb;
 using Complex = std::complex<double>;
 
 constexpr double kSampleRate = test::kChannelTestRate;
 constexpr double kPi = test::kTwoPi / 2.0;
-constexpr int kSettleSamples = 48000;
-constexpr int kMeasureSamples = 24000;
 // Small enough that every soft clipper works in its linear region (fastTanh(u) ≈ u·(1 − 8u²/27)).
 constexpr double kSmallSignal = 1.0e-3;
-
-// Steady-state gain of a type at freqHz for a sine of the given amplitude.
-double gainOf(int type, float cutoffHz, float r, double freqHz, double amplitude = 1.0)
-{
-    FilterChannel channel = freshChannel();
-    return sineGain(
-        [&](float x)
-        {
-            const float in = static_cast<float>(amplitude * x);
-            return static_cast<float>(channel.process(in, type, cutoffHz, r, 1.0f) / amplitude);
-        },
-        freqHz, kSampleRate, kSettleSamples, kMeasureSamples);
-}
 
 std::vector<double> impulseOf(int type, float cutoffHz, float r, int length, double amplitude = 1.0)
 {

@@ -21,6 +21,9 @@ namespace
 using test::analogS;
 using test::fitSine;
 using test::freshChannel;
+using test::gainOf;
+using test::kMeasureSamples;
+using test::kSettleSamples;
 using test::noise;
 using test::runThrough;
 using test::sineGain;
@@ -29,15 +32,6 @@ using Complex = std::complex<double>;
 
 constexpr double kSampleRate = test::kChannelTestRate;
 constexpr double kPi = test::kTwoPi / 2.0;
-constexpr int kSettleSamples = 48000;
-constexpr int kMeasureSamples = 24000;
-
-double gainOf(int type, float cutoffHz, float r, double freqHz)
-{
-    FilterChannel channel = freshChannel();
-    return sineGain([&](float x) { return channel.process(x, type, cutoffHz, r, 1.0f); }, freqHz, kSampleRate,
-                    kSettleSamples, kMeasureSamples);
-}
 
 double freqAtCoefficient(double cutoffHz, double factor)
 {

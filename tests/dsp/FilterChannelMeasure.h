@@ -1,5 +1,6 @@
-// What the filter channel tests share: a freshly prepared channel, a run of samples through
-// one, its whole state flattened, and the analog frequency a prewarped section sees.
+// What the filter channel tests share: a freshly prepared channel, its gain at a frequency, a
+// run of samples through one, its whole state flattened, and the analog frequency a
+// prewarped section sees.
 #pragma once
 
 #include "DSP/FilterChannel.h"
@@ -19,6 +20,25 @@ inline FilterChannel freshChannel(double sampleRate = kChannelTestRate)
     FilterChannel channel;
     channel.prepare(sampleRate);
     return channel;
+}
+
+// A sine gain settles for a second, long enough for the most resonant sections to decay,
+// and is measured over the next half second.
+inline constexpr int kSettleSamples = 48000;
+inline constexpr int kMeasureSamples = 24000;
+
+// Steady-state gain of a fresh channel of `type` at freqHz and unity drive, for a sine of the
+// given amplitude (a small one keeps the soft clippers in their linear region).
+inline double gainOf(int type, float cutoffHz, float resonance, double freqHz, double amplitude = 1.0)
+{
+    FilterChannel channel = freshChannel();
+    return sineGain(
+        [&](float x)
+        {
+            const float in = static_cast<float>(amplitude * x);
+            return static_cast<float>(channel.process(in, type, cutoffHz, resonance, 1.0f) / amplitude);
+        },
+        freqHz, kChannelTestRate, kSettleSamples, kMeasureSamples);
 }
 
 // `input` through `channel` at unity drive, the channel's state carried on from call to call.
