@@ -18,6 +18,13 @@ constexpr bool choicesInOrder(const std::array<Record, N>& table, int Record::*i
     return true;
 }
 
+// The same with nothing else to hold.
+template <typename Record, std::size_t N>
+constexpr bool choicesInOrder(const std::array<Record, N>& table, int Record::*index)
+{
+    return choicesInOrder(table, index, [](const Record&) { return true; });
+}
+
 // Whether `choice` is the index of one of the table's records.
 template <typename Record, std::size_t N>
 constexpr bool isChoiceOf(const std::array<Record, N>& /*table*/, int choice) noexcept

@@ -3,6 +3,7 @@
 // and the master section, run block by block on plain values, with taps for the display.
 #pragma once
 
+#include "../DSP/ChoiceTable.h"
 #include "../DSP/FxUnit.h"
 #include "../DSP/Saturator.h"
 #include "AnalyserRing.h"
@@ -76,27 +77,14 @@ inline constexpr std::array<EngineChoiceInfo, DistortionPosition::Count> kDistor
     {DistortionPosition::PostFilter, "Post Filter", "Post"},
 }};
 
-template <std::size_t N>
-constexpr bool engineChoicesInOrder(const std::array<EngineChoiceInfo, N>& list)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (list[i].index != static_cast<int>(i) || list[i].name.empty())
-            return false;
-    return true;
-}
-static_assert(engineChoicesInOrder(kModes), "kModes: each record at its index, with a name");
-static_assert(engineChoicesInOrder(kRoutings), "kRoutings: each record at its index, with a name");
-static_assert(engineChoicesInOrder(kDistortionPositions), "kDistortionPositions: each record at its index");
+static_assert(choicesInOrder(kModes, &EngineChoiceInfo::index),
+              "kModes: each record at its index, with a name");
+static_assert(choicesInOrder(kRoutings, &EngineChoiceInfo::index),
+              "kRoutings: each record at its index, with a name");
 // The page shows the positions as buttons side by side.
-static_assert(
-    []
-    {
-        for (const auto& position : kDistortionPositions)
-            if (position.buttonName.empty())
-                return false;
-        return true;
-    }(),
-    "kDistortionPositions: each position has a button name");
+static_assert(choicesInOrder(kDistortionPositions, &EngineChoiceInfo::index,
+                             [](const EngineChoiceInfo& position) { return !position.buttonName.empty(); }),
+              "kDistortionPositions: each record at its index, with a name and a button name");
 
 struct LfoSettings
 {
