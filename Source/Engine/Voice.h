@@ -2,6 +2,7 @@
 // oscillator with polyBLEP band-limiting, and the overshooting one-pole amplitude envelope.
 #pragma once
 
+#include "../DSP/ChoiceTable.h"
 #include "Random48.h"
 
 #include <algorithm>
@@ -61,14 +62,8 @@ inline constexpr std::array<OscTypeInfo, OscType::Count> kOscTypes{{
     {OscType::RandomSteps, "Random Steps"},
 }};
 
-constexpr bool oscTypesInOrder()
-{
-    for (std::size_t i = 0; i < kOscTypes.size(); ++i)
-        if (kOscTypes[i].type != static_cast<int>(i) || kOscTypes[i].name.empty())
-            return false;
-    return true;
-}
-static_assert(oscTypesInOrder(), "kOscTypes: each record at its OscType index, with a name");
+static_assert(choicesInOrder(kOscTypes, &OscTypeInfo::type),
+              "kOscTypes: each record at its OscType index, with a name");
 
 class Voice
 {
