@@ -2,6 +2,8 @@
 // single source for the parameters, the page, the presets, the benchmarks and the tests.
 #pragma once
 
+#include "ChoiceTable.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -218,14 +220,8 @@ inline constexpr std::array<FilterTypeInfo, FilterType::Count> kFilterTypes = []
 }();
 
 // Every record sits at its own index, so a list edited out of order does not compile.
-constexpr bool filterTypesInOrder()
-{
-    for (std::size_t i = 0; i < kFilterTypes.size(); ++i)
-        if (kFilterTypes[i].type != static_cast<int>(i) || kFilterTypes[i].name.empty())
-            return false;
-    return true;
-}
-static_assert(filterTypesInOrder(), "kFilterTypes: each record at its FilterType index, with a name");
+static_assert(choicesInOrder(kFilterTypes, &FilterTypeInfo::type),
+              "kFilterTypes: each record at its FilterType index, with a name");
 static_assert(kFilterTypes.size() == FilterType::Count);
 
 // The phaser types in list order: row `i` of the channel's stage spreads belongs to the

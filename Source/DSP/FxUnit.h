@@ -2,6 +2,7 @@
 // choice list) and the stereo effect unit.
 #pragma once
 
+#include "ChoiceTable.h"
 #include "DelayLine.h"
 #include "FDNReverb.h"
 
@@ -86,15 +87,10 @@ inline constexpr std::array<FxTypeInfo, FxType::Count> kFxTypes{{
 
 // Every record sits at its own index, so a list edited out of order does not compile; the
 // reverbs run from FirstReverb to the end, one per FDN character.
-constexpr bool fxTypesInOrder()
-{
-    for (std::size_t i = 0; i < kFxTypes.size(); ++i)
-        if (kFxTypes[i].type != static_cast<int>(i) || kFxTypes[i].name.empty() ||
-            (kFxTypes[i].kind == FxKind::Reverb) != (kFxTypes[i].type >= FxType::FirstReverb))
-            return false;
-    return true;
-}
-static_assert(fxTypesInOrder(), "kFxTypes: each record at its FxType index, with a name, reverbs last");
+static_assert(choicesInOrder(kFxTypes, &FxTypeInfo::type,
+                             [](const FxTypeInfo& info)
+                             { return (info.kind == FxKind::Reverb) == (info.type >= FxType::FirstReverb); }),
+              "kFxTypes: each record at its FxType index, with a name, reverbs last");
 static_assert(kFxTypes.size() == FxType::Count && FxType::Last + 1 == FxType::Count);
 static_assert(FxType::Count - FxType::FirstReverb == FDNReverb::kNumCharacters);
 

@@ -2,6 +2,7 @@
 // the choice list) and the per-channel saturator.
 #pragma once
 
+#include "ChoiceTable.h"
 #include "DelayLine.h"
 
 #include <array>
@@ -55,14 +56,7 @@ inline constexpr std::array<DistortionTypeInfo, DistortionType::Count> kDistorti
 }};
 
 // Every record sits at its own index, so a list edited out of order does not compile.
-constexpr bool distortionTypesInOrder()
-{
-    for (std::size_t i = 0; i < kDistortionTypes.size(); ++i)
-        if (kDistortionTypes[i].type != static_cast<int>(i) || kDistortionTypes[i].name.empty())
-            return false;
-    return true;
-}
-static_assert(distortionTypesInOrder(),
+static_assert(choicesInOrder(kDistortionTypes, &DistortionTypeInfo::type),
               "kDistortionTypes: each record at its DistortionType index, with a name");
 static_assert(kDistortionTypes.size() == DistortionType::Count &&
               DistortionType::Last + 1 == DistortionType::Count);

@@ -2,6 +2,8 @@
 // length in beats), the single source for the parameters, the presets and the engine.
 #pragma once
 
+#include "../DSP/ChoiceTable.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -62,15 +64,8 @@ inline constexpr std::array<SyncDivisionInfo, SyncDivision::Count> kSyncDivision
 }};
 
 // Every record sits at its own index, with a name and a length.
-constexpr bool syncDivisionsInOrder()
-{
-    for (std::size_t i = 0; i < kSyncDivisions.size(); ++i)
-        if (kSyncDivisions[i].division != static_cast<int>(i) || kSyncDivisions[i].name.empty() ||
-            kSyncDivisions[i].beats <= 0.0)
-            return false;
-    return true;
-}
-static_assert(syncDivisionsInOrder(),
+static_assert(choicesInOrder(kSyncDivisions, &SyncDivisionInfo::division,
+                             [](const SyncDivisionInfo& info) { return info.beats > 0.0; }),
               "kSyncDivisions: each record at its SyncDivision index, with a name and beats");
 static_assert(kSyncDivisions.size() == SyncDivision::Count);
 

@@ -1,6 +1,7 @@
 // The A/B compare: two stored sounds, which of them is live, and the switch between them.
 #pragma once
 
+#include "DSP/ChoiceTable.h"
 #include "Presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,14 +20,7 @@ struct AbSlot
 
 inline constexpr std::array<AbSlot, 2> kAbSlots{{{0, "A"}, {1, "B"}}};
 
-constexpr bool abSlotsInOrder()
-{
-    for (std::size_t i = 0; i < kAbSlots.size(); ++i)
-        if (kAbSlots[i].slot != static_cast<int>(i) || kAbSlots[i].name.empty())
-            return false;
-    return true;
-}
-static_assert(abSlotsInOrder(), "kAbSlots: one named record per slot, in slot order");
+static_assert(choicesInOrder(kAbSlots, &AbSlot::slot), "kAbSlots: one named record per slot, in slot order");
 
 // Message thread only. A slot's snapshot is a copy of the parameter tree plus the preset
 // name it was stored with; it is invalid (empty) until something is stored.

@@ -217,9 +217,10 @@ TEST_F(MidiLearnProcessor, CcMovesEachKindOfParameterAcrossItsRange)
         {"seq_len", 64, 9.0f},                                       // 1 + 15 * 0.504 = 8.56 -> 9
         {"f1_type", 127, static_cast<float>(znt::FilterType::Last)}, // the last filter type
         {"f1_type", 64,
-         std::round(64.0f / 127.0f * znt::FilterType::Last)}, // 64/127 of the last index, rounded
-        {"f1_type", 1, 0.0f},                                 // 0.45
-        {"mode", 63, 0.0f},                                   // two choices
+         std::round(64.0f / 127.0f *
+                    static_cast<float>(znt::FilterType::Last))}, // 64/127 of the last index, rounded
+        {"f1_type", 1, 0.0f},                                    // 0.45
+        {"mode", 63, 0.0f},                                      // two choices
         {"mode", 64, 1.0f},
         {"lfo1_sync", 63, 0.0f}, // a switch
         {"lfo1_sync", 64, 1.0f},
