@@ -3,6 +3,9 @@
 # also takes a stereo input and starts in "Effect" mode. Both share parameters, state and
 # presets; each has its own plug-in codes, LV2 URI and entry file (createPluginFilter).
 
+# The LV2 targets compile a patched copy of JUCE's LV2 wrapper; JucePatches.cmake says why.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
+
 # The LV2 wrapper writes the scale points of discrete parameters as 0..1 positions while
 # everything else in dsp.ttl is in parameter units; this tool rewrites them after the .ttl
 # files are generated.
