@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -47,12 +48,13 @@ constexpr size_t kListedDifferences = 8;
 std::string gBundleDir;
 
 // The host's URID map and unmap. A deque keeps each URI's text where it is, so the pointers
-// unmap hands out stay valid.
+// unmap hands out stay valid; the lock lets the plug-in map from any of its threads.
 class UridMap
 {
 public:
     LV2_URID map(const std::string& uri)
     {
+        const std::lock_guard lock(mutex);
         const auto [it, added] = ids.try_emplace(uri, static_cast<LV2_URID>(uris.size() + 1));
         if (added)
             uris.push_back(uri);
@@ -61,6 +63,7 @@ public:
 
     const char* unmap(LV2_URID urid) const
     {
+        const std::lock_guard lock(mutex);
         return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
     }
 
@@ -78,6 +81,7 @@ private:
         return static_cast<const UridMap*>(handle)->unmap(urid);
     }
 
+    mutable std::mutex mutex;
     std::unordered_map<std::string, LV2_URID> ids;
     std::deque<std::string> uris;
 };
