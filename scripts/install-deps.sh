@@ -15,7 +15,8 @@ PACKAGES=(
     libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libsamplerate0-dev
     xvfb xauth x11-utils xdotool imagemagick
     at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
-    sordi lv2-dev
+    sordi lv2-dev liblilv-dev lilv-utils patch man-db
+    librsvg2-bin desktop-file-utils lintian dpkg-dev file
     chromium fonts-dseg fonts-dejavu-core
 )
 

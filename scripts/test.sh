@@ -3,7 +3,8 @@
 #   1. installs the Debian and npm dependencies (skips what is there);
 #   2. builds the plug-in, the tool, the tests and the benchmarks (Release);
 #   3. runs the test suite (unit tests, the command-line tool, the LV2 bundle, the
-#      standalone window under Xvfb);
+#      standalone window under Xvfb, the install rules, the Debian package and the
+#      install script), then the installed programs with the build folder moved away;
 #   4. runs the 30-minute soak (30 minutes of audio, offline: well under a minute);
 #   5. builds the C++ tests again with AddressSanitizer + UndefinedBehaviorSanitizer
 #      and runs them;
@@ -22,6 +23,11 @@ bash scripts/build.sh
 
 echo "== tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
+
+echo "== the installed programs, with the build folder moved away"
+# The suite above installed into temporary prefixes, made the package and ran the install
+# script; this part moves the build folder, so it runs alone.
+bash tests/install/installed_programs_test.sh "$BUILD_DIR"
 
 echo "== soak"
 # Registered only in the "Soak" configuration, so the run above skips it. Prints the

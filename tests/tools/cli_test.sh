@@ -52,6 +52,25 @@ else
     fail "render effect: $(cat "$WORK/err")"
 fi
 
+# -- --version and --help ----------------------------------------------------------------
+# The version is the one the editor's settings record carries; both answers go to stdout
+# with status 0, as command-line users and help2man expect.
+settings_version="$("$TOOL" settings 2>/dev/null | node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>console.log(JSON.parse(s).version))')"
+if version_out="$("$TOOL" --version 2>"$WORK/err")" && [ -n "$settings_version" ] &&
+    [ "$version_out" = "rudoroviz $settings_version" ] && [ ! -s "$WORK/err" ]; then
+    pass "--version prints 'rudoroviz $settings_version'"
+else
+    fail "--version: '$version_out' (settings say '$settings_version'), stderr: $(cat "$WORK/err")"
+fi
+for flag in --help -h; do
+    if help_out="$("$TOOL" "$flag" 2>"$WORK/err")" && [ ! -s "$WORK/err" ] &&
+        grep -q '^usage: rudoroviz render' <<<"$help_out" && grep -q 'rudoroviz --help | --version' <<<"$help_out"; then
+        pass "$flag prints the usage to stdout"
+    else
+        fail "$flag: stderr $(cat "$WORK/err")"
+    fi
+done
+
 # -- params ---------------------------------------------------------------------------
 if "$TOOL" params >"$WORK/params.json" 2>"$WORK/err"; then
     summary="$(node -e '

@@ -5,7 +5,8 @@
 # holds what the page painted rather than a blank fill. Saves the last screenshot to the
 # given path, closes the program and checks that the helper ended with it. The window
 # title is the product name: "RudoroVIZAZ Synth" unless a third argument names another
-# ("RudoroVIZAZ FX" for the effect variant).
+# ("RudoroVIZAZ FX" for the effect variant). With RUDOROVIZ_EXPECT_HELPER_DIR set, the
+# helper must run from that folder.
 set -uo pipefail
 
 APP="${1:?standalone binary}"
@@ -90,6 +91,15 @@ while waiting; do
     sleep 0.25
 done
 if [ -n "$helper" ]; then pass "web view helper running (pid $helper)"; else fail "no web view helper under the program"; fi
+# An installed program must run the helper installed beside it.
+if [ -n "$helper" ] && [ -n "${RUDOROVIZ_EXPECT_HELPER_DIR:-}" ]; then
+    helperFile="$(readlink "/proc/$helper/exe")"
+    if [ "$(dirname "$helperFile")" = "$RUDOROVIZ_EXPECT_HELPER_DIR" ]; then
+        pass "the helper runs from $RUDOROVIZ_EXPECT_HELPER_DIR"
+    else
+        fail "the helper runs from $helperFile, not from $RUDOROVIZ_EXPECT_HELPER_DIR"
+    fi
+fi
 
 # The helper's plug window, embedded inside the program's window: its class is the
 # helper's name (GTK's unmapped leader window at the root has it too, so take the mapped

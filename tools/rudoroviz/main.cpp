@@ -10,7 +10,10 @@
 //   rudoroviz delete-preset NAME                delete a user preset file
 //   rudoroviz curve --slot 1|2 [options]        a filter slot's response curve as JSON
 //   rudoroviz frame [render options]            the display frame after a render, as JSON
+//   rudoroviz --help | --version
 //
+// The usage text below is the one description of the command: `--help` prints it and the
+// manual page is made from it at build time.
 // Any bad input prints one line to stderr and exits with status 2, leaving no output file.
 #include "CommandLine.h"
 #include "Display.h"
@@ -41,6 +44,11 @@ const char* const kUsage =
     "       rudoroviz curve --slot 1|2 [--rate SR] [--preset NAME | --preset-file FILE]\n"
     "                       [--set ID=VALUE]...\n"
     "       rudoroviz frame [render options except --out]\n"
+    "       rudoroviz --help | --version\n"
+    "\n"
+    "Renders RudoroVIZAZ Synth offline to a WAV file, lists its parameters, presets and\n"
+    "editor settings as JSON, saves and deletes user presets, and prints the filter curves\n"
+    "and the display frame the editor shows.\n"
     "\n"
     "Values given with --set are in the parameter's own units (Hz, dB, ms, choice index, 0/1)\n"
     "and apply on top of the preset. User presets live in\n"
@@ -74,6 +82,11 @@ int main(int argc, char* argv[])
     if (command == "--help" || command == "-h" || command == "help")
     {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version")
+    {
+        std::cout << "rudoroviz " << RUDOROVIZ_VERSION_STRING << "\n";
         return 0;
     }
 
