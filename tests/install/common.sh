@@ -12,14 +12,7 @@ unset LV2_PATH VST3_PATH
 TABLE="$(dirname "${BASH_SOURCE[0]}")/expected-files.txt"
 ARCH="$(uname -m)"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-finish() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/checks.sh"
 
 # expected_paths WHERE [COMPONENT]: the table's paths for "install" or "package" (rows
 # marked "both" count for each), optionally of one component; sorted, one per line.

@@ -7,16 +7,7 @@ export HOME="$WORK/home"
 mkdir -p "$HOME"
 trap 'rm -rf "$WORK"' EXIT
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-
-# Prints the summary line; the status is non-zero when anything failed.
-finish() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # near VALUE EXPECTED TOLERANCE: |VALUE - EXPECTED| <= TOLERANCE (awk numbers).
 near() { awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { d = v - e; if (d < 0) d = -d; exit !(d <= t) }'; }
