@@ -61,10 +61,10 @@ std::vector<Case> cases()
     for (const auto& curve : kDistortionTypes)
         if (curve.type != DistortionType::Bypass)
             list.push_back({std::string(curve.name), curve.type, FilterType::Bypass});
-    for (const int type : {int(FilterType::MoogLp24dB), int(FilterType::DiodeLp18dB), int(FilterType::DriveLp12dB),
-                           int(FilterType::SaturatedBandpass)})
-        list.push_back({std::string(kFilterTypes[static_cast<std::size_t>(type)].name), DistortionType::Bypass,
-                        type});
+    for (const int type : {int(FilterType::MoogLp24dB), int(FilterType::DiodeLp18dB),
+                           int(FilterType::DriveLp12dB), int(FilterType::SaturatedBandpass)})
+        list.push_back(
+            {std::string(kFilterTypes[static_cast<std::size_t>(type)].name), DistortionType::Bypass, type});
     return list;
 }
 
@@ -207,8 +207,8 @@ double peakNear(const std::vector<double>& magnitude, double hz)
 
 struct Measure
 {
-    double aliasDb;       // largest non-harmonic component, relative to the fundamental
-    double aliasHz;       // where it is
+    double aliasDb;                  // largest non-harmonic component, relative to the fundamental
+    double aliasHz;                  // where it is
     std::vector<double> harmonicsDb; // in-band harmonics 2, 3, ... relative to the fundamental
 };
 
@@ -232,7 +232,8 @@ Measure measure(const std::vector<double>& magnitude, double toneHz)
         }
     }
     for (int k = 2; k * toneHz <= kHighestHz; ++k)
-        m.harmonicsDb.push_back(20.0 * std::log10(std::max(peakNear(magnitude, k * toneHz), 1e-300) / fundamental));
+        m.harmonicsDb.push_back(20.0 *
+                                std::log10(std::max(peakNear(magnitude, k * toneHz), 1e-300) / fundamental));
     return m;
 }
 } // namespace
@@ -244,7 +245,8 @@ int main(int argc, char* argv[])
     {
         const std::string name = argv[2];
         const double toneHz = std::atof(argv[3]);
-        const auto found = std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
         if (found == all.end() || !(toneHz > 0.0))
         {
             std::fprintf(stderr, "rudoroviz-measure-aliasing: no case '%s' or a bad tone\n", name.c_str());
