@@ -84,6 +84,11 @@ void Engine::prepare(double newSampleRate, const BlockValues& values)
     setSmoothersTo(values);
 }
 
+int Engine::latencySamples() const noexcept
+{
+    return 0;
+}
+
 void Engine::setRampLengths() noexcept
 {
     for (auto& slot : slots)

@@ -11,6 +11,7 @@
 #include "FilterSlot.h"
 #include "Lfo.h"
 #include "ModMatrix.h"
+#include "Quality.h"
 #include "Smoother.h"
 #include "StepSequencer.h"
 #include "Voice.h"
@@ -195,6 +196,18 @@ public:
     // Every smoother straight to `values`, no ramp.
     void setSmoothersTo(const BlockValues& values) noexcept;
 
+    // The sound quality, a Quality index (Quality.h), from the next block on; anything else
+    // changes nothing. Never allocates: prepare() sizes what every choice needs.
+    void setQuality(int choice) noexcept
+    {
+        if (isQualityChoice(choice))
+            requestedQuality = choice;
+    }
+    int quality() const noexcept { return requestedQuality; }
+    // How many samples the output lags the input at the requested quality (0 at Standard),
+    // to report to the host; the dry input of the master mix is delayed by as much.
+    int latencySamples() const noexcept;
+
     // One block. `events` is a range of MIDI events in time order, each with
     // `samplePosition`, `data` and `numBytes`: an event acts before the sample at its
     // position, one at or past the end after the last sample.
@@ -272,6 +285,7 @@ private:
     StepSequencer::Steps seqSteps{};
     std::array<bool, 2> lfoRouted{true, true}; // some matrix slot reads the LFO this block
     bool firstSampleDue = true;                // the block's first sample shows both LFOs
+    int requestedQuality = Quality::Default;
 
     ModSources sources{};
     // Offsets that act one sample late: the LFO rates and the oscillator pitch.
