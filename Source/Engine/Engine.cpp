@@ -84,7 +84,7 @@ void Engine::prepare(double newSampleRate, const BlockValues& values)
     setSmoothersTo(values);
 }
 
-int Engine::latencySamples() const noexcept
+int Engine::latencySamplesFor(int) noexcept
 {
     return 0;
 }

@@ -206,7 +206,9 @@ public:
     int quality() const noexcept { return requestedQuality; }
     // How many samples the output lags the input at the requested quality (0 at Standard),
     // to report to the host; the dry input of the master mix is delayed by as much.
-    int latencySamples() const noexcept;
+    int latencySamples() const noexcept { return latencySamplesFor(requestedQuality); }
+    // The same for any Quality index (0 for an unknown one), e.g. before switching to it.
+    static int latencySamplesFor(int choice) noexcept;
 
     // One block. `events` is a range of MIDI events in time order, each with
     // `samplePosition`, `data` and `numBytes`: an event acts before the sample at its
