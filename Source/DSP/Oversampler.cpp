@@ -156,11 +156,11 @@ void Oversampler::reset() noexcept
     }
 }
 
-int Oversampler::latencySamples() const noexcept
+int Oversampler::latencySamplesFor(int factor) noexcept
 {
     const int centre0 = (kHalfBandStages[0].length - 1) / 2;
     const int centre1 = (kHalfBandStages[1].length - 1) / 2;
-    switch (oversamplingFactor)
+    switch (factor)
     {
     case 2:
         return centre0; // 2·centre0 samples at 2×

@@ -99,7 +99,9 @@ public:
 
     int factor() const noexcept { return oversamplingFactor; }
     // Base-rate samples by which up() followed by down() delays a signal.
-    int latencySamples() const noexcept;
+    int latencySamples() const noexcept { return latencySamplesFor(oversamplingFactor); }
+    // The same for any factor (0 for one not offered), before preparing for it.
+    static int latencySamplesFor(int factor) noexcept;
 
     // out: numBase·factor samples, not overlapping in.
     void up(int channel, const float* in, float* out, int numBase) noexcept;

@@ -114,7 +114,9 @@ TEST(Oversampler, PrepareAcceptsOneTwoFourOnly)
     {
         os.prepare(factor, kChunk);
         EXPECT_EQ(os.factor(), factor);
+        EXPECT_EQ(Oversampler::latencySamplesFor(factor), os.latencySamples()) << factor;
     }
+    EXPECT_EQ(Oversampler::latencySamplesFor(3), 0);
 }
 
 TEST(Oversampler, OneTimesCopiesWithoutLatency)
@@ -196,6 +198,45 @@ TEST(Oversampler, UpDownImpulsePeaksAtTheLatencyWithAFlatPassband)
     }
 }
 
+// up() is zero stuffing followed by a filter at the high rate (the polyphase test checks it),
+// so its impulse response shows every image: for every pass band frequency on a fine grid,
+// each of its images up to the high rate's Nyquist frequency is at least 90 dB below it.
+TEST(Oversampler, UpResponseAtEveryImageOfThePassbandIs90DbDown)
+{
+    constexpr int kLengthBase = 128; // longer than either design's response
+    constexpr double kGridHz = 20.0;
+    for (const int factor : kFactors)
+    {
+        SCOPED_TRACE(testing::Message() << factor << "x");
+        Oversampler os;
+        os.prepare(factor, kChunk);
+        std::vector<float> impulse(kLengthBase, 0.0f);
+        impulse[0] = 1.0f;
+        const std::vector<float> high = upInChunks(os, 0, impulse, {kChunk});
+        const std::vector<double> h(high.begin(), high.end());
+        const double highRateHz = kBaseRateHz * factor;
+        double worstDb = -1000.0, worstHz = 0.0;
+        for (double f = kGridHz; f <= kPassbandEdgeHz; f += kGridHz)
+        {
+            const double passGain = std::abs(test::responseAt(h, f, highRateHz));
+            for (int k = 1; k <= factor / 2; ++k)
+                for (const double imageHz : {k * kBaseRateHz - f, k * kBaseRateHz + f})
+                {
+                    if (imageHz > highRateHz / 2.0)
+                        continue;
+                    const double levelDb =
+                        test::toDb(std::abs(test::responseAt(h, imageHz, highRateHz)) / passGain);
+                    if (levelDb > worstDb)
+                    {
+                        worstDb = levelDb;
+                        worstHz = imageHz;
+                    }
+                }
+        }
+        EXPECT_LE(worstDb, -kRejectionDb) << "at " << worstHz << " Hz";
+    }
+}
+
 // |X[k]| of x at bins k ∈ [first, last] (rectangular window): the plain DFT sum.
 std::vector<double> dftMagnitudes(const std::vector<float>& x, int first, int last)
 {
@@ -246,32 +287,49 @@ TEST(Oversampler, UpLeavesNoImageWithin90DbAboveTheStopbandEdge)
 }
 
 // A high-rate tone that down() would fold into the pass band comes out at least 90 dB down.
+// The tones sweep every stop band on a fine grid, so a side lobe of either stage cannot hide
+// between them.
 TEST(Oversampler, DownRejectsTonesThatWouldAliasIntoThePassband)
 {
-    struct Case
+    struct Band
     {
         int factor;
-        double toneHz; // at the high rate
+        double fromHz, toHz; // at the high rate
     };
-    // From (base rate − 20 kHz) up; at 4× also around 2× Nyquist, where the second stage alone
-    // is in its transition band and the first stage has to reject the folded tone.
-    constexpr Case kCases[] = {{2, 28000.0}, {2, 33000.0}, {2, 40000.0}, {2, 47900.0},
-                               {4, 28000.0}, {4, 45000.0}, {4, 50000.0}, {4, 60000.0},
-                               {4, 68000.0}, {4, 76000.0}, {4, 85000.0}, {4, 95900.0}};
-    constexpr int kLengthBase = 2400;
+    // At 4× the tones from 48 to 68 kHz fall in the second stage's transition band, fold to 28
+    // to 48 kHz at 2×, and there the first stage has to reject them.
+    constexpr Band kBands[] = {{2, kStopbandEdgeHz, 48000.0},
+                               {4, kStopbandEdgeHz, 2.0 * kBaseRateHz - kStopbandEdgeHz},
+                               {4, 2.0 * kBaseRateHz - kPassbandEdgeHz, 96000.0}};
+    constexpr double kStepHz = 137.0; // not a divisor of the rates: the tones fall all over the lobes
+    constexpr int kLengthBase = 1200;
     constexpr int kSettle = 256;
     constexpr double kAmplitude = 0.5;
-    for (const auto& [factor, toneHz] : kCases)
+    for (const auto& [factor, fromHz, toHz] : kBands)
     {
-        SCOPED_TRACE(testing::Message() << factor << "x, " << toneHz << " Hz");
+        SCOPED_TRACE(testing::Message() << factor << "x, " << fromHz << " to " << toHz << " Hz");
         Oversampler os;
         os.prepare(factor, kChunk);
-        const std::vector<float> high = sine(kLengthBase * factor, toneHz, kBaseRateHz * factor, kAmplitude);
-        const std::vector<float> y = downInChunks(os, 0, high, {kChunk});
-        double worst = 0.0;
-        for (int n = kSettle; n < kLengthBase; ++n)
-            worst = std::max(worst, std::abs(static_cast<double>(y[static_cast<std::size_t>(n)])));
-        EXPECT_LE(test::toDb(worst / kAmplitude), -kRejectionDb);
+        double worstDb = -1000.0, worstHz = 0.0;
+        for (double toneHz = fromHz; toneHz <= toHz; toneHz += kStepHz)
+        {
+            os.reset();
+            const std::vector<float> high =
+                sine(kLengthBase * factor, toneHz, kBaseRateHz * factor, kAmplitude);
+            const std::vector<float> y = downInChunks(os, 0, high, {kChunk});
+            // What is left is one folded sine: its amplitude is √2 times its RMS.
+            double power = 0.0;
+            for (int n = kSettle; n < kLengthBase; ++n)
+                power += static_cast<double>(y[static_cast<std::size_t>(n)]) * y[static_cast<std::size_t>(n)];
+            const double amplitude = std::sqrt(2.0 * power / (kLengthBase - kSettle));
+            const double levelDb = test::toDb(amplitude / kAmplitude);
+            if (levelDb > worstDb)
+            {
+                worstDb = levelDb;
+                worstHz = toneHz;
+            }
+        }
+        EXPECT_LE(worstDb, -kRejectionDb) << "at " << worstHz << " Hz";
     }
 }
 
@@ -336,7 +394,8 @@ TEST(Oversampler, PolyphaseFormEqualsDirectConvolution)
 }
 
 // Calls of any size (odd ones, single samples, and ones longer than prepare allowed, which
-// are split) give the same samples as one call over the whole signal, bit for bit.
+// are split) give the same samples as one call over the whole signal, bit for bit; so does
+// down() with its output over its input.
 TEST(Oversampler, ChunkedCallsEqualOneLongCallBitForBit)
 {
     constexpr int kLength = 1000;
@@ -358,6 +417,13 @@ TEST(Oversampler, ChunkedCallsEqualOneLongCallBitForBit)
             EXPECT_EQ(upInChunks(chunked, 0, x, pattern), upWhole);
             EXPECT_EQ(downInChunks(chunked, 1, high, pattern), downWhole);
         }
+        // down() in place, in one call that is split internally.
+        Oversampler inPlace;
+        inPlace.prepare(factor, kChunk);
+        std::vector<float> buffer = high;
+        inPlace.down(0, buffer.data(), buffer.data(), kLength);
+        EXPECT_EQ(std::vector<float>(buffer.begin(), buffer.begin() + kLength), downWhole)
+            << factor << "x in place";
     }
 }
 
