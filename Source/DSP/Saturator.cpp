@@ -76,6 +76,19 @@ void Saturator::prepare(double newSampleRate, int channel)
     crushPhase = 1.0f;
     if (channel == kRightChannel)
         warblePhase = kRightWarblePhase;
+
+    rateFactor = 1;
+    for (AntiAliasedCurve* curve :
+         {&softClipCurve, &hardClipCurve, &tubeCurve, &presenceBodyCurve, &presenceHighCurve, &waveWrapCurve,
+          &waveShapeCurve, &cubicCurve, &compressorCurve, &warbleCurve})
+        curve->reset();
+}
+
+void Saturator::prepareOversampled(double hostSampleRate, int factor, int channel)
+{
+    const int checkedFactor = std::max(1, factor);
+    prepare(hostSampleRate * checkedFactor, channel);
+    rateFactor = checkedFactor;
 }
 
 float Saturator::process(float x, int type, float driveDb)
@@ -172,6 +185,97 @@ float Saturator::process(float x, int type, float driveDb)
         const float y = warbleDelay.read(delay); // read before write: delay 1 is the previous input
         warbleDelay.write(x);
         return fastTanh((1.0f + 2.0f * amt) * y);
+    }
+
+    default: // Bypass and unknown types
+        return x;
+    }
+}
+
+float Saturator::processAntiAliased(float x, int type, float driveDb) noexcept
+{
+    // Each case computes the curve's input u exactly as process() does, then hands it to that
+    // curve instance's antiderivative state instead of evaluating the curve.
+    switch (type)
+    {
+    case DistortionType::SoftClip:
+        return softClipCurve.process<curves::SoftClip>(dbToGain(driveDb) * x);
+
+    case DistortionType::HardClip:
+        return hardClipCurve.process<curves::HardClip>(dbToGain(driveDb) * x);
+
+    case DistortionType::Tube:
+    {
+        const float s = tubeCurve.process<curves::Tube>(dbToGain(driveDb) * x);
+        const float y = s - tubeIn + kTubeBlockerPole * tubeOut;
+        tubeIn = s;
+        tubeOut = y;
+        return y;
+    }
+
+    case DistortionType::Presence:
+    {
+        const float gain = dbToGain(driveDb);
+        presenceLow = presenceLow + (x - presenceLow) * presenceCoef;
+        const float high = x - presenceLow;
+        return presenceBodyCurve.process<curves::SoftClip>(std::sqrt(gain) * x) +
+               kPresenceHighMix * presenceHighCurve.process<curves::SoftClip>(gain * high);
+    }
+
+    case DistortionType::WaveWrap:
+        return waveWrapCurve.process<curves::WaveWrap>(dbToGain(driveDb) * x);
+
+    case DistortionType::WaveShape:
+        return waveShapeCurve.process<curves::WaveShape>(dbToGain(driveDb) * x);
+
+    case DistortionType::BitCrush:
+    {
+        // The stepping is the effect itself, so it is not smoothed; only the hold is counted
+        // in host-rate samples, rateFactor times as many at the running rate.
+        const float amt = driveAmount(driveDb);
+        crushPhase = crushPhase + 1.0f / (static_cast<float>(rateFactor) * (1.0f + kCrushMaxExtraHold * amt));
+        if (crushPhase >= 1.0f)
+        {
+            crushPhase -= 1.0f;
+            const float bits = kCrushMaxBits - kCrushBitRange * amt;
+            const float step = 2.0f / std::exp2(bits);
+            crushHeld = step * roundHalfAway(x / step);
+        }
+        return crushHeld;
+    }
+
+    case DistortionType::SquareShape:
+        // |tanh(1.5x)|^p has no closed-form antiderivative for a general exponent p, so this
+        // curve runs as in process(), not anti-aliased.
+        return process(x, type, driveDb);
+
+    case DistortionType::Cubic:
+        return cubicCurve.process<curves::Cubic>(dbToGain(driveDb) * x);
+
+    case DistortionType::Compressor:
+    {
+        const float a = std::abs(x);
+        const float c = a > envelope ? attackCoef : releaseCoef;
+        envelope = c * envelope + (1.0f - c) * a;
+        const float level = gainToDb(envelope + kEnvelopeFloor) + driveDb;
+        const float reduction = level > 0.0f ? -kCompressorSlope * level : 0.0f;
+        return compressorCurve.process<curves::SoftClip>(x *
+                                                         dbToGain(kCompressorMakeup * driveDb + reduction));
+    }
+
+    case DistortionType::Warble:
+    {
+        // The shortest delay is given in host-rate samples, the depth in milliseconds.
+        const float amt = driveAmount(driveDb);
+        warblePhase = warblePhase + kWarbleHz / sampleRate;
+        if (warblePhase >= 1.0f)
+            warblePhase -= 1.0f;
+        const float depth = (kWarbleDepthMs + kWarbleDepthRangeMs * amt) * 0.001f * sampleRate;
+        const float delay = kWarbleMinDelay * static_cast<float>(rateFactor) +
+                            depth * (1.0f + std::sin(2.0f * kPi * warblePhase)) / 2.0f;
+        const float y = warbleDelay.read(delay);
+        warbleDelay.write(x);
+        return warbleCurve.process<curves::SoftClip>((1.0f + 2.0f * amt) * y);
     }
 
     default: // Bypass and unknown types

@@ -2,6 +2,7 @@
 // the choice list) and the per-channel saturator.
 #pragma once
 
+#include "AntiAliasedCurves.h"
 #include "ChoiceTable.h"
 #include "DelayLine.h"
 
@@ -85,12 +86,28 @@ public:
     float presenceLow = 0.0f;   // Presence low-pass state
     DelayLine warbleDelay;      // Warble's modulated delay; sized by prepare()
 
+    // The anti-aliased path's state: how many times the host rate the saturator runs at, and
+    // one antiderivative state per curve instance (Presence has two).
+    int rateFactor = 1;
+    AntiAliasedCurve softClipCurve, hardClipCurve, tubeCurve, presenceBodyCurve, presenceHighCurve,
+        waveWrapCurve, waveShapeCurve, cubicCurve, compressorCurve, warbleCurve;
+
     // Sets the coefficients for the rate, sizes and clears the Warble delay and zeroes the
     // curve states. warblePhase is kept on the left channel and set to 0.25 on the right.
     void prepare(double newSampleRate, int channel = kLeftChannel);
 
+    // As prepare(), at `factor` times the host's rate (1, 2 or 4 when oversampled). The
+    // anti-aliased path then keeps Bit Crush's hold and Warble's shortest delay the same in
+    // seconds; the time constants given in seconds follow from the rate alone.
+    void prepareOversampled(double hostSampleRate, int factor, int channel = kLeftChannel);
+
     // One sample of curve `type` (a DistortionType index) at `driveDb` (the caller keeps it
     // in [0, 48]). Type 0 and unknown types return x unchanged.
     float process(float x, int type, float driveDb);
+
+    // As process(), with each static curve run through first-order antiderivative
+    // anti-aliasing (half a sample of delay on those curves). The filters, envelopes and
+    // delays around the curves are the same and share process()'s state.
+    float processAntiAliased(float x, int type, float driveDb) noexcept;
 };
 } // namespace znt
