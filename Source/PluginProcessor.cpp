@@ -84,7 +84,23 @@ bool RudoroVizazProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
 //==============================================================================
 void RudoroVizazProcessor::prepareToPlay(double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
 {
+    engine.setQuality(editorSession.quality().choice());
     engine.prepare(sampleRate, readBlockValues());
+    updateLatency();
+}
+
+bool RudoroVizazProcessor::setQuality(int choice)
+{
+    if (!editorSession.quality().setChoice(choice))
+        return false;
+    updateLatency();
+    return true;
+}
+
+void RudoroVizazProcessor::updateLatency()
+{
+    // The framework tells the host only when the figure changes.
+    setLatencySamples(znt::Engine::latencySamplesFor(editorSession.quality().choice()));
 }
 
 void RudoroVizazProcessor::releaseResources() {}
@@ -147,6 +163,8 @@ void RudoroVizazProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
     // Mapped CCs first, so the block reads their values.
     editorSession.midiLearn().processControllers(midi);
+    // A choice made since the last block takes effect from this one.
+    engine.setQuality(editorSession.quality().choice());
     engine.process(readBlockValues(), readHostPosition(), io, midi);
 }
 } // namespace znt

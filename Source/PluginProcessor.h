@@ -85,6 +85,15 @@ public:
     znt::Session& session() noexcept { return editorSession; }
     const znt::Session& session() const noexcept { return editorSession; }
 
+    // The sound quality, a Quality index (Engine/Quality.h), kept in the session: stores it
+    // and tells the host the latency that comes with it. Anything else changes nothing.
+    // Message thread; the audio thread hands the choice to the engine at the next block.
+    // True when stored.
+    bool setQuality(int choice);
+    // Tells the host the latency of the session's quality choice (the host compensates for
+    // it). Message thread: setQuality, prepareToPlay and a state restore call it.
+    void updateLatency();
+
     // Whether the oscillator, the Mode switch and MIDI play belong to this program (the
     // settings record's "synth"). A variant without them overrides this.
     virtual bool isSynthVariant() const { return true; }

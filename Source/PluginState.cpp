@@ -1,6 +1,6 @@
 // What the processor hands the host as its saved state and takes back (the parameters,
-// the session's settings, A/B slots and MIDI mapping), and the factory bank as the host's
-// program list.
+// the session's settings and sound quality, A/B slots and MIDI mapping), and the factory
+// bank as the host's program list.
 #include "Guards/TextGuards.h"
 #include "PluginProcessor.h"
 #include "Presets/HostStateProperties.h"
@@ -19,6 +19,7 @@ const juce::Identifier kUiScale = identifierOf(hoststate::uiScale);
 const juce::Identifier kUpdateCheck = identifierOf(hoststate::updateCheck);
 const juce::Identifier kReduceMotion = identifierOf(hoststate::reduceMotion);
 const juce::Identifier kDisplayRate = identifierOf(hoststate::displayRate);
+const juce::Identifier kQuality = identifierOf(hoststate::quality);
 const juce::Identifier kPresetName = identifierOf(hoststate::presetName);
 const juce::Identifier kAbSlot = identifierOf(hoststate::abSlot);
 const juce::Identifier kValue{"value"};
@@ -97,6 +98,7 @@ void RudoroVizazProcessor::getStateInformation(juce::MemoryBlock& destData)
     state.setProperty(kAbSlot, ab.activeSlot(), nullptr);
     state.setProperty(kReduceMotion, settings.reduceMotion(), nullptr);
     state.setProperty(kDisplayRate, settings.displayRate(), nullptr);
+    state.setProperty(kQuality, editorSession.quality().choice(), nullptr);
 
     // Only the inactive slot travels; the active one is the live sound.
     for (int slot = 0; slot < 2; ++slot)
@@ -153,6 +155,10 @@ void RudoroVizazProcessor::setStateInformation(const void* data, int sizeInBytes
     // Likewise a display rate: such a state shows the display at its smoothest.
     if (!settings.setDisplayRate(integerValueOf(tree.getProperty(kDisplayRate, DisplayRate::Default))))
         settings.setDisplayRate(DisplayRate::Default);
+    // And the sound quality: such a state plays at Standard. The host hears the latency
+    // that comes with what was restored.
+    if (!setQuality(integerValueOf(tree.getProperty(kQuality, Quality::Default))))
+        setQuality(Quality::Default);
     const bool slotBWasActive = tree.hasProperty(kAbSlot) && integerValueOf(tree.getProperty(kAbSlot)) > 0;
 
     std::array<juce::ValueTree, 2> stored;

@@ -4,6 +4,7 @@
 #include "DSP/FilterTypes.h"
 #include "Display/DisplayRate.h"
 #include "Editor/PageChoices.h"
+#include "Engine/Quality.h"
 #include "Guards/TextGuards.h"
 #include "Params/ParamDescriptions.h"
 #include "PluginProcessor.h"
@@ -160,6 +161,34 @@ juce::var displayRateChoiceRecords()
     return choices;
 }
 
+namespace
+{
+// What a quality choice costs, in a line for under the dropdown.
+juce::String qualityNote(const QualityChoice& info)
+{
+    const juce::String rate = info.oversampling <= 1
+                                  ? "The saturator and the filters at the host's sample rate"
+                                  : "The saturator and the filters at " + juce::String(info.oversampling) +
+                                        "x the sample rate: cleaner highs, more CPU";
+    const bool delays = Engine::latencySamplesFor(info.choice) > 0;
+    return rate + (delays ? ", and a short latency the host makes up for." : "; no added latency.");
+}
+} // namespace
+
+juce::var qualityChoiceRecords()
+{
+    juce::Array<juce::var> choices;
+    for (const auto& info : kQualityChoices)
+    {
+        auto* record = new juce::DynamicObject();
+        record->setProperty("name", juce::String(std::string(info.name)));
+        record->setProperty("oversampling", info.oversampling);
+        record->setProperty("note", qualityNote(info));
+        choices.add(juce::var(record));
+    }
+    return choices;
+}
+
 juce::var filterTypeRecords()
 {
     const auto text = [](std::string_view s)
@@ -205,6 +234,9 @@ juce::var settingsRecord(const NativeContext& context)
     // The display-rate choice: how often the page polls, and whether frames carry a spectrum.
     record->setProperty("displayRate", settings.displayRate());
     record->setProperty("displayRateChoices", displayRateChoiceRecords());
+    // The sound quality and its dropdown.
+    record->setProperty("quality", session.quality().choice());
+    record->setProperty("qualityChoices", qualityChoiceRecords());
     // What the effect types' knobs mean, the choices the page's rules name, the counts.
     addPageChoices(*record);
     return juce::var(record);
@@ -256,11 +288,16 @@ bool writeViewReport(const juce::String& reportPath, const juce::String& text)
 
 NativeContext nativeContextFor(RudoroVizazProcessor& processor)
 {
-    return NativeContext{processor.session(), processor.presets(), processor, processor.isSynthVariant(),
-                         [&processor]
-                         {
-                             return processor.nextDisplayFrame();
-                         }};
+    NativeContext context{processor.session(), processor.presets(), processor, processor.isSynthVariant(),
+                          [&processor]
+                          {
+                              return processor.nextDisplayFrame();
+                          }};
+    context.applyQuality = [&processor](int choice)
+    {
+        processor.setQuality(choice);
+    };
+    return context;
 }
 
 juce::var getFrame(NativeContext& context)
@@ -334,6 +371,19 @@ juce::var setDisplayRate(NativeContext& context, const juce::Array<juce::var>& a
     if (const auto choice = choiceArgument(args, DisplayRate::Count))
         settings.setDisplayRate(*choice);
     return settings.displayRate();
+}
+
+juce::var setQuality(NativeContext& context, const juce::Array<juce::var>& args)
+{
+    // The audio thread takes the choice at its next block.
+    if (const auto choice = choiceArgument(args, Quality::Count))
+    {
+        if (context.applyQuality)
+            context.applyQuality(*choice);
+        else
+            context.session.quality().setChoice(*choice);
+    }
+    return context.session.quality().choice();
 }
 
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args)
@@ -556,6 +606,7 @@ constexpr std::pair<const char*, Body> kFunctions[] = {
      }},
     {"setReduceMotion", setReduceMotion},
     {"setDisplayRate", setDisplayRate},
+    {"setQuality", setQuality},
     {"handOnKey", handOnKey},
 };
 } // namespace

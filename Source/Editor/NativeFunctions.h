@@ -55,12 +55,17 @@ juce::var reduceMotionChoiceRecords();
 // The display-rate choices in dropdown order: [{"name", "framesPerSecond", "spectrum"}, ...]
 // (DisplayRate.h).
 juce::var displayRateChoiceRecords();
+// The sound quality choices in dropdown order: [{"name", "oversampling" (how many times the
+// host rate the saturator and filters run at), "note" (a line on what it costs)}, ...]
+// (Engine/Quality.h).
+juce::var qualityChoiceRecords();
 // One record per filter type, in list order: [{"name", "group", "bypass", "resonance"
 // (whether the resonance knob does anything), "resonanceLabel", "cutoffLabel"}, ...].
 juce::var filterTypeRecords();
 // {"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
 // "update", "presets", "filterTypes", "midiMapping", "reduceMotion", "reduceMotionChoices",
-// "displayRate", "displayRateChoices"} and the choice facts of addPageChoices (PageChoices.h).
+// "displayRate", "displayRateChoices", "quality", "qualityChoices"} and the choice facts of
+// addPageChoices (PageChoices.h).
 juce::var settingsRecord(const NativeContext& context);
 // {"input", "output", "step", "lfo1", "lfo2", "spectrum", "curve1", "curve2"}: a display
 // frame as the page reads it. A meter that is not finite reads the meter floor (-100), an
@@ -93,6 +98,9 @@ struct NativeContext
     // Hands a key the page did not use on to the host; true when it went somewhere. May be
     // empty (no window to hand keys on from).
     std::function<bool(const PageKey&)> handOnKey;
+    // Stores a Quality index and tells the host its latency (the processor's setQuality);
+    // when empty, the choice is stored in the session alone.
+    std::function<void(int choice)> applyQuality;
     // Opens an address in the default browser (replaceable for tests).
     std::function<void(const juce::URL&)> openInBrowser = [](const juce::URL& url)
     {
@@ -102,8 +110,8 @@ struct NativeContext
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
 
-// The context of `processor`'s session, presets, parameters and display frames, with no
-// editor callbacks.
+// The context of `processor`'s session, presets, parameters, display frames and quality
+// setter, with no editor callbacks.
 NativeContext nativeContextFor(RudoroVizazProcessor& processor);
 
 // The functions, with the page's positional arguments. Results as the page receives them.
@@ -118,6 +126,8 @@ juce::var setUpdateCheck(NativeContext& context, const juce::Array<juce::var>& a
 juce::var setReduceMotion(NativeContext& context, const juce::Array<juce::var>& args);
 // (choice): stores a display-rate choice index by the same rule. Returns the stored index.
 juce::var setDisplayRate(NativeContext& context, const juce::Array<juce::var>& args);
+// (choice): stores a sound quality index by the same rule. Returns the stored index.
+juce::var setQuality(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var loadPreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var savePreset(NativeContext& context, const juce::Array<juce::var>& args);
 juce::var deletePreset(NativeContext& context, const juce::Array<juce::var>& args);

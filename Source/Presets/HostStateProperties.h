@@ -27,9 +27,11 @@ inline constexpr HostStateProperty presetName{"presetName", true};
 inline constexpr HostStateProperty abSlot{"abSlot", false};
 inline constexpr HostStateProperty reduceMotion{"reduceMotion", true};
 inline constexpr HostStateProperty displayRate{"displayRate", true};
+inline constexpr HostStateProperty quality{"quality", true};
 
 // Every one of them, in the order the state is written.
-inline constexpr std::array kAll{uiScale, updateCheck, presetName, abSlot, reduceMotion, displayRate};
+inline constexpr std::array kAll{uiScale,      updateCheck, presetName, abSlot,
+                                 reduceMotion, displayRate, quality};
 
 constexpr bool namesDiffer()
 {

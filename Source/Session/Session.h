@@ -1,5 +1,5 @@
-// What the editor session keeps beside the parameters: the editor's settings, the update
-// check, the A/B compare, the undo history and the MIDI learn binding. The processor owns
+// What the editor session keeps beside the parameters: the editor's settings, the sound
+// quality, the update check, the A/B compare, the undo history and the MIDI learn binding. The processor owns
 // it, so that all of it outlasts a closed editor; the native functions work on it.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "Session/AbCompare.h"
 #include "Session/EditHistory.h"
 #include "Session/EditorSettings.h"
+#include "Session/SoundQuality.h"
 #include "Session/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,10 @@ public:
     // Saved with the host state (PluginState.cpp).
     EditorSettings& settings() noexcept { return editorSettings; }
     const EditorSettings& settings() const noexcept { return editorSettings; }
+    // Saved with the host state, not in presets, and not part of an A/B slot. Change it
+    // through the processor's setQuality, which also tells the host the latency.
+    SoundQuality& quality() noexcept { return soundQuality; }
+    const SoundQuality& quality() const noexcept { return soundQuality; }
     // Its on/off switch is saved with the host state; what it found is not.
     UpdateCheck& updateCheck() noexcept { return update; }
     const UpdateCheck& updateCheck() const noexcept { return update; }
@@ -41,6 +46,7 @@ public:
 
 private:
     EditorSettings editorSettings;
+    SoundQuality soundQuality;
     UpdateCheck update;
     AbCompare ab;
     MidiLearnBinding midiLearnBinding;

@@ -150,6 +150,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
     processor.session().updateCheck().setOn(false);
     processor.session().settings().setReduceMotion(znt::ReduceMotion::Off);
     processor.session().settings().setDisplayRate(znt::DisplayRate::Light);
+    processor.setQuality(znt::Quality::High);
     juce::MemoryBlock before;
     processor.getStateInformation(before);
     const auto filesBefore = userFiles();
@@ -163,6 +164,7 @@ TEST_F(NativeFunctions, MissingArgumentsChangeNothingAndStillAnswer)
         EXPECT_FALSE(static_cast<bool>(call("setUpdateCheck", params)));
         EXPECT_EQ(static_cast<int>(call("setReduceMotion", params)), znt::ReduceMotion::Off);
         EXPECT_EQ(static_cast<int>(call("setDisplayRate", params)), znt::DisplayRate::Light);
+        EXPECT_EQ(static_cast<int>(call("setQuality", params)), znt::Quality::High);
         for (const char* name : {"loadPreset", "savePreset", "deletePreset", "renamePreset", "setFavourite"})
             EXPECT_EQ(call(name, params)["current"].toString(), "Mine") << name;
     }
@@ -512,10 +514,10 @@ TEST_F(NativeFunctions, SettingsRecordDescribesTheProgramInKeyOrder)
 
     const auto settings = call("getSettings");
     // The session's and the parameters' keys, then the page's choice facts.
-    auto expectedKeys =
-        juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale", "updateCheck", "version",
-                           "update", "presets", "filterTypes", "midiMapping", "reduceMotion",
-                           "reduceMotionChoices", "displayRate", "displayRateChoices"});
+    auto expectedKeys = juce::StringArray({"synth", "params", "filterGroups", "abSlot", "uiScale",
+                                           "updateCheck", "version", "update", "presets", "filterTypes",
+                                           "midiMapping", "reduceMotion", "reduceMotionChoices",
+                                           "displayRate", "displayRateChoices", "quality", "qualityChoices"});
     expectedKeys.addArray(juce::StringArray(
         {"fxTypes", "choiceIndices", "counts", "distortionPositionButtons", "uiScaleSteps", "abSlotNames"}));
     EXPECT_EQ(keysOf(settings), expectedKeys);
@@ -849,6 +851,71 @@ TEST_F(NativeFunctions, DisplayRateTakesOnlyAChoiceIndexAndTheSettingsListTheCho
     EXPECT_EQ(shown, juce::StringArray({"Smooth:30:spectrum", "Light:15:spectrum", "Spectrum off:15:none"}));
 }
 
+TEST_F(NativeFunctions, QualityTakesOnlyAChoiceIndexTellsTheHostItsLatencyAndTheSettingsListTheChoices)
+{
+    // A figure no quality has, so that a latency left as it was shows.
+    constexpr int kStaleLatency = 12345;
+    constexpr int kStart = znt::Quality::High;
+    struct Case
+    {
+        juce::var argument;
+        bool taken;
+        int stored;
+    };
+    // Each case starts from High; anything but a whole number naming a choice keeps it, and
+    // leaves the latency the host has alone.
+    const Case cases[] = {{0, true, 0},
+                          {1, true, 1},
+                          {0.0, true, 0},
+                          {-0.0, true, 0},
+                          {static_cast<int>(znt::Quality::Count), false, kStart},
+                          {-1, false, kStart},
+                          {0.5, false, kStart},
+                          {"0", false, kStart},
+                          {"standard", false, kStart},
+                          {true, false, kStart},
+                          {false, false, kStart},
+                          {juce::var(), false, kStart},
+                          {1.0e12, false, kStart},
+                          {std::numeric_limits<double>::quiet_NaN(), false, kStart}};
+    for (const auto& c : cases)
+    {
+        const auto text = juce::JSON::toString(c.argument);
+        ASSERT_TRUE(processor.setQuality(kStart));
+        processor.setLatencySamples(kStaleLatency);
+        const auto result = call("setQuality", args(c.argument));
+        EXPECT_TRUE(result.isInt()) << text;
+        EXPECT_EQ(static_cast<int>(result), c.stored) << text;
+        EXPECT_EQ(processor.session().quality().choice(), c.stored) << text;
+        EXPECT_EQ(static_cast<int>(call("getSettings")["quality"]), c.stored) << text;
+        EXPECT_EQ(processor.getLatencySamples(),
+                  c.taken ? znt::Engine::latencySamplesFor(c.stored) : kStaleLatency)
+            << text;
+    }
+
+    // Without the processor's setter, the choice is still stored.
+    context->applyQuality = nullptr;
+    EXPECT_EQ(static_cast<int>(call("setQuality", args(znt::Quality::Standard))), znt::Quality::Standard);
+    EXPECT_EQ(processor.session().quality().choice(), znt::Quality::Standard);
+
+    // The dropdown's choices, in index order, each as the table has it, with a note.
+    const auto settings = call("getSettings");
+    const auto* choices = settings["qualityChoices"].getArray();
+    ASSERT_NE(choices, nullptr);
+    ASSERT_EQ(choices->size(), static_cast<int>(znt::kQualityChoices.size()));
+    for (const auto& choice : znt::kQualityChoices)
+    {
+        const auto& record = choices->getReference(choice.choice);
+        EXPECT_EQ(keysOf(record), juce::StringArray({"name", "oversampling", "note"}));
+        EXPECT_EQ(record["name"].toString(), juce::String(std::string(choice.name)));
+        EXPECT_TRUE(record["oversampling"].isInt());
+        EXPECT_EQ(static_cast<int>(record["oversampling"]), choice.oversampling);
+        EXPECT_TRUE(record["note"].isString());
+        EXPECT_TRUE(record["note"].toString().isNotEmpty()) << choice.name;
+    }
+    EXPECT_NE(choices->getReference(0)["note"], choices->getReference(1)["note"]);
+}
+
 // "getFrame" under each choice: the same keys, a spectrum only where the choice has one,
 // and the queue drained either way. Every value the page reads back is the analyser's
 // float exactly, though the bridge writes each in its shortest text.
@@ -1007,6 +1074,8 @@ TEST_F(NativeFunctions, NothingHappensOnceTheEditorIsGone)
     EXPECT_EQ(processor.session().settings().reduceMotion(), znt::ReduceMotion::FollowDesktop);
     call("setDisplayRate", args(znt::DisplayRate::SpectrumOff));
     EXPECT_EQ(processor.session().settings().displayRate(), znt::DisplayRate::Smooth);
+    call("setQuality", args(znt::Quality::High));
+    EXPECT_EQ(processor.session().quality().choice(), znt::Quality::Standard);
     call("handOnKey", args(juce::JSON::parse(R"({"type": "down", "key": " ", "code": "Space"})")));
     EXPECT_EQ(processor.session().settings().uiScalePercent(), znt::EditorSettings::kDefaultUiScalePercent);
     EXPECT_TRUE(resizes.empty());

@@ -1,12 +1,17 @@
 // The processor's signal path: routings, master section, safety clamp, mono output,
-// meters, the analyser feed and sample-accurate MIDI.
+// meters, the analyser feed, sample-accurate MIDI, and the sound quality handed to the
+// engine with its latency told to the host.
+#include "FxProcessor.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 using znt::test::kSampleRate;
 
@@ -497,5 +502,54 @@ TEST(ProcessorProperties, FixedHostFacingValues)
     EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(p.getParameters().size(), znt::kNumParameters);
+}
+// The sound quality: the host hears each choice's latency at once (and again at every
+// prepare), and the engine plays it from the next block on; in both variants.
+TEST(ProcessorQuality, HostHearsTheLatencyAndTheEngineFollowsAtTheNextBlock)
+{
+    // A figure no quality has, so that a latency left as it was shows.
+    constexpr int kStaleLatency = 12345;
+    constexpr int kBlockSize = 64;
+    const std::function<std::unique_ptr<znt::RudoroVizazProcessor>()> variants[] = {
+        [] { return std::make_unique<znt::RudoroVizazProcessor>(); },
+        [] { return std::make_unique<znt::RudoroVizazFxProcessor>(); },
+    };
+    for (const auto& make : variants)
+        for (const auto& choice : znt::kQualityChoices)
+        {
+            auto p = make();
+            SCOPED_TRACE(p->getName() + " " + juce::String(std::string(choice.name)));
+            const int other = (choice.choice + 1) % znt::Quality::Count;
+            ASSERT_TRUE(p->setQuality(other));
+            znt::test::prepare(*p, kSampleRate, kBlockSize);
+            juce::AudioBuffer<float> buffer(2, kBlockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            p->processBlock(buffer, midi);
+            ASSERT_EQ(p->engine.quality(), other);
+
+            p->setLatencySamples(kStaleLatency);
+            ASSERT_TRUE(p->setQuality(choice.choice));
+            EXPECT_EQ(p->session().quality().choice(), choice.choice);
+            EXPECT_EQ(p->getLatencySamples(), znt::Engine::latencySamplesFor(choice.choice));
+            EXPECT_EQ(p->engine.quality(), other) << "the audio thread takes it, not the setter";
+            buffer.clear();
+            p->processBlock(buffer, midi);
+            EXPECT_EQ(p->engine.quality(), choice.choice);
+
+            // Anything but a choice changes nothing, the latency included.
+            for (const int wrong : {-1, static_cast<int>(znt::Quality::Count), INT_MIN, INT_MAX})
+            {
+                p->setLatencySamples(kStaleLatency);
+                EXPECT_FALSE(p->setQuality(wrong)) << wrong;
+                EXPECT_EQ(p->session().quality().choice(), choice.choice) << wrong;
+                EXPECT_EQ(p->getLatencySamples(), kStaleLatency) << wrong;
+            }
+
+            // A prepare tells the host again (a host may re-read it only then).
+            p->setLatencySamples(kStaleLatency);
+            znt::test::prepare(*p, kSampleRate, kBlockSize);
+            EXPECT_EQ(p->getLatencySamples(), znt::Engine::latencySamplesFor(choice.choice));
+        }
 }
 } // namespace

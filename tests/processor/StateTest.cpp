@@ -196,7 +196,7 @@ TEST(State, BlockIsMagicLengthOneLineOfXmlAndAZeroByte)
     EXPECT_FALSE(text.containsChar('\n'));
     EXPECT_TRUE(
         text.contains("<RUDOROVIZAZ uiScale=\"100\" updateCheck=\"1\" presetName=\"Init\" abSlot=\"0\" "
-                      "reduceMotion=\"0\" displayRate=\"0\">"))
+                      "reduceMotion=\"0\" displayRate=\"0\" quality=\"0\">"))
         << text.substring(0, 200);
     // One entry per parameter, then the MIDI mapping (empty here).
     const auto xml = juce::parseXML(text);
@@ -437,6 +437,64 @@ TEST(State, DisplayRateRoundTripsOldOrUnknownChoicesReadSmoothAndNeitherPresetsN
     znt::RudoroVizazProcessor q;
     restore(q, stateOf(p));
     EXPECT_EQ(q.session().settings().displayRate(), znt::DisplayRate::Light);
+}
+
+TEST(State, QualityRoundTripsOldOrUnknownChoicesReadStandardAndNeitherPresetsNorAbTouchIt)
+{
+    // A figure no quality has, so that a restore that leaves the latency alone shows.
+    constexpr int kStaleLatency = 12345;
+
+    // Every choice comes back from the host state, and the host hears its latency.
+    for (const auto& choice : znt::kQualityChoices)
+    {
+        SCOPED_TRACE(std::string(choice.name));
+        znt::RudoroVizazProcessor a;
+        ASSERT_TRUE(a.setQuality(choice.choice));
+        znt::RudoroVizazProcessor b;
+        b.setQuality((choice.choice + 1) % znt::Quality::Count);
+        b.setLatencySamples(kStaleLatency);
+        restore(b, stateOf(a));
+        EXPECT_EQ(b.session().quality().choice(), choice.choice);
+        EXPECT_EQ(b.getLatencySamples(), znt::Engine::latencySamplesFor(choice.choice));
+    }
+
+    // A state saved before the setting existed, or holding a choice this version does
+    // not know, reads Standard, whatever the instance held before.
+    for (const char* state :
+         {"<RUDOROVIZAZ/>", "<RUDOROVIZAZ quality=\"2\"/>", "<RUDOROVIZAZ quality=\"-1\"/>",
+          "<RUDOROVIZAZ quality=\"99999999999\"/>", "<RUDOROVIZAZ quality=\"high\"/>",
+          "<RUDOROVIZAZ quality=\"\"/>", "<RUDOROVIZAZ uiScale=\"90\" displayRate=\"1\"/>"})
+    {
+        SCOPED_TRACE(state);
+        znt::RudoroVizazProcessor p;
+        ASSERT_TRUE(p.setQuality(znt::Quality::High));
+        p.setLatencySamples(kStaleLatency);
+        restore(p, block(state));
+        EXPECT_EQ(p.session().quality().choice(), znt::Quality::Standard);
+        EXPECT_EQ(p.getLatencySamples(), znt::Engine::latencySamplesFor(znt::Quality::Standard));
+    }
+
+    // The choice is the instance's, not the sound's: a preset saved, a preset loaded and an
+    // A/B round trip leave the choice made since the restore alone.
+    znt::RudoroVizazProcessor p;
+    restore(p, block("<RUDOROVIZAZ quality=\"1\"/>"));
+    ASSERT_EQ(p.session().quality().choice(), znt::Quality::High);
+    p.setQuality(znt::Quality::Standard);
+    ASSERT_TRUE(p.presets().save("Steady"));
+    const auto saved =
+        znt::PresetManager::getUserFolder().getChildFile("Steady.zantupreset").loadFileAsString();
+    EXPECT_TRUE(saved.contains("PARAM")) << saved.substring(0, 200);
+    EXPECT_FALSE(saved.contains("quality")) << saved.substring(0, 200);
+    p.setQuality(znt::Quality::High);
+    set(p, "f1_cutoff", 300.0f);
+    p.session().abCompare().switchTo(1);
+    set(p, "f1_cutoff", 900.0f);
+    p.session().abCompare().switchTo(0);
+    ASSERT_TRUE(p.presets().load("Steady"));
+    EXPECT_EQ(p.session().quality().choice(), znt::Quality::High);
+    znt::RudoroVizazProcessor q;
+    restore(q, stateOf(p));
+    EXPECT_EQ(q.session().quality().choice(), znt::Quality::High);
 }
 
 TEST(State, ValuesThatAreNotFiniteRestoreAsDefaults)

@@ -1,5 +1,5 @@
-// The editor session's parts on their own: the editor settings' clamp and choice checks, and
-// the A/B compare's switch between its two slots.
+// The editor session's parts on their own: the editor settings' clamp and choice checks, the
+// sound quality's, and the A/B compare's switch between its two slots.
 #include "PluginProcessor.h"
 #include "ProcessorFixture.h"
 
@@ -75,6 +75,33 @@ TEST(EditorSettings, OnlyAChoiceOfItsTableIsStored)
         EXPECT_EQ(settings.displayRate(), choice.choice) << choice.name;
         EXPECT_EQ(settings.displayHasSpectrum(), choice.spectrum) << choice.name;
     }
+}
+
+TEST(SoundQuality, OnlyAQualityIndexIsStored)
+{
+    struct Case
+    {
+        int requested;
+        bool stored;
+    };
+    const Case cases[] = {{znt::Quality::Standard, true},
+                          {znt::Quality::High, true},
+                          {-1, false},
+                          {static_cast<int>(znt::Quality::Count), false},
+                          {INT_MIN, false},
+                          {INT_MAX, false}};
+    // From each starting choice, so that a setter storing anything at all shows.
+    for (const auto& start : znt::kQualityChoices)
+        for (const auto& c : cases)
+        {
+            znt::SoundQuality quality;
+            ASSERT_TRUE(quality.setChoice(start.choice)) << start.name;
+            EXPECT_EQ(quality.setChoice(c.requested), c.stored) << start.name << " then " << c.requested;
+            EXPECT_EQ(quality.choice(), c.stored ? c.requested : start.choice)
+                << start.name << " then " << c.requested;
+        }
+    EXPECT_EQ(znt::SoundQuality().choice(), znt::Quality::Standard)
+        << "a new instance plays as it always has";
 }
 
 TEST(AbCompare, SwitchStoresLeavesAndEntersSlots)

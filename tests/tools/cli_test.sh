@@ -52,6 +52,34 @@ else
     fail "render effect: $(cat "$WORK/err")"
 fi
 
+# The sound quality: Standard is what a render gives without the option; High renders the
+# same length and sounds.
+out="$WORK/quality-standard.wav"
+plain="$WORK/quality-plain.wav"
+if "$TOOL" render --out "$out" --seconds 0.5 --note 57:127:0:0.3 --set f1_drive=18 --quality standard 2>"$WORK/err" &&
+    "$TOOL" render --out "$plain" --seconds 0.5 --note 57:127:0:0.3 --set f1_drive=18 2>>"$WORK/err"; then
+    if cmp -s "$out" "$plain"; then pass "render: --quality standard is the default"; else fail "render: --quality standard differs from the default"; fi
+else
+    fail "render --quality standard: $(cat "$WORK/err")"
+fi
+out="$WORK/quality-high.wav"
+if "$TOOL" render --out "$out" --seconds 0.5 --note 57:127:0:0.3 --set f1_drive=18 --quality high 2>"$WORK/err"; then
+    read -r fmt ch rate bits frames peak <<<"$(wav_info "$out")"
+    if [ "$fmt $ch $rate $bits $frames" = "float 2 48000 32 24000" ] && awk "BEGIN{exit !($peak > 0.05 && $peak <= 4)}"; then
+        pass "render: --quality high renders (peak $peak)"
+    else
+        fail "render --quality high: $fmt $ch $rate $bits $frames peak $peak"
+    fi
+else
+    fail "render --quality high: $(cat "$WORK/err")"
+fi
+if "$TOOL" frame --seconds 0.2 --quality high >"$WORK/frame.json" 2>"$WORK/err" &&
+    node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).spectrum.length' "$WORK/frame.json" 2>>"$WORK/err"; then
+    pass "frame: takes --quality"
+else
+    fail "frame --quality high: $(cat "$WORK/err")"
+fi
+
 # -- --version and --help ----------------------------------------------------------------
 # The version is the one the editor's settings record carries; both answers go to stdout
 # with status 0, as command-line users and help2man expect.
@@ -94,7 +122,7 @@ const sameParams = JSON.stringify(s.params) === JSON.stringify(params) ? "params
 console.log(Object.keys(s).join(","), sameParams, s.filterTypes.length, s.filterGroups.length,
             ring.group, ring.cutoffLabel, ring.resonanceLabel);
 ' "$WORK/settings.json" "$WORK/params.json")"
-    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices,fxTypes,choiceIndices,counts,distortionPositionButtons,uiScaleSteps,abSlotNames params 58 12 FM / AM / Lo-Fi Carrier AM Blend"
+    expected="synth,params,filterGroups,abSlot,uiScale,updateCheck,version,update,presets,filterTypes,midiMapping,reduceMotion,reduceMotionChoices,displayRate,displayRateChoices,quality,qualityChoices,fxTypes,choiceIndices,counts,distortionPositionButtons,uiScaleSteps,abSlotNames params 58 12 FM / AM / Lo-Fi Carrier AM Blend"
     if [ "$summary" = "$expected" ]; then pass "settings: the page's record, the parameters as \"params\" prints them, filter types included"; else fail "settings: $summary"; fi
 else
     fail "settings: $(cat "$WORK/err")"
@@ -132,6 +160,11 @@ expect_error "bad note" "$TOOL" render --out "$E" --note 60:100:0
 expect_error "note out of range" "$TOOL" render --out "$E" --note 128:100:0:1
 expect_error "missing --out" "$TOOL" render --seconds 1
 expect_error "output folder missing" "$TOOL" render --out "$WORK/no/such/dir/x.wav"
+expect_error "unknown quality" "$TOOL" render --out "$E" --quality ultra
+expect_error "quality by its index" "$TOOL" render --out "$E" --quality 1
+expect_error "quality by its name" "$TOOL" render --out "$E" --quality High
+expect_error "missing quality" "$TOOL" render --out "$E" --quality
+expect_error "frame with an unknown quality" "$TOOL" frame --quality ultra
 expect_error "unknown command" "$TOOL" play
 expect_error "params with an option" "$TOOL" params --all
 expect_error "settings with an option" "$TOOL" settings --all

@@ -1,9 +1,11 @@
-// The `render`, `frame`, `params` and `settings` commands: render options, the offline
-// block loop, the tail after an input file, progress and the WAV output.
+// The `render`, `frame`, `params` and `settings` commands: render options (the sound
+// quality among them), the offline block loop, the tail after an input file, progress and
+// the WAV output.
 #include "Render.h"
 
 #include "CommandLine.h"
 #include "Editor/NativeFunctions.h"
+#include "Engine/Quality.h"
 #include "FxProcessor.h"
 #include "InputAudio.h"
 #include "OfflinePlayHead.h"
@@ -71,7 +73,22 @@ struct RenderOptions
     double bpm = 120.0;
     bool playing = false;
     double ppq = 0.0;
+    int quality = Quality::Default;
 };
+
+// The Quality index of a choice's key ("standard", "high").
+int parseQuality(const juce::String& key)
+{
+    juce::StringArray keys;
+    for (const auto& info : kQualityChoices)
+    {
+        const juce::String name(std::string(info.key));
+        if (key == name)
+            return info.choice;
+        keys.add(name);
+    }
+    throw Failure(("--quality: '" + key + "' is not one of " + keys.joinIntoString(", ")).toStdString());
+}
 
 NoteSpec parseNote(const juce::String& text)
 {
@@ -142,6 +159,8 @@ RenderOptions parseRenderOptions(const juce::StringArray& args, const juce::Stri
             options.playing = true;
         else if (option == "--ppq")
             options.ppq = requireNumber(option, reader.valueFor(option));
+        else if (option == "--quality")
+            options.quality = parseQuality(reader.valueFor(option));
         else if (!parseSoundOption(option, reader, options.sound))
             throw Failure((command + ": unknown option '" + option + "'").toStdString());
     }
@@ -402,6 +421,7 @@ int runRender(const juce::StringArray& args)
     {
         RudoroVizazProcessor processor;
         applySound(processor, options.sound);
+        processor.setQuality(options.quality);
         const auto events = collectEvents(options);
         renderToFile(processor, options, events, nullptr, framesOf(options.seconds, options.rate), nullptr);
         return 0;
@@ -424,6 +444,7 @@ int runRender(const juce::StringArray& args)
 
     RudoroVizazFxProcessor processor;
     applySound(processor, options.sound);
+    processor.setQuality(options.quality);
     const auto events = collectEvents(options);
     if (options.hasSeconds)
     {
@@ -442,6 +463,7 @@ int runFrame(const juce::StringArray& args)
     const auto options = parseRenderOptions(args, "frame");
     RudoroVizazProcessor processor;
     applySound(processor, options.sound);
+    processor.setQuality(options.quality);
     const auto events = collectEvents(options);
 
     // Polled as the editor polls, every 33 ms of audio, so that the queue never

@@ -35,7 +35,7 @@ const char* const kUsage =
     "                        [--preset NAME | --preset-file FILE] [--set ID=VALUE]...\n"
     "                        [--note NOTE:VELOCITY:START_S:LENGTH_S]...\n"
     "                        [--midi FILE.mid] [--bpm B] [--playing] [--ppq START]\n"
-    "                        [--input FILE.wav]\n"
+    "                        [--input FILE.wav] [--quality standard|high]\n"
     "       rudoroviz params\n"
     "       rudoroviz settings\n"
     "       rudoroviz presets [--search TEXT] [--favourites]\n"
@@ -56,7 +56,9 @@ const char* const kUsage =
     "Defaults: 4 s at 48000 Hz in blocks of 512 frames, 120 bpm, transport stopped.\n"
     "With --input the file (WAV, mono or stereo) plays through the effect variant at its own\n"
     "sample rate (or is resampled to --rate), for its length plus the effect's tail (at most\n"
-    "12 s, ended after 1 s below -100 dBFS) unless --seconds is given.\n";
+    "12 s, ended after 1 s below -100 dBFS) unless --seconds is given.\n"
+    "--quality high runs the saturator and the filters oversampled (more CPU; the output\n"
+    "lags by the plug-in's small latency); standard, the default, is the sound at the rate.\n";
 } // namespace
 
 int main(int argc, char* argv[])
