@@ -73,6 +73,8 @@ public:
 
     // Allocates the comb buffer for the sample rate and clears all state.
     void prepare(double newSampleRate);
+    // Clears all state as prepare() does, allocating nothing.
+    void reset() noexcept { clearState(); }
 
     // A run of samples through one type: per-sample input and arguments in, output out.
     // Each sample's limited cutoff and coefficient are recorded in `limitedHz` and

@@ -73,6 +73,7 @@ void Engine::prepare(double newSampleRate, const BlockValues& values)
     for (std::size_t c = 0; c < saturators.size(); ++c)
         saturators[c].prepare(newSampleRate, static_cast<int>(c));
     fxUnit.prepare(newSampleRate);
+    prepareHighRate(newSampleRate);
 
     for (auto& lfo : lfos)
         lfo.reset();
@@ -84,15 +85,54 @@ void Engine::prepare(double newSampleRate, const BlockValues& values)
     setSmoothersTo(values);
 }
 
-int Engine::latencySamplesFor(int) noexcept
+int Engine::latencySamplesFor(int choice) noexcept
 {
-    return 0;
+    if (!isQualityChoice(choice))
+        return 0;
+    return Oversampler::latencySamplesFor(kQualityChoices[static_cast<std::size_t>(choice)].oversampling);
+}
+
+int Engine::highRateFactor() noexcept
+{
+    int factor = 1;
+    for (const auto& choice : kQualityChoices)
+        factor = std::max(factor, choice.oversampling);
+    return factor;
+}
+
+void Engine::prepareHighRate(double hostSampleRate)
+{
+    auto& h = high;
+    h.factor = highRateFactor();
+    h.audio.prepare(h.factor, kChunk);
+    h.oscillator.prepare(h.factor, kChunk);
+    for (auto& slot : h.slots)
+        slot.prepare(hostSampleRate * h.factor);
+    for (std::size_t c = 0; c < h.saturators.size(); ++c)
+        h.saturators[c].prepareOversampled(hostSampleRate, h.factor, static_cast<int>(c));
+    const auto samples = static_cast<std::size_t>(kChunk * h.factor);
+    h.mods.assign(samples, ModOffsets{});
+    for (auto* buffer : {&h.osc, &h.left, &h.right, &h.left2, &h.right2, &h.distDriveDb, &h.distMix})
+        buffer->assign(samples, 0.0f);
+
+    int longestLatency = 0;
+    for (const auto& choice : kQualityChoices)
+        longestLatency = std::max(longestLatency, latencySamplesFor(choice.choice));
+    dryLeft.assign(static_cast<std::size_t>(longestLatency + 1), 0.0f);
+    dryRight.assign(dryLeft.size(), 0.0f);
+    dryWrite = 0;
+
+    activeQuality = requestedQuality;
+    fadingFromQuality = requestedQuality;
+    fadeRemaining = 0;
 }
 
 void Engine::setRampLengths() noexcept
 {
     for (auto& slot : slots)
         slot.setRampLength(sampleRate, kSmoothingSeconds);
+    for (auto& slot : high.slots)
+        slot.setRampLength(sampleRate * high.factor, kSmoothingSeconds);
     for (auto* s : {&inputGain, &outputGain, &masterMix, &oscLevel, &oscTune, &distDrive, &distMix, &fxMix})
         s->setRampLength(sampleRate, kSmoothingSeconds);
     for (auto& s : matrix.amount)
@@ -110,7 +150,10 @@ void Engine::setSmoothersTo(const BlockValues& v) noexcept
 void Engine::applySmoothed(const BlockValues& v, bool jump) noexcept
 {
     for (std::size_t s = 0; s < slots.size(); ++s)
+    {
         jump ? slots[s].jumpTo(v.filter[s]) : slots[s].setTargets(v.filter[s]);
+        jump ? high.slots[s].jumpTo(v.filter[s]) : high.slots[s].setTargets(v.filter[s]);
+    }
     auto set = [jump](LinearSmoother& smoother, float value)
     {
         if (jump)
@@ -182,6 +225,8 @@ void Engine::beginBlock(const BlockValues& v, const HostPosition& host, const Au
     seqSteps = v.seqSteps;
 
     applySmoothed(v, false);
+    if (requestedQuality != activeQuality && fadeRemaining == 0)
+        switchQuality(requestedQuality, v);
 
     voice.setUpBlock(v.oscType, v.oscAttackSeconds, v.oscReleaseSeconds);
     setUpModulation(v, host);
@@ -302,47 +347,9 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
             }
         }
 
-        // 2. Saturation before the filters.
-        if (preSaturation)
-            saturateChunk(n);
-
-        // 3. Filters by routing, each slot over the whole chunk.
-        const FilterSlot::Run run{c.mods.data(), c.osc.data(), c.left.data(), c.right.data(), n};
-        switch (routing)
-        {
-        case Routing::Serial12:
-            slots[0].processPair(0, run);
-            slots[1].processPair(1, run);
-            break;
-        case Routing::Serial21:
-            slots[1].processPair(1, run);
-            slots[0].processPair(0, run);
-            break;
-        case Routing::Parallel: // no gain compensation
-        {
-            std::copy_n(c.left.begin(), n, c.left2.begin());
-            std::copy_n(c.right.begin(), n, c.right2.begin());
-            FilterSlot::processParallel(slots[0], slots[1], run,
-                                        {c.mods.data(), c.osc.data(), c.left2.data(), c.right2.data(), n});
-            for (int i = 0; i < n; ++i)
-            {
-                const auto k = static_cast<std::size_t>(i);
-                c.left[k] += c.left2[k];
-                c.right[k] += c.right2[k];
-            }
-            break;
-        }
-        default: // Routing::SplitLR, and any other value
-            // Filter 1 takes the left sample on its left channel, filter 2 the right sample
-            // on its right channel, each with its own lane; pan does not apply.
-            slots[0].processSplit(0, 0, run);
-            slots[1].processSplit(1, 1, run);
-            break;
-        }
-
-        // 4. Saturation after the filters.
-        if (postSaturation)
-            saturateChunk(n);
+        // 2.–4. Saturation before the filters, the filters by routing, saturation after them:
+        //       at the host's rate, or through the high-rate path.
+        shapeChunk(n, preSaturation, postSaturation);
 
         // 5. Effect unit, master mix and output gain, the safety clamp, the output and the
         //    mono sum for the analyser.
@@ -369,8 +376,20 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
                 }
             }
 
-            const float dryL = synth ? 0.0f : c.inLeft[k];
-            const float dryR = synth ? 0.0f : c.inRight[k];
+            // The dry input, as late as the path the wet signal took (blended like the wet one
+            // while a switch fades).
+            dryLeft[static_cast<std::size_t>(dryWrite)] = c.inLeft[k];
+            dryRight[static_cast<std::size_t>(dryWrite)] = c.inRight[k];
+            float dryL = synth ? 0.0f : delayedDry(dryLeft, activeQuality);
+            float dryR = synth ? 0.0f : delayedDry(dryRight, activeQuality);
+            if (fadeGain[k] < 1.0f && !synth)
+            {
+                const float oldL = delayedDry(dryLeft, fadingFromQuality);
+                const float oldR = delayedDry(dryRight, fadingFromQuality);
+                dryL = oldL + fadeGain[k] * (dryL - oldL);
+                dryR = oldR + fadeGain[k] * (dryR - oldR);
+            }
+            dryWrite = dryWrite + 1 == static_cast<int>(dryLeft.size()) ? 0 : dryWrite + 1;
             const float g = std::max(1.0f + m[moddst::output].left, 0.0f);
             const float mMixAt = c.masterMix[k];
             const float outGainAt = c.outputGain[k];
@@ -392,24 +411,171 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
     }
 }
 
-void Engine::saturateChunk(int n) noexcept
+void Engine::saturate(std::array<Saturator, 2>& pair, bool antiAliased, const ModOffsets* mods,
+                      const float* driveDb, const float* mix, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& m = mods[i];
+        const float mixD = std::clamp(mix[i] + m[moddst::distMix].left, 0.0f, 1.0f);
+        if (!(mixD > 0.0f))
+            continue;
+        const float driveD = std::clamp(driveDb[i] + FilterSlot::kDriveModDb * m[moddst::distDrive].left,
+                                        0.0f, FilterSlot::kMaxDriveDb);
+        const float L = left[i];
+        const float R = right[i];
+        const float shapedL = antiAliased ? pair[0].processAntiAliased(L, distType, driveD)
+                                          : pair[0].process(L, distType, driveD);
+        const float shapedR = antiAliased ? pair[1].processAntiAliased(R, distType, driveD)
+                                          : pair[1].process(R, distType, driveD);
+        left[i] = L + mixD * (shapedL - L);
+        right[i] = R + mixD * (shapedR - R);
+    }
+}
+
+void Engine::filterRun(std::array<FilterSlot, 2>& pair, const FilterSlot::Run& run, float* left2,
+                       float* right2) noexcept
+{
+    const int n = run.numSamples;
+    switch (routing)
+    {
+    case Routing::Serial12:
+        pair[0].processPair(0, run);
+        pair[1].processPair(1, run);
+        break;
+    case Routing::Serial21:
+        pair[1].processPair(1, run);
+        pair[0].processPair(0, run);
+        break;
+    case Routing::Parallel: // no gain compensation
+    {
+        std::copy_n(run.left, n, left2);
+        std::copy_n(run.right, n, right2);
+        FilterSlot::processParallel(pair[0], pair[1], run, {run.mods, run.osc, left2, right2, n});
+        for (int i = 0; i < n; ++i)
+        {
+            run.left[i] += left2[i];
+            run.right[i] += right2[i];
+        }
+        break;
+    }
+    default: // Routing::SplitLR, and any other value
+        // Filter 1 takes the left sample on its left channel, filter 2 the right sample
+        // on its right channel, each with its own lane; pan does not apply.
+        pair[0].processSplit(0, 0, run);
+        pair[1].processSplit(1, 1, run);
+        break;
+    }
+}
+
+void Engine::shapePath(int quality, float* left, float* right, int n, bool preSaturation,
+                       bool postSaturation) noexcept
 {
     auto& c = chunk;
+    if (kQualityChoices[static_cast<std::size_t>(quality)].oversampling == 1)
+    {
+        if (preSaturation)
+            saturate(saturators, false, c.mods.data(), c.distDriveDb.data(), c.distMix.data(), left, right,
+                     n);
+        filterRun(slots, {c.mods.data(), c.osc.data(), left, right, n}, c.left2.data(), c.right2.data());
+        if (postSaturation)
+            saturate(saturators, false, c.mods.data(), c.distDriveDb.data(), c.distMix.data(), left, right,
+                     n);
+        return;
+    }
+
+    // The high rate: up, every stage with each host-rate sample's values held for `factor`
+    // samples, down.
+    auto& h = high;
+    const int factor = h.factor;
+    const int highN = n * factor;
+    h.audio.up(0, left, h.left.data(), n);
+    h.audio.up(1, right, h.right.data(), n);
+    h.oscillator.up(0, c.osc.data(), h.osc.data(), n);
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const auto& m = c.mods[k];
-        const float mixD = std::clamp(c.distMix[k] + m[moddst::distMix].left, 0.0f, 1.0f);
-        if (!(mixD > 0.0f))
-            continue;
-        const float driveD =
-            std::clamp(c.distDriveDb[k] + FilterSlot::kDriveModDb * m[moddst::distDrive].left, 0.0f,
-                       FilterSlot::kMaxDriveDb);
-        const float L = c.left[k];
-        const float R = c.right[k];
-        c.left[k] = L + mixD * (saturators[0].process(L, distType, driveD) - L);
-        c.right[k] = R + mixD * (saturators[1].process(R, distType, driveD) - R);
+        for (int j = 0; j < factor; ++j)
+        {
+            const auto at = static_cast<std::size_t>(i * factor + j);
+            h.mods[at] = c.mods[k];
+            h.distDriveDb[at] = c.distDriveDb[k];
+            h.distMix[at] = c.distMix[k];
+        }
     }
+    const bool antiAliased = kQualityChoices[static_cast<std::size_t>(quality)].antiAliasedCurves;
+    if (preSaturation)
+        saturate(h.saturators, antiAliased, h.mods.data(), h.distDriveDb.data(), h.distMix.data(),
+                 h.left.data(), h.right.data(), highN);
+    filterRun(h.slots, {h.mods.data(), h.osc.data(), h.left.data(), h.right.data(), highN}, h.left2.data(),
+              h.right2.data());
+    if (postSaturation)
+        saturate(h.saturators, antiAliased, h.mods.data(), h.distDriveDb.data(), h.distMix.data(),
+                 h.left.data(), h.right.data(), highN);
+    h.audio.down(0, h.left.data(), left, n);
+    h.audio.down(1, h.right.data(), right, n);
+}
+
+void Engine::shapeChunk(int n, bool preSaturation, bool postSaturation) noexcept
+{
+    auto& c = chunk;
+    if (fadeRemaining == 0)
+    {
+        fadeGain.fill(1.0f);
+        shapePath(activeQuality, c.left.data(), c.right.data(), n, preSaturation, postSaturation);
+        return;
+    }
+    // A switch fades: the path left behind renders a copy, the new one the chunk, and the
+    // output moves from one to the other over kFadeSamples.
+    std::copy_n(c.left.begin(), n, fadeLeft.begin());
+    std::copy_n(c.right.begin(), n, fadeRight.begin());
+    shapePath(fadingFromQuality, fadeLeft.data(), fadeRight.data(), n, preSaturation, postSaturation);
+    shapePath(activeQuality, c.left.data(), c.right.data(), n, preSaturation, postSaturation);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        if (fadeRemaining > 0)
+            --fadeRemaining;
+        const float g = 1.0f - static_cast<float>(fadeRemaining) / static_cast<float>(kFadeSamples);
+        fadeGain[k] = g;
+        c.left[k] = fadeLeft[k] + g * (c.left[k] - fadeLeft[k]);
+        c.right[k] = fadeRight[k] + g * (c.right[k] - fadeRight[k]);
+    }
+    for (int i = n; i < kChunk; ++i)
+        fadeGain[static_cast<std::size_t>(i)] = 1.0f;
+}
+
+void Engine::switchQuality(int choice, const BlockValues& v) noexcept
+{
+    fadingFromQuality = activeQuality;
+    activeQuality = choice;
+    fadeRemaining = kFadeSamples;
+    // The path taken up starts clean, with its smoothers at their targets.
+    if (kQualityChoices[static_cast<std::size_t>(choice)].oversampling == 1)
+    {
+        for (std::size_t s = 0; s < slots.size(); ++s)
+        {
+            slots[s].reset();
+            slots[s].jumpTo(v.filter[s]);
+        }
+        return;
+    }
+    high.audio.reset();
+    high.oscillator.reset();
+    for (std::size_t s = 0; s < high.slots.size(); ++s)
+    {
+        high.slots[s].reset();
+        high.slots[s].jumpTo(v.filter[s]);
+    }
+}
+
+float Engine::delayedDry(const std::vector<float>& ring, int quality) const noexcept
+{
+    const int size = static_cast<int>(ring.size());
+    int at = dryWrite - latencySamplesFor(quality);
+    if (at < 0)
+        at += size;
+    return ring[static_cast<std::size_t>(at)];
 }
 
 void Engine::endBlock(const AudioIo& io) noexcept

@@ -5,6 +5,7 @@
 
 #include "../DSP/ChoiceTable.h"
 #include "../DSP/FxUnit.h"
+#include "../DSP/Oversampler.h"
 #include "../DSP/Saturator.h"
 #include "AnalyserRing.h"
 #include "EnvelopeFollower.h"
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace znt
 {
@@ -258,8 +260,29 @@ private:
     // effect and master section. Nothing later feeds back into an earlier stage, so every
     // sample equals what a sample-by-sample loop gives.
     void render(const AudioIo& io, int begin, int end) noexcept;
-    // The saturation stage over the chunk's first n samples.
-    void saturateChunk(int n) noexcept;
+    // Stages 2 to 4 (saturation, the filters by routing, saturation) over the chunk's first
+    // n samples at the host's rate, or through the high-rate path.
+    // While a switch fades, both paths run and fadeGain holds each sample's share of the new one.
+    void shapeChunk(int n, bool preSaturation, bool postSaturation) noexcept;
+    // Stages 2 to 4 of one quality's path over n host-rate samples of `left` and `right`.
+    void shapePath(int quality, float* left, float* right, int n, bool preSaturation,
+                   bool postSaturation) noexcept;
+    // The saturation stage with the given pair of saturators over n samples, each sample's
+    // drive, mix and modulation read from the arrays.
+    void saturate(std::array<Saturator, 2>& pair, bool antiAliased, const ModOffsets* mods,
+                  const float* driveDb, const float* mix, float* left, float* right, int n) noexcept;
+    // The filters by routing over one run, with the given slots (left2/right2: the parallel
+    // routing's second signal).
+    void filterRun(std::array<FilterSlot, 2>& pair, const FilterSlot::Run& run, float* left2,
+                   float* right2) noexcept;
+    // Starts the path of `choice` from a clean state, with its smoothers at `v`, and fades over
+    // to it.
+    void switchQuality(int choice, const BlockValues& v) noexcept;
+    // The most times the host rate any quality runs at, and the path that runs at it.
+    static int highRateFactor() noexcept;
+    void prepareHighRate(double hostSampleRate);
+    // The dry input as late as `quality`'s path delays the wet one.
+    float delayedDry(const std::vector<float>& ring, int quality) const noexcept;
     void endBlock(const AudioIo& io) noexcept;
 
     static constexpr int kChunk = FilterSlot::kMaxRun;
@@ -273,6 +296,34 @@ private:
         std::array<float, kChunk> distDriveDb{}, distMix{}, fxMix{}, fxTimeMs{}, masterMix{}, outputGain{};
     };
     Chunk chunk;
+
+    // The high-rate path of the qualities that oversample: the saturator and both filter
+    // slots at `factor` times the rate, between an up- and a down-sampler. Its slots get the
+    // same settings as the host-rate ones every block; prepare() sizes everything, so a
+    // switch allocates nothing.
+    struct HighRate
+    {
+        int factor = 1;
+        Oversampler audio;      // left and right
+        Oversampler oscillator; // the raw oscillator (channel 0), which the FM types read
+        std::array<FilterSlot, 2> slots;
+        std::array<Saturator, 2> saturators;
+        std::vector<ModOffsets> mods; // each host-rate sample's offsets, held for `factor` samples
+        std::vector<float> osc, left, right, left2, right2, distDriveDb, distMix;
+    };
+    HighRate high;
+    // The dry input the master mix reads, delayed by the latency of the path in use: written
+    // every sample whatever the quality, so a switch finds it full.
+    std::vector<float> dryLeft, dryRight;
+    int dryWrite = 0;
+    // Which path renders (the quality last switched to), and the crossfade after a switch:
+    // the path left behind keeps running until the fade is over.
+    int activeQuality = Quality::Default;
+    int fadingFromQuality = Quality::Default;
+    int fadeRemaining = 0;
+    static constexpr int kFadeSamples = 1024;
+    std::array<float, kChunk> fadeLeft{}, fadeRight{}; // the old path's copy of the chunk
+    std::array<float, kChunk> fadeGain{};              // each sample's share of the new path
 
     // Global smoothers (levels and gains as linear gain).
     LinearSmoother inputGain, outputGain, masterMix, oscLevel, oscTune, distDrive, distMix, fxMix;

@@ -81,6 +81,13 @@ public:
     bool ramping = true; // some smoother is on its way: step them all each sample
 
     void prepare(double sampleRate);
+    // Clears both channels' state and the input caches, allocating nothing.
+    void reset() noexcept
+    {
+        for (auto& channel : channels)
+            channel.reset();
+        cache = {};
+    }
     void setRampLength(double sampleRate, double seconds) noexcept;
     // Every smoother straight to the settings (no ramp), or ramping towards them.
     void jumpTo(const FilterSlotSettings& s) noexcept { apply(s, true); }

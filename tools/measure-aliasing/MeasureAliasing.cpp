@@ -1,7 +1,8 @@
 // rudoroviz-measure-aliasing: how far the saturator's curves and the driven filter types
-// fold harmonics back below half the sample rate, measured on the engine itself.
+// fold harmonics back below half the sample rate, measured on the engine itself, at each
+// sound quality.
 //
-//   rudoroviz-measure-aliasing [--spectrum CASE TONE_HZ FILE.csv]
+//   rudoroviz-measure-aliasing [--spectrum CASE TONE_HZ QUALITY FILE.csv]
 //
 // Each case plays a sine at -6 dBFS through the engine in "Effect" mode (oscillator silent,
 // no effect, master mix 1) at 48 kHz: one saturator curve at +24 dB drive with the filters
@@ -12,11 +13,14 @@
 // the fundamental or one of its harmonics, in dB relative to the fundamental. The table also
 // gives the in-band harmonics, which an anti-aliased mode must keep.
 //
-// Output: one tab-separated line per case and tone. --spectrum writes one case's magnitude
-// spectrum (Hz, dB relative to the fundamental) for a plot.
+// Output: one tab-separated line per case and tone: the alias level at each quality, how far
+// each other quality is below Standard, and the largest difference of an in-band harmonic from
+// Standard's. --spectrum writes one case's magnitude spectrum at one quality ("standard",
+// "high": the command line's keys) as Hz,dB relative to the fundamental, for a plot.
 #include "DSP/FilterTypes.h"
 #include "DSP/Saturator.h"
 #include "Engine/Engine.h"
+#include "Engine/Quality.h"
 #include "Params/ParamTable.h"
 
 #include <algorithm>
@@ -47,6 +51,9 @@ constexpr double kHighestHz = 20000.0;
 constexpr int kHarmonicHalfWidthBins = 6;
 constexpr double kTonesHz[] = {5000.0, 9300.0};
 constexpr double kPi = 3.14159265358979323846;
+// Harmonics quieter than this (relative to the fundamental) are left out of the comparison of
+// harmonics between qualities: they are rounding noise, not part of the sound.
+constexpr double kAudibleHarmonicDb = -90.0;
 
 struct Case
 {
@@ -100,11 +107,12 @@ BlockValues valuesFor(const Case& c, double toneHz)
     return v;
 }
 
-// The engine's left output for the tone, after settling: kFftSize samples.
-std::vector<double> render(const Case& c, double toneHz)
+// The engine's left output for the tone at a quality, after settling: kFftSize samples.
+std::vector<double> render(const Case& c, double toneHz, int quality)
 {
     const auto values = valuesFor(c, toneHz);
     Engine engine;
+    engine.setQuality(quality);
     engine.prepare(kSampleRate, values);
     engine.seedRandomGenerators(1);
     const int total = kSettleSamples + kFftSize;
@@ -236,25 +244,35 @@ Measure measure(const std::vector<double>& magnitude, double toneHz)
                                 std::log10(std::max(peakNear(magnitude, k * toneHz), 1e-300) / fundamental));
     return m;
 }
+int qualityFromKey(std::string_view key)
+{
+    for (const auto& q : kQualityChoices)
+        if (q.key == key)
+            return q.choice;
+    return -1;
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const auto all = cases();
-    if (argc == 5 && std::string_view(argv[1]) == "--spectrum")
+    if (argc == 6 && std::string_view(argv[1]) == "--spectrum")
     {
         const std::string name = argv[2];
         const double toneHz = std::atof(argv[3]);
+        const int quality = qualityFromKey(argv[4]);
         const auto found =
             std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
-        if (found == all.end() || !(toneHz > 0.0))
+        if (found == all.end() || !(toneHz > 0.0) || quality < 0)
         {
-            std::fprintf(stderr, "rudoroviz-measure-aliasing: no case '%s' or a bad tone\n", name.c_str());
+            std::fprintf(stderr,
+                         "rudoroviz-measure-aliasing: no case '%s', a bad tone or an unknown quality\n",
+                         name.c_str());
             return 2;
         }
-        const auto magnitude = spectrum(render(*found, toneHz));
+        const auto magnitude = spectrum(render(*found, toneHz, quality));
         const double fundamental = std::max(peakNear(magnitude, toneHz), 1e-300);
-        std::ofstream out(argv[4]);
+        std::ofstream out(argv[5]);
         for (std::size_t b = 1; b < magnitude.size(); ++b)
             out << static_cast<double>(b) * kSampleRate / kFftSize << ','
                 << 20.0 * std::log10(std::max(magnitude[b], 1e-300) / fundamental) << '\n';
@@ -262,18 +280,39 @@ int main(int argc, char* argv[])
     }
     if (argc != 1)
     {
-        std::fprintf(stderr, "usage: rudoroviz-measure-aliasing [--spectrum CASE TONE_HZ FILE.csv]\n");
+        std::fprintf(stderr,
+                     "usage: rudoroviz-measure-aliasing [--spectrum CASE TONE_HZ QUALITY FILE.csv]\n");
         return 2;
     }
 
-    std::printf("case\ttone_hz\talias_db\talias_hz\tharmonics_db\n");
+    std::printf("case\ttone_hz");
+    for (const auto& q : kQualityChoices)
+        std::printf("\t%s_alias_db", q.key.data());
+    for (const auto& q : kQualityChoices)
+        if (q.choice != Quality::Standard)
+            std::printf("\t%s_below_standard_db\t%s_harmonics_change_db", q.key.data(), q.key.data());
+    std::printf("\n");
     for (const auto& c : all)
         for (const double toneHz : kTonesHz)
         {
-            const auto m = measure(spectrum(render(c, toneHz)), toneHz);
-            std::printf("%s\t%.0f\t%.1f\t%.0f\t", c.name.c_str(), toneHz, m.aliasDb, m.aliasHz);
-            for (std::size_t k = 0; k < m.harmonicsDb.size(); ++k)
-                std::printf("%s%.2f", k == 0 ? "" : ",", m.harmonicsDb[k]);
+            std::vector<Measure> m;
+            for (const auto& q : kQualityChoices)
+                m.push_back(measure(spectrum(render(c, toneHz, q.choice)), toneHz));
+            std::printf("%s\t%.0f", c.name.c_str(), toneHz);
+            for (const auto& each : m)
+                std::printf("\t%.1f", each.aliasDb);
+            const auto& standard = m[Quality::Standard];
+            for (const auto& q : kQualityChoices)
+            {
+                if (q.choice == Quality::Standard)
+                    continue;
+                const auto& other = m[static_cast<std::size_t>(q.choice)];
+                double change = 0.0;
+                for (std::size_t k = 0; k < standard.harmonicsDb.size(); ++k)
+                    if (standard.harmonicsDb[k] > kAudibleHarmonicDb)
+                        change = std::max(change, std::abs(other.harmonicsDb[k] - standard.harmonicsDb[k]));
+                std::printf("\t%.1f\t%.2f", standard.aliasDb - other.aliasDb, change);
+            }
             std::printf("\n");
         }
     return 0;
