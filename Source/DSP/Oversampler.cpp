@@ -29,19 +29,19 @@ double besselI0(double x)
 }
 } // namespace
 
-std::vector<double> halfBandImpulse(const HalfBandSpec& spec)
+std::vector<double> halfBandImpulse(const HalfBandDesign& design)
 {
-    const int centre = (spec.length - 1) / 2;
-    std::vector<double> h(static_cast<std::size_t>(spec.length), 0.0);
+    const int centre = (design.length - 1) / 2;
+    std::vector<double> h(static_cast<std::size_t>(design.length), 0.0);
     double sideSum = 0.0;
-    for (int j = 0; j < spec.length; ++j)
+    for (int j = 0; j < design.length; ++j)
     {
         const int offset = j - centre;
         if (offset % 2 == 0) // the centre, and the sinc's zeros at even distances
             continue;
         const double r = static_cast<double>(offset) / centre;
         const double window =
-            besselI0(spec.kaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(spec.kaiserBeta);
+            besselI0(design.kaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(design.kaiserBeta);
         h[static_cast<std::size_t>(j)] = std::sin(kPi * offset / 2.0) / (kPi * offset) * window;
         sideSum += h[static_cast<std::size_t>(j)];
     }
@@ -53,10 +53,10 @@ std::vector<double> halfBandImpulse(const HalfBandSpec& spec)
     return h;
 }
 
-void HalfBandStage::prepare(const HalfBandSpec& spec, int maxLow)
+void HalfBandStage::prepare(const HalfBandDesign& design, int maxLow)
 {
-    const std::vector<double> h = halfBandImpulse(spec);
-    sideTaps = (spec.length + 1) / 2;
+    const std::vector<double> h = halfBandImpulse(design);
+    sideTaps = (design.length + 1) / 2;
     maxLowSamples = std::max(1, maxLow);
     const auto distinct = static_cast<std::size_t>(sideTaps / 2);
     upTaps.resize(distinct);

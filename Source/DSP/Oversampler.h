@@ -12,7 +12,7 @@ namespace znt
 // rather than taken from a stored equiripple table: the design is one formula that runs in
 // prepare, needs no outside tool to regenerate, and the window's β is the stop-band depth
 // directly; an equiripple design would save about a tenth of the taps.
-struct HalfBandSpec
+struct HalfBandDesign
 {
     int length;        // taps, 4k + 3: the outermost taps are non-zero and the centre is odd
     double kaiserBeta; // the window's shape, chosen for the stop-band depth below
@@ -21,7 +21,7 @@ struct HalfBandSpec
 // The stages from the base rate up: stage 0 between the base rate and 2×, stage 1 between 2×
 // and 4×. Each is the shortest Kaiser design that keeps everything from (base rate − 20 kHz)
 // at a 48 kHz base rate at least 90 dB down, with its coefficients rounded to float.
-inline constexpr std::array<HalfBandSpec, 2> kHalfBandStages{{
+inline constexpr std::array<HalfBandDesign, 2> kHalfBandStages{{
     {71, 9.15},  // at 96 kHz: passes to 20 kHz, 91 dB down from 28 kHz (36 non-zero side taps)
     {23, 10.15}, // at 192 kHz: passes to 20 kHz, 96 dB down from 76 kHz (12 non-zero side taps)
 }};
@@ -37,7 +37,7 @@ static_assert(halfBandLengthsValid(), "kHalfBandStages: every length is 4k + 3")
 
 // The full impulse response of a half-band stage (`length` taps, centre 0.5, unit gain at DC),
 // in double precision.
-std::vector<double> halfBandImpulse(const HalfBandSpec& spec);
+std::vector<double> halfBandImpulse(const HalfBandDesign& design);
 
 // One half-band stage of one channel in polyphase form, both directions. Only the non-zero
 // side taps are multiplied, each symmetric pair once; the centre tap is a pure delay. With
@@ -60,7 +60,7 @@ public:
     std::vector<float> upSums;   // one call's filtered outputs, before interleaving
 
     // Designs the taps and sizes the buffers (allocates), then clears the state.
-    void prepare(const HalfBandSpec& spec, int maxLow);
+    void prepare(const HalfBandDesign& design, int maxLow);
     void reset() noexcept;
 
     // The delay of up or of down alone, in samples at the higher rate.
