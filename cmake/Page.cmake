@@ -40,6 +40,7 @@ set(RUDOROVIZ_PAGE_FILE_NAMES
     page/polling.js
     page/presetBar.js
     page/presetList.js
+    page/quality.js
     page/sequencer.js
     page/settingsDialog.js
     page/stage.js

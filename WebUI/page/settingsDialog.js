@@ -1,11 +1,13 @@
 // The settings dialog and the gear that opens it: window size, "Reduce motion", the display
-// rate, the update check and its notice, and MIDI learn's default mapping. Classes emitted
-// here (styled in zantu-ui.css / style.css): gear, overlay, dialog, settings, dialog-heading,
-// settings-row, settings-note, update-line, site-link, reduce-motion, display-rate.
+// rate, the sound quality, the update check and its notice, and MIDI learn's default mapping.
+// Classes emitted here (styled in zantu-ui.css / style.css): gear, overlay, dialog, settings,
+// dialog-heading, settings-row, settings-note, update-line, site-link, reduce-motion,
+// display-rate, quality, quality-note.
 import { getBridge } from "./model.js";
 import { siteLink } from "./toast.js";
 import { applyMotionSettings, motionChoices, motionMark, setMotionChoice } from "./motion.js";
 import { displayRate } from "./displayRate.js";
+import { quality } from "./quality.js";
 import { button, el } from "./dom.js";
 import { call } from "./headerShared.js";
 
@@ -122,12 +124,14 @@ function openSettings() {
     if (bridge) {
         const mark = motionMark();
         const rateMark = displayRate.mark();
+        const qualityMark = quality.mark();
         call(bridge.getSettings(), (s) => {
             if (!s || typeof s !== "object") return;
             viewState.update = typeof s.update === "string" ? s.update : "";
             settingsUI.check.checked = s.updateCheck !== false;
             applyMotionSettings(s, mark);
             displayRate.applySettings(s, rateMark);
+            quality.applySettings(s, qualityMark);
             redrawSettings();
         });
     }
@@ -151,11 +155,15 @@ function redrawChoiceRow(row, select, choices, choice) {
     row.hidden = names.length === 0;
 }
 
-// The "Reduce motion" and "Display" rows.
+// The "Reduce motion", "Display" and "Quality" rows, and the chosen quality's note.
 function redrawChoiceRows() {
     const motion = motionChoices();
     redrawChoiceRow(settingsUI.motionRow, settingsUI.motion, motion.choices, motion.choice);
     redrawChoiceRow(settingsUI.rateRow, settingsUI.rate, displayRate.choices(), displayRate.choice());
+    redrawChoiceRow(settingsUI.qualityRow, settingsUI.quality, quality.choices(), quality.choice());
+    const note = quality.chosen()?.note ?? "";
+    if (settingsUI.qualityNote.textContent !== note) settingsUI.qualityNote.textContent = note;
+    settingsUI.qualityNote.hidden = settingsUI.qualityRow.hidden || note === "";
 }
 
 /** Redraws the parts of the settings dialog that depend on what the page knows. */
@@ -274,6 +282,13 @@ export function createSettingsUI() {
         displayRate.setChoice(choice);
         getBridge()?.setDisplayRate(choice);
     });
+    const soundQuality = createChoiceRow("Quality", "quality", (choice) => {
+        quality.setChoice(choice);
+        getBridge()?.setQuality(choice);
+        redrawChoiceRows(); // the note follows the choice
+    });
+    const qualityNote = el("div", "settings-note hint quality-note", "");
+    qualityNote.hidden = true;
     const updateCheck = createUpdateCheckRow();
     const note = el("div", "settings-note hint", "Off means the plug-in never contacts the internet on its own.");
     const updateLine = el("div", "update-line");
@@ -283,7 +298,19 @@ export function createSettingsUI() {
     const actions = el("div", "dialog-actions");
     actions.appendChild(close);
 
-    dialog.append(heading, size.row, motion.row, rate.row, updateCheck.row, note, midiRow, updateLine, actions);
+    dialog.append(
+        heading,
+        size.row,
+        motion.row,
+        rate.row,
+        soundQuality.row,
+        qualityNote,
+        updateCheck.row,
+        note,
+        midiRow,
+        updateLine,
+        actions,
+    );
     settingsUI = {
         overlay,
         dialog,
@@ -292,6 +319,9 @@ export function createSettingsUI() {
         motion: motion.select,
         rateRow: rate.row,
         rate: rate.select,
+        qualityRow: soundQuality.row,
+        quality: soundQuality.select,
+        qualityNote,
         check: updateCheck.check,
         updateLine,
         returnFocus: null,
@@ -305,7 +335,8 @@ export function createSettingsUI() {
  * (ticked unless false), the sizes offered from "uiScaleSteps" and the size from "uiScale"
  * (100 when missing; a size that is not one of the steps leaves the dropdown without a
  * selection). The "Reduce motion" and
- * "Display" dropdowns show what their modules hold (boot.js hands them the record first).
+ * "Display" dropdowns show what their modules hold (boot.js hands them the record first);
+ * the "Quality" dropdown takes "quality" and "qualityChoices" here.
  * @param {{uiScale?: number, uiScaleSteps?: number[], updateCheck?: boolean}} settings
  */
 export function applySettingsToDialog(settings) {
@@ -317,5 +348,6 @@ export function applySettingsToDialog(settings) {
     fillZoomSteps(settingsUI.zoom, steps);
     settingsUI.zoom.value = String(scale);
     if (!steps.includes(scale)) settingsUI.zoom.selectedIndex = -1;
+    quality.applySettings(settings);
     redrawSettings();
 }

@@ -711,45 +711,54 @@ test("reduce motion: the dialog's choice stills the page at once, follows the de
     await page.close();
 });
 
-test("the Display row offers the plug-in's display rates and stores the choice, which the page takes", async () => {
-    const { page, problems } = await openPage();
-    const names = settings.displayRateChoices.map((c) => c.name);
-    assert.ok(names.length >= 2, `display rates ${JSON.stringify(settings.displayRateChoices)}`);
-    const stored = () => page.evaluate(async () =>
-        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate);
-    const chosenOnPage = () => page.evaluate(async () => (await import("./page/displayRate.js")).displayRate.chosen());
-    const select = ".dialog.settings select.display-rate";
-    assert.equal(await stored(), settings.displayRate);
+// The dialog's rows for the plug-in's own choice lists: the row's class, the settings
+// record's keys for the choice and the list, and the page module keeping the choice.
+const CHOICE_ROWS = [
+    { row: "display-rate", key: "displayRate", list: "displayRateChoices", module: "./page/displayRate.js", holder: "displayRate" },
+    { row: "quality", key: "quality", list: "qualityChoices", module: "./page/quality.js", holder: "quality" },
+];
 
-    await page.click(".gear");
-    assert.deepEqual(await page.$$eval(`${select} option`, (els) => els.map((e) => e.textContent)), names);
-    assert.equal(await page.inputValue(select), String(settings.displayRate));
-    // Every entry in turn: stored by the plug-in, taken by the page (and so by its poller).
-    for (const index of [...names.keys()].reverse()) {
-        await page.selectOption(select, String(index));
-        await page.waitForFunction(async (i) =>
-            (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === i,
-            index, { timeout: kWaitMs });
-        assert.deepEqual(await chosenOnPage(), settings.displayRateChoices[index]);
+test("the Display and Quality rows offer the plug-in's choices and store the choice, which the page takes", async () => {
+    for (const { row, key, list, module, holder } of CHOICE_ROWS) {
+        const { page, problems } = await openPage();
+        const choices = settings[list];
+        const names = choices.map((c) => c.name);
+        assert.ok(names.length >= 2, `${list} ${JSON.stringify(choices)}`);
+        const stored = async () => page.evaluate(async (k) =>
+            (await (await import("./juce/index.js")).getNativeFunction("getSettings")())[k], key);
+        const waitStored = (index) => page.waitForFunction(async ([k, i]) =>
+            (await (await import("./juce/index.js")).getNativeFunction("getSettings")())[k] === i,
+            [key, index], { timeout: kWaitMs });
+        const chosenOnPage = () => page.evaluate(async ([m, h]) => (await import(m))[h].chosen(), [module, holder]);
+        const select = `.dialog.settings select.${row}`;
+        assert.equal(await stored(), settings[key], row);
+
+        await page.click(".gear");
+        assert.deepEqual(await page.$$eval(`${select} option`, (els) => els.map((e) => e.textContent)), names, row);
+        assert.equal(await page.inputValue(select), String(settings[key]), row);
+        // Every entry in turn: stored by the plug-in, taken by the page.
+        for (const index of [...names.keys()].reverse()) {
+            await page.selectOption(select, String(index));
+            await waitStored(index);
+            assert.deepEqual(await chosenOnPage(), choices[index], `${row} ${index}`);
+            if (row === "quality")
+                assert.equal(await page.textContent(".dialog.settings .quality-note"), choices[index].note, "the note follows");
+        }
+        // Kept by the plug-in: a reloaded page shows the choice.
+        await page.selectOption(select, "1");
+        await waitStored(1);
+        await page.reload();
+        await page.waitForFunction(
+            () => document.querySelectorAll(".knob").length > 0 && document.getElementById("version")?.textContent !== "",
+            null, { timeout: kWaitMs });
+        assert.equal(await page.inputValue(select), "1", row);
+        assert.deepEqual(await chosenOnPage(), choices[1], row);
+        await page.click(".gear");
+        await page.selectOption(select, String(settings[key]));
+        await waitStored(settings[key]);
+        assert.deepEqual(problems, [], row);
+        await page.close();
     }
-    // Kept by the plug-in: a reloaded page shows the choice.
-    await page.selectOption(select, "1");
-    await page.waitForFunction(async () =>
-        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === 1,
-        null, { timeout: kWaitMs });
-    await page.reload();
-    await page.waitForFunction(
-        () => document.querySelectorAll(".knob").length > 0 && document.getElementById("version")?.textContent !== "",
-        null, { timeout: kWaitMs });
-    assert.equal(await page.inputValue(select), "1");
-    assert.deepEqual(await chosenOnPage(), settings.displayRateChoices[1]);
-    await page.click(".gear");
-    await page.selectOption(select, String(settings.displayRate));
-    await page.waitForFunction(async (i) =>
-        (await (await import("./juce/index.js")).getNativeFunction("getSettings")()).displayRate === i,
-        settings.displayRate, { timeout: kWaitMs });
-    assert.deepEqual(problems, []);
-    await page.close();
 });
 
 test("keyboard focus draws the ring in the slot's tint; a click draws none", async () => {
