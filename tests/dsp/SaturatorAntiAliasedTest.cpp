@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace znt
@@ -208,7 +209,7 @@ TEST(SaturatorAntiAliased, FollowsProcessHalfASampleLaterOnSlowSignals)
         {WaveShape, 1e-4f}, {Cubic, 1e-4f},    {Compressor, 5e-4f}, {Warble, 1e-4f},
     };
     constexpr double kRate = 192000.0;
-    constexpr double kToneHz = 50.0;
+    constexpr double kSlowToneHz = 50.0;
     constexpr int kSamples = 2 * 3840; // two periods
     for (const SlowCase& c : cases)
         for (const float driveDb : {0.0f, 12.0f, 24.0f})
@@ -220,7 +221,7 @@ TEST(SaturatorAntiAliased, FollowsProcessHalfASampleLaterOnSlowSignals)
             float previousX = 0.0f;
             for (int n = 0; n < kSamples; ++n)
             {
-                const auto x = static_cast<float>(0.5 * std::sin(test::kTwoPi * kToneHz * n / kRate));
+                const auto x = static_cast<float>(0.5 * std::sin(test::kTwoPi * kSlowToneHz * n / kRate));
                 y.push_back(antiAliased.processAntiAliased(x, c.type, driveDb));
                 reference.push_back(plain.process(0.5f * (x + previousX), c.type, driveDb));
                 previousX = x;
@@ -243,13 +244,13 @@ TEST(SaturatorAntiAliased, FollowsProcessHalfASampleLaterOnSlowSignals)
         }
 }
 
-// Square Shape and Bit Crush are not smoothed (the one's antiderivative has no closed form, the
-// other's steps are its sound), Bypass passes through: at the host rate they are process().
+// Bit Crush is not smoothed (its steps are its sound) and Bypass passes through: at the host
+// rate they are process(), bit for bit, whatever the drive.
 TEST(SaturatorAntiAliased, UnsmoothedTypesAreProcessBitForBit)
 {
     using namespace DistortionType;
     const auto input = noise(6000, 4242u);
-    for (const int type : {Bypass, BitCrush, SquareShape})
+    for (const int type : {Bypass, BitCrush})
         for (const float driveDb : {0.0f, 17.0f, 48.0f})
         {
             Saturator a, b;
@@ -267,13 +268,14 @@ struct AliasCase
     double minReductionDb; // asserted at the host rate, conservatively below the measured one
 };
 
-// Renders the 9.3 kHz test tone at −6 dBFS and +24 dB drive at `factor` times 48 kHz and
-// returns the alias level seen after an ideal resampler back to 48 kHz: the tone is generated
-// at the high rate directly (ideal upsampling of a sine), and only 20 Hz to 20 kHz of the
-// high-rate spectrum is searched (ideal low-pass and decimation).
-double aliasLevelDbAt(int type, bool antiAliased, int factor)
+constexpr double kTestToneHz = 9300.0;
+
+// The 9.3 kHz test tone at −6 dBFS through a curve at +24 dB drive, at `factor` times 48 kHz,
+// as seen after an ideal resampler back to 48 kHz: the tone is generated at the high rate
+// directly (ideal upsampling of a sine), and only 20 Hz to 20 kHz of the high-rate spectrum is
+// looked at (ideal low-pass and decimation).
+std::vector<float> renderTestTone(int type, bool antiAliased, int factor)
 {
-    constexpr double kToneHz = 9300.0;
     constexpr double kDriveDb = 24.0;
     constexpr int kSettle = 8192;
     constexpr int kMeasured = 65536;
@@ -285,13 +287,19 @@ double aliasLevelDbAt(int type, bool antiAliased, int factor)
     const double amplitude = std::pow(10.0, -6.0 / 20.0);
     for (int n = 0; n < (kSettle + kMeasured) * factor; ++n)
     {
-        const auto x = static_cast<float>(amplitude * std::sin(test::kTwoPi * kToneHz * n / rate));
+        const auto x = static_cast<float>(amplitude * std::sin(test::kTwoPi * kTestToneHz * n / rate));
         const float y = antiAliased ? s.processAntiAliased(x, type, static_cast<float>(kDriveDb))
                                     : s.process(x, type, static_cast<float>(kDriveDb));
         if (n >= kSettle * factor)
             out.push_back(y);
     }
-    return aliasLevelDb(out, kToneHz, rate);
+    return out;
+}
+
+double aliasLevelDbAt(int type, bool antiAliased, int factor)
+{
+    return aliasLevelDb(test::spectrumOf(renderTestTone(type, antiAliased, factor), kHostRate * factor),
+                        kTestToneHz);
 }
 
 // The 9.3 kHz tone's aliases with and without the antiderivative step, at the host rate.
@@ -341,11 +349,21 @@ TEST(SaturatorAntiAliased, AliasesLessStillAtTwiceAndFourTimesTheHostRate)
         double antiAliasedAt4Db = 0.0;
         for (const int factor : {2, 4})
         {
-            const double plainDb = aliasLevelDbAt(c.type, false, factor);
-            const double antiAliasedDb = aliasLevelDbAt(c.type, true, factor);
-            std::printf("alias %-12s %dx: plain %7.1f dB, anti-aliased %7.1f dB (host rate %7.1f dB)\n",
+            const double rate = kHostRate * factor;
+            const auto plain = test::spectrumOf(renderTestTone(c.type, false, factor), rate);
+            const auto antiAliased = test::spectrumOf(renderTestTone(c.type, true, factor), rate);
+            const double plainDb = aliasLevelDb(plain, kTestToneHz);
+            const double antiAliasedDb = aliasLevelDb(antiAliased, kTestToneHz);
+            // How the two harmonics below 20 kHz move against the plain curve at the same rate:
+            // the step's two-point mean alone lowers f by 20·log10(cos(π·f/rate)).
+            const double fundamentalDb =
+                test::componentDb(antiAliased, kTestToneHz) - test::componentDb(plain, kTestToneHz);
+            const double secondDb = test::componentDb(antiAliased, 2.0 * kTestToneHz) -
+                                    test::componentDb(plain, 2.0 * kTestToneHz);
+            std::printf("alias %-12s %dx: plain %7.1f dB, anti-aliased %7.1f dB (host rate %7.1f dB);"
+                        " harmonics %+5.2f / %+5.2f dB\n",
                         kDistortionTypes[static_cast<std::size_t>(c.type)].name.data(), factor, plainDb,
-                        antiAliasedDb, hostDb);
+                        antiAliasedDb, hostDb, fundamentalDb, secondDb);
             // Never worse than the plain curve at the same rate (both may sit on the floor).
             EXPECT_LE(antiAliasedDb, plainDb + 0.5)
                 << kDistortionTypes[static_cast<std::size_t>(c.type)].name << " at " << factor << "x";

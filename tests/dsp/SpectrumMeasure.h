@@ -1,5 +1,5 @@
-// Test spectra: a radix-2 FFT, the Blackman-Harris window and the level of the largest
-// component that is not a harmonic of a test tone (its aliases).
+// Test spectra: a radix-2 FFT, the Blackman-Harris window, the level of a tone's component and
+// of the largest component that is not a harmonic of the tone (its aliases).
 #pragma once
 
 #include <algorithm>
@@ -60,31 +60,55 @@ inline std::vector<double> blackmanHarrisMagnitudes(const std::vector<float>& x)
     return magnitude;
 }
 
-// The largest spectral component of x between loHz and hiHz that is not within guardBins of
-// a harmonic of toneHz below half the sample rate, in dB relative to the fundamental. x holds
-// a power-of-two number of samples of a steady signal.
-inline double aliasLevelDb(const std::vector<float>& x, double toneHz, double sampleRate, double loHz = 20.0,
-                           double hiHz = 20000.0, int guardBins = 8)
+struct Spectrum
 {
-    const std::vector<double> magnitude = blackmanHarrisMagnitudes(x);
-    const double binHz = sampleRate / static_cast<double>(x.size());
+    std::vector<double> magnitude; // Blackman-Harris windowed, bins 0 to half the size
+    double binHz;
+};
+
+inline Spectrum spectrumOf(const std::vector<float>& x, double sampleRate)
+{
+    return {blackmanHarrisMagnitudes(x), sampleRate / static_cast<double>(x.size())};
+}
+
+// The largest magnitude within guardBins of hz, in dB. Only differences between such levels at
+// the same frequency are meaningful (the window's gain and scalloping cancel in them).
+inline double componentDb(const Spectrum& s, double hz, int guardBins = 8)
+{
+    const auto centre = static_cast<long>(std::lround(hz / s.binHz));
+    double largest = 0.0;
+    for (long k = centre - guardBins; k <= centre + guardBins; ++k)
+        largest = std::max(largest, s.magnitude[static_cast<std::size_t>(k)]);
+    return 20.0 * std::log10(std::max(largest, 1e-300));
+}
+
+// The largest component between loHz and hiHz that is not within guardBins of a harmonic of
+// toneHz below half the sample rate, in dB relative to the fundamental. The spectrum is that of
+// a power-of-two number of samples of a steady signal.
+inline double aliasLevelDb(const Spectrum& s, double toneHz, double loHz = 20.0, double hiHz = 20000.0,
+                           int guardBins = 8)
+{
     const auto binOf = [&](double hz)
     {
-        return static_cast<long>(std::lround(hz / binHz));
+        return static_cast<long>(std::lround(hz / s.binHz));
     };
-    std::vector<bool> harmonic(magnitude.size(), false);
-    for (double h = toneHz; h < sampleRate / 2.0; h += toneHz)
+    const double nyquistHz = s.binHz * static_cast<double>(s.magnitude.size());
+    std::vector<bool> harmonic(s.magnitude.size(), false);
+    for (double h = toneHz; h < nyquistHz; h += toneHz)
         for (long k = binOf(h) - guardBins; k <= binOf(h) + guardBins; ++k)
             if (k >= 0 && k < static_cast<long>(harmonic.size()))
                 harmonic[static_cast<std::size_t>(k)] = true;
 
-    double fundamental = 0.0;
-    for (long k = binOf(toneHz) - guardBins; k <= binOf(toneHz) + guardBins; ++k)
-        fundamental = std::max(fundamental, magnitude[static_cast<std::size_t>(k)]);
     double largest = 0.0;
     for (long k = binOf(loHz); k <= binOf(hiHz); ++k)
         if (!harmonic[static_cast<std::size_t>(k)])
-            largest = std::max(largest, magnitude[static_cast<std::size_t>(k)]);
-    return 20.0 * std::log10(std::max(largest, 1e-300) / fundamental);
+            largest = std::max(largest, s.magnitude[static_cast<std::size_t>(k)]);
+    return 20.0 * std::log10(std::max(largest, 1e-300)) - componentDb(s, toneHz, guardBins);
+}
+// The same from the samples themselves.
+inline double aliasLevelDb(const std::vector<float>& x, double toneHz, double sampleRate, double loHz = 20.0,
+                           double hiHz = 20000.0, int guardBins = 8)
+{
+    return aliasLevelDb(spectrumOf(x, sampleRate), toneHz, loHz, hiHz, guardBins);
 }
 } // namespace znt::test
