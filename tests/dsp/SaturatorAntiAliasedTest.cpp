@@ -354,16 +354,15 @@ TEST(SaturatorAntiAliased, AliasesLessStillAtTwiceAndFourTimesTheHostRate)
             const auto antiAliased = test::spectrumOf(renderTestTone(c.type, true, factor), rate);
             const double plainDb = aliasLevelDb(plain, kTestToneHz);
             const double antiAliasedDb = aliasLevelDb(antiAliased, kTestToneHz);
-            // How the two harmonics below 20 kHz move against the plain curve at the same rate:
-            // the step's two-point mean alone lowers f by 20·log10(cos(π·f/rate)).
+            // How the fundamental (the only harmonic below 20 kHz of these curves but Tube's)
+            // moves against the plain curve at the same rate: the step's two-point mean alone
+            // lowers a tone at f by 20·log10(cos(π·f/rate)).
             const double fundamentalDb =
                 test::componentDb(antiAliased, kTestToneHz) - test::componentDb(plain, kTestToneHz);
-            const double secondDb = test::componentDb(antiAliased, 2.0 * kTestToneHz) -
-                                    test::componentDb(plain, 2.0 * kTestToneHz);
             std::printf("alias %-12s %dx: plain %7.1f dB, anti-aliased %7.1f dB (host rate %7.1f dB);"
-                        " harmonics %+5.2f / %+5.2f dB\n",
+                        " fundamental %+5.2f dB\n",
                         kDistortionTypes[static_cast<std::size_t>(c.type)].name.data(), factor, plainDb,
-                        antiAliasedDb, hostDb, fundamentalDb, secondDb);
+                        antiAliasedDb, hostDb, fundamentalDb);
             // Never worse than the plain curve at the same rate (both may sit on the floor).
             EXPECT_LE(antiAliasedDb, plainDb + 0.5)
                 << kDistortionTypes[static_cast<std::size_t>(c.type)].name << " at " << factor << "x";
