@@ -113,6 +113,17 @@ struct Cubic
         return 0.75 * c2 - 0.125 * c2 * c2 + value(c) * (u - c);
     }
 };
+
+// sign(t)·|t|^p for 0 < p ≤ 1: Square Shape's squaring after its tanh, with p set by the
+// drive. F = |t|^(p+1)/(p+1), even and 0 at 0. An object, not static functions: p varies.
+struct SignedPower
+{
+    double exponent = 1.0;
+
+    double value(double t) const { return std::copysign(std::pow(std::abs(t), exponent), t); }
+
+    double integral(double t) const { return std::pow(std::abs(t), exponent + 1.0) / (exponent + 1.0); }
+};
 } // namespace curves
 
 // First-order antiderivative anti-aliasing of one curve instance. For the curve's input u[n]
@@ -149,6 +160,22 @@ struct AntiAliasedCurve
         const double step = u - previousInput;
         const double y = std::abs(step) > kMinStep ? (integral - previousIntegral) / step
                                                    : C::value(0.5 * (u + previousInput));
+        previousInput = u;
+        previousIntegral = integral;
+        return static_cast<float>(y);
+    }
+
+    // The same for a curve whose shape may change from one sample to the next (a member
+    // value() and integral()): the step's mean is taken under this sample's shape, so the
+    // previous input's integral is computed again with it.
+    template <typename C>
+    float process(const C& curve, float input) noexcept
+    {
+        const double u = input;
+        const double integral = curve.integral(u);
+        const double step = u - previousInput;
+        const double y = std::abs(step) > kMinStep ? (integral - curve.integral(previousInput)) / step
+                                                   : curve.value(0.5 * (u + previousInput));
         previousInput = u;
         previousIntegral = integral;
         return static_cast<float>(y);

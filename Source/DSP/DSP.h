@@ -9,5 +9,6 @@
 #include "FilterChannel.h"
 #include "FxUnit.h"
 #include "OnePole.h"
+#include "Oversampler.h"
 #include "SVF.h"
 #include "Saturator.h"

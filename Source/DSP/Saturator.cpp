@@ -80,7 +80,7 @@ void Saturator::prepare(double newSampleRate, int channel)
     rateFactor = 1;
     for (AntiAliasedCurve* curve :
          {&softClipCurve, &hardClipCurve, &tubeCurve, &presenceBodyCurve, &presenceHighCurve, &waveWrapCurve,
-          &waveShapeCurve, &cubicCurve, &compressorCurve, &warbleCurve})
+          &waveShapeCurve, &cubicCurve, &compressorCurve, &warbleCurve, &squarePowerCurve})
         curve->reset();
 }
 
@@ -245,9 +245,13 @@ float Saturator::processAntiAliased(float x, int type, float driveDb) noexcept
     }
 
     case DistortionType::SquareShape:
-        // |tanh(1.5x)|^p has no closed-form antiderivative for a general exponent p, so this
-        // curve runs as in process(), not anti-aliased.
-        return process(x, type, driveDb);
+    {
+        // The squaring sign(t)·|t|^p makes the corners; the tanh before it, on an undriven
+        // input, is nearly linear. So the power runs anti-aliased on t = tanh(1.5x).
+        const float t = fastTanh(kSquareInputGain * x);
+        const curves::SignedPower power{1.0 / (1.0 + 9.0 * static_cast<double>(driveAmount(driveDb)))};
+        return squarePowerCurve.process(power, t);
+    }
 
     case DistortionType::Cubic:
         return cubicCurve.process<curves::Cubic>(dbToGain(driveDb) * x);

@@ -90,7 +90,7 @@ public:
     // one antiderivative state per curve instance (Presence has two).
     int rateFactor = 1;
     AntiAliasedCurve softClipCurve, hardClipCurve, tubeCurve, presenceBodyCurve, presenceHighCurve,
-        waveWrapCurve, waveShapeCurve, cubicCurve, compressorCurve, warbleCurve;
+        waveWrapCurve, waveShapeCurve, cubicCurve, compressorCurve, warbleCurve, squarePowerCurve;
 
     // Sets the coefficients for the rate, sizes and clears the Warble delay and zeroes the
     // curve states. warblePhase is kept on the left channel and set to 0.25 on the right.

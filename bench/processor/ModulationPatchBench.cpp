@@ -3,6 +3,7 @@
 // and all eight matrix slots, on top of the default filter.
 #include "Engine/Lfo.h"
 #include "Engine/ModMatrix.h"
+#include "Engine/Quality.h"
 #include "Engine/SyncDivision.h"
 #include "PatchBench.h"
 
@@ -47,8 +48,10 @@ void configureModulation(znt::RudoroVizazProcessor& p)
 
 void BM_ProcessBlockModulationPatch(benchmark::State& state)
 {
-    znt::bench::run(state, configureModulation);
+    znt::bench::run(state, configureModulation, static_cast<int>(state.range(1)));
 }
 } // namespace
 
-BENCHMARK(BM_ProcessBlockModulationPatch)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessBlockModulationPatch)
+    ->ArgsProduct({{512}, {znt::Quality::Standard, znt::Quality::High}})
+    ->Unit(benchmark::kMicrosecond);

@@ -31,14 +31,16 @@ inline void set(znt::RudoroVizazProcessor& processor, const char* id, Enum index
     set(processor, id, static_cast<float>(static_cast<int>(index)));
 }
 
-// state.range(0) is the block size. One note is held from the start, so the voice and
-// everything that follows it are busy.
-inline void run(benchmark::State& state, const std::function<void(znt::RudoroVizazProcessor&)>& configure)
+// state.range(0) is the block size; `quality` a Quality index (Engine/Quality.h). One note is
+// held from the start, so the voice and everything that follows it are busy.
+inline void run(benchmark::State& state, const std::function<void(znt::RudoroVizazProcessor&)>& configure,
+                int quality = 0)
 {
     const int blockSize = static_cast<int>(state.range(0));
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = std::make_unique<znt::RudoroVizazProcessor>();
     configure(*processor);
+    processor->setQuality(quality);
     processor->setRateAndBufferSizeDetails(kSampleRate, blockSize);
     processor->prepareToPlay(kSampleRate, blockSize);
 

@@ -127,6 +127,32 @@ TEST(AntiAliasedCurves, EachIntegralDifferentiatesToItsCurve)
     }
 }
 
+// Square Shape's power sign(t)·|t|^p: F' = f for the exponents the drive spans (1 at no drive,
+// 0.1 at full drive), away from 0 where f's slope is infinite for p < 1; and a step that
+// spans 0 is the curve's mean over it, whatever exponent the previous sample had.
+TEST(AntiAliasedCurves, SignedPowerIntegralDifferentiatesToItsCurve)
+{
+    constexpr double kH = 1e-6;
+    constexpr double kTolerance = 1e-6;
+    for (const double exponent : {1.0, 0.5, 0.25, 0.1})
+    {
+        const curves::SignedPower power{exponent};
+        for (double t = -1.0; t <= 1.0; t += 0.00731)
+            if (std::abs(t) > 1e-2)
+            {
+                const double derivative = (power.integral(t + kH) - power.integral(t - kH)) / (2.0 * kH);
+                EXPECT_NEAR(derivative, power.value(t), kTolerance) << "p = " << exponent << " at t = " << t;
+            }
+        EXPECT_EQ(power.integral(0.0), 0.0);
+
+        // From -0.5 (reached under another exponent) to 0.5: the mean of an odd curve over a
+        // symmetric step is 0.
+        AntiAliasedCurve state;
+        state.process(curves::SignedPower{1.0}, -0.5f);
+        EXPECT_NEAR(state.process(power, 0.5f), 0.0f, 1e-7f) << "p = " << exponent;
+    }
+}
+
 // The double-precision curves are the ones process() evaluates in float, so that on slow
 // signals the two paths agree.
 TEST(AntiAliasedCurves, CurvesMatchTheSaturatorsOwnCurves)

@@ -127,9 +127,9 @@ TEST(EngineQuality, HighKeepsTheCurvesAliasesFarBelowStandards)
     constexpr float kDriveDb = 24.0f;
     constexpr double kGoalBelowStandardDb = 20.0;
     constexpr double kInaudibleDb = -90.0;
-    const int curves[] = {DistortionType::SoftClip, DistortionType::HardClip,  DistortionType::Tube,
-                          DistortionType::Presence, DistortionType::WaveWrap,  DistortionType::WaveShape,
-                          DistortionType::Cubic,    DistortionType::Compressor};
+    const int curves[] = {DistortionType::SoftClip,    DistortionType::HardClip, DistortionType::Tube,
+                          DistortionType::Presence,    DistortionType::WaveWrap, DistortionType::WaveShape,
+                          DistortionType::SquareShape, DistortionType::Cubic,    DistortionType::Compressor};
     for (const int curve : curves)
         for (const double toneHz : {5000.0, 9300.0})
         {
