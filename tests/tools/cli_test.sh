@@ -73,6 +73,18 @@ if "$TOOL" render --out "$out" --seconds 0.5 --note 57:127:0:0.3 --set f1_drive=
 else
     fail "render --quality high: $(cat "$WORK/err")"
 fi
+# The host makes up for the latency, and so does the render: a file through the bypassed
+# filters comes out lined up with itself at either quality (a shift of a few samples at
+# 440 Hz differs by far more than the oversampling's ripple).
+node "$(dirname "${BASH_SOURCE[0]}")/wav.cjs" make "$WORK/tone.wav" 48000 f32 2 0.5 0:440:0.5 1:660:0.3
+for q in standard high; do
+    if "$TOOL" render --out "$WORK/tone-$q.wav" --input "$WORK/tone.wav" --set f1_type=0 --seconds 0.5 --quality "$q" 2>"$WORK/err"; then
+        d="$(node "$(dirname "${BASH_SOURCE[0]}")/wav.cjs" diff "$WORK/tone.wav" "$WORK/tone-$q.wav")"
+        if awk "BEGIN{exit !($d < 0.01)}"; then pass "render --quality $q: the input comes out in line (max difference $d)"; else fail "render --quality $q: input out of line by $d"; fi
+    else
+        fail "render --input --quality $q: $(cat "$WORK/err")"
+    fi
+done
 if "$TOOL" frame --seconds 0.2 --quality high >"$WORK/frame.json" 2>"$WORK/err" &&
     node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).spectrum.length' "$WORK/frame.json" 2>>"$WORK/err"; then
     pass "frame: takes --quality"

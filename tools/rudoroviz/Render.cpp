@@ -348,12 +348,16 @@ private:
     std::chrono::steady_clock::time_point last;
 };
 
-// Renders into `options.out`; with an input file, up to `totalSamples` frames cut by
-// `tail` when it is given.
+// Renders `totalSamples` frames into `options.out`, after the processor's latency; with an
+// input file, cut by `tail` when it is given (which counts from the first frame rendered).
 void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
                   const std::vector<TimedEvent>& events, InputAudio* input, juce::int64 totalSamples,
                   TailCut* tail)
 {
+    // A host makes up for the processor's latency (the High quality's), and so does the
+    // render: the first frames, as many as the latency, are dropped and as many more are
+    // rendered at the end, so that the file lines up with the notes and the input.
+    const juce::int64 latency = std::max(0, processor.getLatencySamples());
     // Written next to the target and renamed at the end, so a failure never leaves a
     // partial file under the requested name.
     const auto temp =
@@ -378,18 +382,19 @@ void renderToFile(RudoroVizazProcessor& processor, const RenderOptions& options,
         {
             Progress progress(totalSamples, options.rate);
             juce::int64 written = 0;
-            ok = renderBlocks(processor, options, events, input, totalSamples,
-                              [&](const juce::AudioBuffer<float>& buffer, int n, juce::int64 blockStart, bool)
-                              {
-                                  bool ends = false;
-                                  const int keep =
-                                      tail != nullptr ? tail->framesToKeep(buffer, n, blockStart, ends) : n;
-                                  if (!writer->writeFromAudioSampleBuffer(buffer, 0, keep))
-                                      return Next::fail;
-                                  written = blockStart + keep;
-                                  progress.update(written);
-                                  return ends ? Next::stop : Next::carryOn;
-                              });
+            ok = renderBlocks(
+                processor, options, events, input, totalSamples + latency,
+                [&](const juce::AudioBuffer<float>& buffer, int n, juce::int64 blockStart, bool)
+                {
+                    bool ends = false;
+                    const int keep = tail != nullptr ? tail->framesToKeep(buffer, n, blockStart, ends) : n;
+                    const int skip = static_cast<int>(std::clamp<juce::int64>(latency - blockStart, 0, keep));
+                    if (keep > skip && !writer->writeFromAudioSampleBuffer(buffer, skip, keep - skip))
+                        return Next::fail;
+                    written = std::max<juce::int64>(0, blockStart + keep - latency);
+                    progress.update(written);
+                    return ends ? Next::stop : Next::carryOn;
+                });
             progress.update(written, true);
         }
         processor.releaseResources();
@@ -452,7 +457,8 @@ int runRender(const juce::StringArray& args)
         return 0;
     }
     const auto inputFrames = input.lengthAtOutputRate();
-    TailCut tail(inputFrames, options.rate);
+    // The input's last frame comes out after the latency.
+    TailCut tail(inputFrames + processor.getLatencySamples(), options.rate);
     renderToFile(processor, options, events, &input, inputFrames + framesOf(kMaxTailSeconds, options.rate),
                  &tail);
     return 0;

@@ -57,8 +57,8 @@ const char* const kUsage =
     "With --input the file (WAV, mono or stereo) plays through the effect variant at its own\n"
     "sample rate (or is resampled to --rate), for its length plus the effect's tail (at most\n"
     "12 s, ended after 1 s below -100 dBFS) unless --seconds is given.\n"
-    "--quality high runs the saturator and the filters oversampled (more CPU; the output\n"
-    "lags by the plug-in's small latency); standard, the default, is the sound at the rate.\n";
+    "--quality high runs the saturator and the filters oversampled (more CPU; the render\n"
+    "makes up for its small latency, as a host does); standard, the default, does not.\n";
 } // namespace
 
 int main(int argc, char* argv[])
