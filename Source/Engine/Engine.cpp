@@ -124,7 +124,10 @@ void Engine::prepareHighRate(double hostSampleRate)
 
     activeQuality = requestedQuality;
     fadingFromQuality = requestedQuality;
+    activeLatency = latencySamplesFor(requestedQuality);
+    fadingFromLatency = activeLatency;
     fadeRemaining = 0;
+    fadingChunk = false;
 }
 
 void Engine::setRampLengths() noexcept
@@ -380,12 +383,12 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
             // while a switch fades).
             dryLeft[static_cast<std::size_t>(dryWrite)] = c.inLeft[k];
             dryRight[static_cast<std::size_t>(dryWrite)] = c.inRight[k];
-            float dryL = synth ? 0.0f : delayedDry(dryLeft, activeQuality);
-            float dryR = synth ? 0.0f : delayedDry(dryRight, activeQuality);
-            if (fadeGain[k] < 1.0f && !synth)
+            float dryL = synth ? 0.0f : delayedDry(dryLeft, activeLatency);
+            float dryR = synth ? 0.0f : delayedDry(dryRight, activeLatency);
+            if (fadingChunk && !synth)
             {
-                const float oldL = delayedDry(dryLeft, fadingFromQuality);
-                const float oldR = delayedDry(dryRight, fadingFromQuality);
+                const float oldL = delayedDry(dryLeft, fadingFromLatency);
+                const float oldR = delayedDry(dryRight, fadingFromLatency);
                 dryL = oldL + fadeGain[k] * (dryL - oldL);
                 dryR = oldR + fadeGain[k] * (dryR - oldR);
             }
@@ -519,9 +522,9 @@ void Engine::shapePath(int quality, float* left, float* right, int n, bool preSa
 void Engine::shapeChunk(int n, bool preSaturation, bool postSaturation) noexcept
 {
     auto& c = chunk;
-    if (fadeRemaining == 0)
+    fadingChunk = fadeRemaining > 0;
+    if (!fadingChunk)
     {
-        fadeGain.fill(1.0f);
         shapePath(activeQuality, c.left.data(), c.right.data(), n, preSaturation, postSaturation);
         return;
     }
@@ -541,14 +544,14 @@ void Engine::shapeChunk(int n, bool preSaturation, bool postSaturation) noexcept
         c.left[k] = fadeLeft[k] + g * (c.left[k] - fadeLeft[k]);
         c.right[k] = fadeRight[k] + g * (c.right[k] - fadeRight[k]);
     }
-    for (int i = n; i < kChunk; ++i)
-        fadeGain[static_cast<std::size_t>(i)] = 1.0f;
 }
 
 void Engine::switchQuality(int choice, const BlockValues& v) noexcept
 {
     fadingFromQuality = activeQuality;
+    fadingFromLatency = activeLatency;
     activeQuality = choice;
+    activeLatency = latencySamplesFor(choice);
     fadeRemaining = kFadeSamples;
     // The path taken up starts clean, with its smoothers at their targets.
     if (kQualityChoices[static_cast<std::size_t>(choice)].oversampling == 1)
@@ -569,10 +572,10 @@ void Engine::switchQuality(int choice, const BlockValues& v) noexcept
     }
 }
 
-float Engine::delayedDry(const std::vector<float>& ring, int quality) const noexcept
+float Engine::delayedDry(const std::vector<float>& ring, int latency) const noexcept
 {
     const int size = static_cast<int>(ring.size());
-    int at = dryWrite - latencySamplesFor(quality);
+    int at = dryWrite - latency;
     if (at < 0)
         at += size;
     return ring[static_cast<std::size_t>(at)];

@@ -281,8 +281,8 @@ private:
     // The most times the host rate any quality runs at, and the path that runs at it.
     static int highRateFactor() noexcept;
     void prepareHighRate(double hostSampleRate);
-    // The dry input as late as `quality`'s path delays the wet one.
-    float delayedDry(const std::vector<float>& ring, int quality) const noexcept;
+    // The dry input `latency` samples ago.
+    float delayedDry(const std::vector<float>& ring, int latency) const noexcept;
     void endBlock(const AudioIo& io) noexcept;
 
     static constexpr int kChunk = FilterSlot::kMaxRun;
@@ -321,6 +321,9 @@ private:
     int activeQuality = Quality::Default;
     int fadingFromQuality = Quality::Default;
     int fadeRemaining = 0;
+    bool fadingChunk = false; // the chunk in hand is part of a fade (fadeGain holds its shares)
+    int activeLatency = 0;    // latencySamplesFor(activeQuality)
+    int fadingFromLatency = 0;
     static constexpr int kFadeSamples = 1024;
     std::array<float, kChunk> fadeLeft{}, fadeRight{}; // the old path's copy of the chunk
     std::array<float, kChunk> fadeGain{};              // each sample's share of the new path
