@@ -150,6 +150,15 @@ struct AntiAliasedCurve
         previousIntegral = 0.0;
     }
 
+    // Starts the curve at `input`, as if the signal had rested there: the next sample of the
+    // same input gives exactly f(input). For a curve taken up while the signal is running.
+    template <typename C>
+    void seed(float input) noexcept
+    {
+        previousInput = input;
+        previousIntegral = C::integral(previousInput);
+    }
+
     // One sample of curve C for the input u. A NaN input gives NaN for its own sample and the
     // next one; after that no trace of it is left in the state.
     template <typename C>

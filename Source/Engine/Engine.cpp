@@ -507,6 +507,8 @@ void Engine::shapePath(int quality, float* left, float* right, int n, bool preSa
         }
     }
     const bool antiAliased = kQualityChoices[static_cast<std::size_t>(quality)].antiAliasedCurves;
+    for (auto& slot : h.slots)
+        slot.antiAliasedDrive = antiAliased;
     if (preSaturation)
         saturate(h.saturators, antiAliased, h.mods.data(), h.distDriveDb.data(), h.distMix.data(),
                  h.left.data(), h.right.data(), highN);

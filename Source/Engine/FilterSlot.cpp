@@ -130,11 +130,18 @@ void FilterSlot::filterPair(const Run& run, int begin, int end) noexcept
     auto& l = scratch[0];
     auto& r = scratch[1];
     const auto at = static_cast<std::size_t>(begin);
+    const float* inL = run.left + begin;
+    const float* inR = run.right + begin;
+    if (antiAliasedDrive)
+    {
+        inL = driveInput(0, run.left, begin, end);
+        inR = driveInput(1, run.right, begin, end);
+    }
     pairKernel(channels[0], channels[1],
-               {run.left + begin, &l.cutoffHz[at], &l.resonance[at], &l.drive[at], &l.output[at], end - begin,
+               {inL, &l.cutoffHz[at], &l.resonance[at], &l.drive[at], &l.output[at], end - begin,
                 &l.limitedHz[at], &l.coefficient[at]},
-               {run.right + begin, &r.cutoffHz[at], &r.resonance[at], &r.drive[at], &r.output[at],
-                end - begin, &r.limitedHz[at], &r.coefficient[at]});
+               {inR, &r.cutoffHz[at], &r.resonance[at], &r.drive[at], &r.output[at], end - begin,
+                &r.limitedHz[at], &r.coefficient[at]});
 }
 
 void FilterSlot::endPair(const Run& run) noexcept
@@ -174,7 +181,7 @@ void FilterSlot::splitPiece(int slot, int channel, const Run& run) noexcept
     }
 
     if (type != 0)
-        runKernel(channel, audio, n);
+        runKernel(channel, antiAliasedDrive ? driveInput(channel, audio, 0, n) : audio, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -182,5 +189,32 @@ void FilterSlot::splitPiece(int slot, int channel, const Run& run) noexcept
         const float y = type != 0 ? sc.output[at] : audio[i];
         audio[i] = mixed(audio[i], y, sc.wet[at]) * sc.firstGain[at] * sc.secondGain[at];
     }
+}
+
+const float* FilterSlot::driveInput(int channel, const float* input, int begin, int end) noexcept
+{
+    auto& sc = scratch[static_cast<std::size_t>(channel)];
+    auto& curve = driveCurves[static_cast<std::size_t>(channel)];
+    bool& wasLinear = driveWasLinear[static_cast<std::size_t>(channel)];
+    for (int i = begin; i < end; ++i)
+    {
+        const auto at = static_cast<std::size_t>(i);
+        const float drive = sc.drive[at];
+        if (drive > FilterChannel::kDriveThreshold)
+        {
+            const float u = input[i] * drive;
+            if (wasLinear) // taken up mid-signal: no step from a stale input
+                curve.seed<curves::SoftClip>(u);
+            sc.drivenInput[at] = curve.process<curves::SoftClip>(u);
+            wasLinear = false;
+        }
+        else
+        {
+            sc.drivenInput[at] = input[i];
+            wasLinear = true;
+        }
+        sc.drive[at] = 1.0f;
+    }
+    return sc.drivenInput.data() + begin;
 }
 } // namespace znt

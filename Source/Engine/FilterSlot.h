@@ -2,6 +2,7 @@
 // the channel's coefficient, the dry/wet mix, level and balance pan.
 #pragma once
 
+#include "../DSP/AntiAliasedCurves.h"
 #include "../DSP/Decibels.h"
 #include "../DSP/FilterChannel.h"
 #include "../DSP/FilterPair.h"
@@ -87,7 +88,15 @@ public:
         for (auto& channel : channels)
             channel.reset();
         cache = {};
+        for (auto& curve : driveCurves)
+            curve.reset();
+        driveWasLinear = {true, true};
     }
+
+    // On, the slot drives the kernel's input itself, through the drive's soft clipper's
+    // antiderivative (set on slots that run oversampled), and hands the kernel a drive of 1;
+    // the dry share of the mix stays the undriven input. Off, the kernel drives, as always.
+    bool antiAliasedDrive = false;
     void setRampLength(double sampleRate, double seconds) noexcept;
     // Every smoother straight to the settings (no ramp), or ramping towards them.
     void jumpTo(const FilterSlotSettings& s) noexcept { apply(s, true); }
@@ -172,6 +181,12 @@ private:
     }
     // Runs `channel`'s kernel over the piece's stored arguments into its scratch output.
     void runKernel(int channel, const float* input, int numSamples) noexcept;
+    // With antiAliasedDrive: samples [begin, end) of `input` through the drive into the
+    // channel's drivenInput, as the kernel would drive them (linear at a drive up to
+    // FilterChannel::kDriveThreshold), and the kernel's drive set to 1. Returns the driven input.
+    const float* driveInput(int channel, const float* input, int begin, int end) noexcept;
+    std::array<AntiAliasedCurve, 2> driveCurves{};
+    std::array<bool, 2> driveWasLinear{true, true}; // the last sample passed undriven
 
     // Last cutoff and drive arguments per channel and what they gave, so the exponentials
     // run only when the argument changes. NaN never equals anything, so the first sample
@@ -191,6 +206,7 @@ private:
         std::array<float, kMaxRun> cutoffHz, resonance, drive;     // the kernel's arguments
         std::array<float, kMaxRun> output, limitedHz, coefficient; // and what it gives
         std::array<float, kMaxRun> wet;                            // dry/wet share
+        std::array<float, kMaxRun> drivenInput;                    // with antiAliasedDrive
         // The mixed sample is multiplied by firstGain, then by secondGain: pan then level
         // on the pair (the level in the left channel's entry), level then its modulation
         // on a split channel.

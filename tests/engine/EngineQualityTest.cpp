@@ -158,6 +158,42 @@ TEST(EngineQuality, HighKeepsTheCurvesAliasesFarBelowStandards)
         }
 }
 
+// The driven filter types at full drive and resonance 0.5 (cutoff 1.25 times the tone): High
+// lowers their aliases too, though not yet by the curves' margin: the nonlinearities inside
+// their feedback loops run oversampled but not anti-aliased. The floor asserted here is
+// below every measured reduction (8.7 to 22 dB).
+TEST(EngineQuality, HighLowersTheDrivenFiltersAliases)
+{
+    constexpr int kSettle = 8192;
+    constexpr int kMeasure = 16384;
+    constexpr double kMinReductionDb = 6.0;
+    const int types[] = {FilterType::MoogLp24dB, FilterType::DiodeLp18dB, FilterType::DriveLp12dB,
+                         FilterType::SaturatedBandpass};
+    for (const int type : types)
+        for (const double toneHz : {5000.0, 9300.0})
+        {
+            auto v = transparent(1.0f);
+            v.filter[0].type = type;
+            v.filter[0].cutoffHz = static_cast<float>(1.25 * toneHz);
+            v.filter[0].resonance = 0.5f;
+            v.filter[0].driveDb = param("f1_drive").range.end;
+            const auto input = sine(toneHz, 0.5f, kSettle + kMeasure);
+            double aliasDb[Quality::Count]{};
+            for (const auto& quality : kQualityChoices)
+            {
+                Engine engine;
+                engine.setQuality(quality.choice);
+                engine.prepare(kRate, v);
+                const auto out = run(engine, v, input);
+                aliasDb[quality.choice] =
+                    test::aliasLevelDb(std::vector<float>(out.end() - kMeasure, out.end()), toneHz, kRate);
+            }
+            EXPECT_LE(aliasDb[Quality::High], aliasDb[Quality::Standard] - kMinReductionDb)
+                << kFilterTypes[static_cast<std::size_t>(type)].name << " at " << toneHz << " Hz: Standard "
+                << aliasDb[Quality::Standard] << " dB, High " << aliasDb[Quality::High] << " dB";
+        }
+}
+
 // Switching back and forth while a driven, filtered tone plays: every sample finite and
 // within the clamp, and no step from one sample to the next larger than the tone's own.
 TEST(EngineQuality, SwitchingWhilePlayingFadesWithoutAJump)

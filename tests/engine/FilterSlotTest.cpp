@@ -320,3 +320,72 @@ TEST(FilterSlot, EachLaneReadsItsSlotsDestinationsAndBothCutoffs)
 }
 } // namespace
 } // namespace znt
+
+namespace znt
+{
+namespace
+{
+// With antiAliasedDrive (the oversampled path's slots) the slot drives the kernel's input
+// through the drive clipper's antiderivative: on a slow signal that is the kernel's own drive
+// within the step's averaging, on the pair and on a split channel; the dry share stays the
+// undriven input (mix 0 passes it exactly), and at 0 dB nothing is driven at all.
+TEST(FilterSlot, AntiAliasedDriveFollowsTheKernelsDriveOnSlowSignals)
+{
+    constexpr double kHighRate = 192000.0;
+    struct Case
+    {
+        float driveDb;
+        float mix;
+        bool midpoints;  // the plain slot gets the midpoints of the input's steps
+        float tolerance; // steps of at most 0.0023 times the drive's gain: 0.009 at 12 dB, 0.14 at 36
+    };
+    const Case cases[] = {{0.0f, 1.0f, false, 0.0f},
+                          {12.0f, 1.0f, true, 1e-4f},
+                          {36.0f, 1.0f, true, 2e-3f},
+                          {36.0f, 0.0f, false, 0.0f}};
+    std::vector<float> x(4096);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.7f * static_cast<float>(
+                          std::sin(2.0 * 3.141592653589793 * 100.0 * static_cast<double>(i) / kHighRate));
+    for (const auto& c : cases)
+        for (const bool split : {false, true})
+        {
+            FilterSlot plain, smoothed;
+            for (auto* slot : {&plain, &smoothed})
+            {
+                slot->prepare(kHighRate);
+                slot->setRampLength(kHighRate, 0.03);
+                slot->jumpTo({FilterType::Lowpass12dB, 8000.0f, 0.3f, c.driveDb, c.mix, 0.0f, 0.0f, 0.0f});
+            }
+            smoothed.antiAliasedDrive = true;
+            std::vector<ModOffsets> mods(x.size());
+            std::vector<float> osc(x.size(), 0.0f);
+            auto l1 = x, r1 = x, l2 = x, r2 = x;
+            if (c.midpoints)
+                for (std::size_t i = 1; i < x.size(); ++i)
+                    l1[i] = r1[i] = 0.5f * (x[i] + x[i - 1]);
+            if (split)
+            {
+                plain.processSplit(
+                    0, 0, {mods.data(), osc.data(), l1.data(), r1.data(), static_cast<int>(x.size())});
+                smoothed.processSplit(
+                    0, 0, {mods.data(), osc.data(), l2.data(), r2.data(), static_cast<int>(x.size())});
+            }
+            else
+            {
+                plain.processPair(
+                    0, {mods.data(), osc.data(), l1.data(), r1.data(), static_cast<int>(x.size())});
+                smoothed.processPair(
+                    0, {mods.data(), osc.data(), l2.data(), r2.data(), static_cast<int>(x.size())});
+            }
+            float worst = 0.0f;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                worst = std::max({worst, std::abs(l1[i] - l2[i]), split ? 0.0f : std::abs(r1[i] - r2[i])});
+            if (c.tolerance == 0.0f)
+                EXPECT_EQ(worst, 0.0f) << c.driveDb << " dB, mix " << c.mix << (split ? ", split" : ", pair");
+            else
+                EXPECT_LT(worst, c.tolerance) << c.driveDb << " dB" << (split ? ", split" : ", pair");
+        }
+}
+} // namespace
+} // namespace znt
