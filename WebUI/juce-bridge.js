@@ -13,6 +13,7 @@ const ARGUMENTS = {
     midiForget: (id) => [String(id)],
     setReduceMotion: (choice) => [Number(choice)],
     setDisplayRate: (choice) => [Number(choice)],
+    setQuality: (choice) => [Number(choice)],
 };
 
 /**

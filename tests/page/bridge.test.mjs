@@ -30,6 +30,7 @@ const ANNOUNCED = [
     "midiLearn",
     "setReduceMotion",
     "setDisplayRate",
+    "setQuality",
     "handOnKey",
     "pushParam",
 ];
@@ -163,8 +164,8 @@ test("native methods invoke by name with the arguments as the plug-in reads them
     }
 });
 
-test("setReduceMotion and setDisplayRate send the choice index as a number", () => {
-    for (const call of ["setReduceMotion", "setDisplayRate"]) {
+test("setReduceMotion, setDisplayRate and setQuality send the choice index as a number", () => {
+    for (const call of ["setReduceMotion", "setDisplayRate", "setQuality"]) {
         for (const [choice, sentIndex] of [
             [2, 2],
             ["1", 1],
