@@ -7,7 +7,10 @@ znt::CurveSettings RudoroVizazProcessor::curveSettings(int slot) const noexcept
 {
     const auto values = params.read();
     const auto& f = values.filter[static_cast<size_t>(slot & 1)];
-    return {f.type, f.cutoffHz, f.resonance, f.mix, f.levelDb};
+    // Drawn as the filter runs: at the rate the chosen quality runs the filters at.
+    const int oversampling =
+        kQualityChoices[static_cast<size_t>(editorSession.quality().choice())].oversampling;
+    return {f.type, f.cutoffHz, f.resonance, f.mix, f.levelDb, oversampling};
 }
 
 znt::DisplayFrame RudoroVizazProcessor::nextDisplayFrame()

@@ -56,11 +56,18 @@ const DisplayCurve& DisplayAnalyser::filterCurve(int slot, const CurveSettings& 
     const float resonance = settings.resonance;
     const float mix = settings.mix;
     const float levelGain = dbToGain(settings.levelDb);
+    // A power of two up to 8; anything else measures at the host's rate.
+    int factorOrder = 0;
+    while (factorOrder < static_cast<int>(oversampledFfts.size()) &&
+           (2 << factorOrder) <= settings.oversampling)
+        ++factorOrder;
+    const int factor = 1 << factorOrder;
 
     // Compared as text: two settings that print alike share a curve.
     const juce::String key = juce::String(type) + "|" + juce::String(cutoffHz) + "|" +
                              juce::String(resonance) + "|" + juce::String(mix) + "|" +
-                             juce::String(levelGain) + "|" + juce::String(sampleRate);
+                             juce::String(levelGain) + "|" + juce::String(sampleRate) + "|" +
+                             juce::String(factor);
     auto& cached = curves[s];
     if (key == curveKeys[s])
         return cached;
@@ -72,19 +79,34 @@ const DisplayCurve& DisplayAnalyser::filterCurve(int slot, const CurveSettings& 
 
     // A private channel: the audio thread's channels and smoothers are never touched.
     FilterChannel channel;
-    channel.prepare(sampleRate);
+    channel.prepare(sampleRate * factor);
+
+    // At factor times the rate over factor times the points, bin k is the same frequency as
+    // at the host's rate: binPosition() holds for both.
+    const int size = kFftSize * factor;
+    juce::dsp::FFT* transform = &fft;
+    std::vector<float>* work = &fftWork;
+    if (factor > 1)
+    {
+        auto& made = oversampledFfts[static_cast<size_t>(factorOrder - 1)];
+        if (made == nullptr)
+            made = std::make_unique<juce::dsp::FFT>(kFftOrder + factorOrder);
+        transform = made.get();
+        oversampledWork.resize(static_cast<size_t>(2 * size));
+        work = &oversampledWork;
+    }
 
     // Impulse response to an impulse of height 0.01, dry/wet mixed as the audio path
     // mixes it, scaled back to unit height: h = ((y - x)·mix + x)·level / 0.01.
-    float* h = fftWork.data();
-    std::fill(fftWork.begin(), fftWork.end(), 0.0f);
+    float* h = work->data();
+    std::fill(work->begin(), work->end(), 0.0f);
     const float y0 = channel.process(kImpulseHeight, type, cutoffHz, resonance, kUnsaturatedDrive);
     h[0] = ((y0 - kImpulseHeight) * mix + kImpulseHeight) * levelGain / kImpulseHeight;
-    for (int n = 1; n < kFftSize; ++n)
+    for (int n = 1; n < size; ++n)
         h[n] = channel.process(0.0f, type, cutoffHz, resonance, kUnsaturatedDrive) * mix * levelGain /
                kImpulseHeight;
 
-    fft.performFrequencyOnlyForwardTransform(h, false);
+    transform->performFrequencyOnlyForwardTransform(h, false);
 
     for (int j = 0; j < kDisplayPoints; ++j)
         cached[static_cast<size_t>(j)] = toDb(magnitudeAt(h, binPosition(j, sampleRate)), kCurveFloorDb);

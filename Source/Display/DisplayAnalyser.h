@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace znt
@@ -22,6 +23,7 @@ struct CurveSettings
     float resonance = 0.0f;
     float mix = 1.0f;
     float levelDb = 0.0f;
+    int oversampling = 1; // the filter runs at this many times the host's rate (1, 2 or 4)
 };
 
 // One display frame, as read: the meters and LFO values exactly as the taps hold them
@@ -57,8 +59,10 @@ public:
     const DisplayCurve& advanceSpectrum(AnalyserRing& ring, double sampleRate);
 
     // The 240-point magnitude response in dB of filter slot `slot` (0 or 1) with
-    // `settings`, measured from a fresh filter channel at `sampleRate` (no modulation,
-    // drive 1). Cached per slot until the settings or the rate print differently.
+    // `settings`, measured from a fresh filter channel at `sampleRate` times the settings'
+    // oversampling, as the filter runs (no modulation, drive 1; the transform grows with
+    // the rate, so the bins stay as fine). Cached per slot until the settings or the rate
+    // print differently.
     const DisplayCurve& filterCurve(int slot, const CurveSettings& settings, double sampleRate);
 
     // Drops every sample waiting in `ring` unread and forgets the spectrum: the history ring
@@ -103,5 +107,9 @@ private:
 
     // Transform input and output of 2·4096 floats, shared by the spectrum and the curves.
     std::vector<float> fftWork = std::vector<float>(static_cast<size_t>(2 * kFftSize), 0.0f);
+    // The curves' transforms at an oversampled filter's rate (4096 times the factor points),
+    // made when first needed, and their work buffer.
+    std::array<std::unique_ptr<juce::dsp::FFT>, 3> oversampledFfts; // factors 2, 4, 8
+    std::vector<float> oversampledWork;
 };
 } // namespace znt

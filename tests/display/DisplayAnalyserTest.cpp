@@ -165,3 +165,34 @@ TEST(DisplayAnalyser, EachSlotKeepsItsCurveUntilItsOwnSettingsOrTheRatePrintDiff
         }
     }
 }
+
+// A slot that runs oversampled is drawn as it runs: its curve is the filter's response at
+// that many times the rate. A low-pass near the top of the range keeps more of 20 kHz at
+// four times 48 kHz than at 48 kHz, where its response falls to nothing at 24 kHz; in the
+// low range the two agree. Each factor is cached on its own.
+TEST(DisplayAnalyser, AnOversampledSlotsCurveIsTheFiltersResponseAtItsRate)
+{
+    constexpr double kHostRate = 48000.0;
+    constexpr int kLowPoint = 80;  // 20·1000^(80/239) ≈ 202 Hz
+    constexpr int kTopPoint = 239; // 20 kHz
+    znt::CurveSettings lowpass{znt::FilterType::Lowpass24dB, 12000.0f, 0.2f, 1.0f, 0.0f};
+    znt::DisplayAnalyser analyser;
+    const auto host = analyser.filterCurve(0, lowpass, kHostRate);
+    lowpass.oversampling = 4;
+    const auto oversampled = analyser.filterCurve(0, lowpass, kHostRate);
+    EXPECT_NEAR(oversampled[kLowPoint], host[kLowPoint], 0.01f);
+    EXPECT_GT(oversampled[kTopPoint], host[kTopPoint] + 3.0f);
+
+    // The same as a host whose rate is four times as high draws it, at the points both
+    // resolve (the larger transform keeps the host's bin width).
+    znt::CurveSettings atHighRate = lowpass;
+    atHighRate.oversampling = 1;
+    znt::DisplayAnalyser other;
+    const auto direct = other.filterCurve(0, atHighRate, 4.0 * kHostRate);
+    for (const int point : {160, 200, 239}) // 2 kHz and up
+        EXPECT_NEAR(oversampled[static_cast<size_t>(point)], direct[static_cast<size_t>(point)], 0.05f)
+            << point;
+
+    lowpass.oversampling = 1;
+    EXPECT_EQ(analyser.filterCurve(0, lowpass, kHostRate), host);
+}

@@ -1,6 +1,7 @@
 // processBlock must not allocate once prepareToPlay has run: every routing, filter
-// type, oscillator wave, distortion and effect type, with MIDI of every kind in the
-// block (including SysEx) and blocks up to the prepared size.
+// type, oscillator wave, distortion and effect type, both sound qualities and the switch
+// between them, with MIDI of every kind in the block (including SysEx) and blocks up to the
+// prepared size.
 #include "AllocationGuard.h"
 #include "ProcessorFixture.h"
 
@@ -58,6 +59,10 @@ TEST(ProcessorAllocation, ProcessBlockAllocatesNothingAfterPrepare)
             midi.addEvent(sysexMessage, n / 3);
             midi.addEvent(juce::MidiMessage::noteOff(1, 40 + type), n - 1);
             midi.addEvent(juce::MidiMessage::allNotesOff(5), n + 3);
+            // The sound quality switches now and then, mid-fade too: the path taken up is
+            // sized by prepare.
+            if (block % 3 == 0)
+                p->session().quality().setChoice((block / 3) % znt::Quality::Count);
 
             znt::test::allocation::Guard guard;
             p->processBlock(buffer, midi);
