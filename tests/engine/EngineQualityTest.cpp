@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -73,6 +74,26 @@ std::vector<float> sine(double hz, float amplitude, int length)
     return x;
 }
 
+// The alias level (dB relative to the tone) of a -6 dBFS tone through `v` at each quality,
+// from a short steady render.
+std::array<double, Quality::Count> aliasLevelsDb(const BlockValues& v, double toneHz)
+{
+    constexpr int kSettle = 8192;
+    constexpr int kMeasure = 16384;
+    const auto input = sine(toneHz, 0.5f, kSettle + kMeasure);
+    std::array<double, Quality::Count> levels{};
+    for (const auto& quality : kQualityChoices)
+    {
+        Engine engine;
+        engine.setQuality(quality.choice);
+        engine.prepare(kRate, v);
+        const auto out = run(engine, v, input);
+        levels[static_cast<std::size_t>(quality.choice)] =
+            test::aliasLevelDb(std::vector<float>(out.end() - kMeasure, out.end()), toneHz, kRate);
+    }
+    return levels;
+}
+
 TEST(EngineQuality, LatencyIsWhereAnImpulseComesOutOfTheDryAndTheWetPath)
 {
     constexpr int kImpulseAt = 300;
@@ -122,8 +143,6 @@ TEST(EngineQuality, LatencyIsWhereAnImpulseComesOutOfTheDryAndTheWetPath)
 // components that are not harmonics by design; they are not anti-aliased and not listed.
 TEST(EngineQuality, HighKeepsTheCurvesAliasesFarBelowStandards)
 {
-    constexpr int kSettle = 8192;
-    constexpr int kMeasure = 16384;
     constexpr float kDriveDb = 24.0f;
     constexpr double kGoalBelowStandardDb = 20.0;
     constexpr double kInaudibleDb = -90.0;
@@ -137,17 +156,7 @@ TEST(EngineQuality, HighKeepsTheCurvesAliasesFarBelowStandards)
             v.distType = curve;
             v.distDriveDb = kDriveDb;
             v.distMix = 1.0f;
-            const auto input = sine(toneHz, 0.5f, kSettle + kMeasure);
-            double aliasDb[Quality::Count]{};
-            for (const auto& quality : kQualityChoices)
-            {
-                Engine engine;
-                engine.setQuality(quality.choice);
-                engine.prepare(kRate, v);
-                const auto out = run(engine, v, input);
-                const std::vector<float> steady(out.end() - kMeasure, out.end());
-                aliasDb[quality.choice] = test::aliasLevelDb(steady, toneHz, kRate);
-            }
+            const auto aliasDb = aliasLevelsDb(v, toneHz);
             const std::string label = std::string(kDistortionTypes[static_cast<std::size_t>(curve)].name) +
                                       " at " + std::to_string(static_cast<int>(toneHz)) + " Hz: Standard " +
                                       std::to_string(aliasDb[Quality::Standard]) + " dB, High " +
@@ -164,8 +173,6 @@ TEST(EngineQuality, HighKeepsTheCurvesAliasesFarBelowStandards)
 // below every measured reduction (8.7 to 22 dB).
 TEST(EngineQuality, HighLowersTheDrivenFiltersAliases)
 {
-    constexpr int kSettle = 8192;
-    constexpr int kMeasure = 16384;
     constexpr double kMinReductionDb = 6.0;
     const int types[] = {FilterType::MoogLp24dB, FilterType::DiodeLp18dB, FilterType::DriveLp12dB,
                          FilterType::SaturatedBandpass};
@@ -177,17 +184,7 @@ TEST(EngineQuality, HighLowersTheDrivenFiltersAliases)
             v.filter[0].cutoffHz = static_cast<float>(1.25 * toneHz);
             v.filter[0].resonance = 0.5f;
             v.filter[0].driveDb = param("f1_drive").range.end;
-            const auto input = sine(toneHz, 0.5f, kSettle + kMeasure);
-            double aliasDb[Quality::Count]{};
-            for (const auto& quality : kQualityChoices)
-            {
-                Engine engine;
-                engine.setQuality(quality.choice);
-                engine.prepare(kRate, v);
-                const auto out = run(engine, v, input);
-                aliasDb[quality.choice] =
-                    test::aliasLevelDb(std::vector<float>(out.end() - kMeasure, out.end()), toneHz, kRate);
-            }
+            const auto aliasDb = aliasLevelsDb(v, toneHz);
             EXPECT_LE(aliasDb[Quality::High], aliasDb[Quality::Standard] - kMinReductionDb)
                 << kFilterTypes[static_cast<std::size_t>(type)].name << " at " << toneHz << " Hz: Standard "
                 << aliasDb[Quality::Standard] << " dB, High " << aliasDb[Quality::High] << " dB";
