@@ -91,6 +91,57 @@ void Saturator::prepareOversampled(double hostSampleRate, int factor, int channe
     rateFactor = checkedFactor;
 }
 
+float Saturator::tubeBlocked(float s) noexcept
+{
+    // y = s − s₋₁ + 0.995·y₋₁
+    const float y = s - tubeIn + kTubeBlockerPole * tubeOut;
+    tubeIn = s;
+    tubeOut = y;
+    return y;
+}
+
+float Saturator::presenceHighs(float x) noexcept
+{
+    presenceLow = presenceLow + (x - presenceLow) * presenceCoef;
+    return x - presenceLow;
+}
+
+float Saturator::crushed(float x, float amt, float holdScale) noexcept
+{
+    crushPhase = crushPhase + 1.0f / (holdScale * (1.0f + kCrushMaxExtraHold * amt));
+    if (crushPhase >= 1.0f)
+    {
+        crushPhase -= 1.0f;
+        const float bits = kCrushMaxBits - kCrushBitRange * amt;
+        const float step = 2.0f / std::exp2(bits);
+        crushHeld = step * roundHalfAway(x / step);
+    }
+    return crushHeld;
+}
+
+float Saturator::compressed(float x, float driveDb) noexcept
+{
+    const float a = std::abs(x);
+    const float c = a > envelope ? attackCoef : releaseCoef;
+    envelope = c * envelope + (1.0f - c) * a;
+    const float level = gainToDb(envelope + kEnvelopeFloor) + driveDb;
+    const float reduction = level > 0.0f ? -kCompressorSlope * level : 0.0f;
+    return x * dbToGain(kCompressorMakeup * driveDb + reduction);
+}
+
+float Saturator::warbled(float x, float amt, float minDelayScale) noexcept
+{
+    warblePhase = warblePhase + kWarbleHz / sampleRate;
+    if (warblePhase >= 1.0f)
+        warblePhase -= 1.0f;
+    const float depth = (kWarbleDepthMs + kWarbleDepthRangeMs * amt) * 0.001f * sampleRate;
+    const float delay =
+        kWarbleMinDelay * minDelayScale + depth * (1.0f + std::sin(2.0f * kPi * warblePhase)) / 2.0f;
+    const float y = warbleDelay.read(delay); // read before write: delay 1 is the previous input
+    warbleDelay.write(x);
+    return y;
+}
+
 float Saturator::process(float x, int type, float driveDb)
 {
     switch (type)
@@ -108,18 +159,14 @@ float Saturator::process(float x, int type, float driveDb)
         const float u = dbToGain(driveDb) * x;
         const float s =
             u >= 0.0f ? 1.0f - std::exp(-u) : (1.0f - std::exp(kTubeNegativeRate * u)) / -kTubeNegativeRate;
-        const float y = s - tubeIn + kTubeBlockerPole * tubeOut;
-        tubeIn = s;
-        tubeOut = y;
-        return y;
+        return tubeBlocked(s);
     }
 
     case DistortionType::Presence:
     {
         // Highs above 2.5 kHz get the full drive, the whole signal its square root.
         const float gain = dbToGain(driveDb);
-        presenceLow = presenceLow + (x - presenceLow) * presenceCoef;
-        const float high = x - presenceLow;
+        const float high = presenceHighs(x);
         return fastTanh(std::sqrt(gain) * x) + kPresenceHighMix * fastTanh(gain * high);
     }
 
@@ -135,16 +182,7 @@ float Saturator::process(float x, int type, float driveDb)
     case DistortionType::BitCrush:
     {
         // Sample and hold for 1 + 23·amt samples, quantised to 16 − 13·amt bits over [−1, 1].
-        const float amt = driveAmount(driveDb);
-        crushPhase = crushPhase + 1.0f / (1.0f + kCrushMaxExtraHold * amt);
-        if (crushPhase >= 1.0f)
-        {
-            crushPhase -= 1.0f;
-            const float bits = kCrushMaxBits - kCrushBitRange * amt;
-            const float step = 2.0f / std::exp2(bits);
-            crushHeld = step * roundHalfAway(x / step);
-        }
-        return crushHeld;
+        return crushed(x, driveAmount(driveDb), 1.0f);
     }
 
     case DistortionType::SquareShape:
@@ -165,26 +203,14 @@ float Saturator::process(float x, int type, float driveDb)
     {
         // Feed-forward, fixed threshold at 0 dB after the drive, 4:1 above it, then the
         // clipper with 60 % of the drive as make-up gain.
-        const float a = std::abs(x);
-        const float c = a > envelope ? attackCoef : releaseCoef;
-        envelope = c * envelope + (1.0f - c) * a;
-        const float level = gainToDb(envelope + kEnvelopeFloor) + driveDb;
-        const float reduction = level > 0.0f ? -kCompressorSlope * level : 0.0f;
-        return fastTanh(x * dbToGain(kCompressorMakeup * driveDb + reduction));
+        return fastTanh(compressed(x, driveDb));
     }
 
     case DistortionType::Warble:
     {
         // 5.3 Hz vibrato: the delay sweeps from 2 samples up to 2 + depth and back.
         const float amt = driveAmount(driveDb);
-        warblePhase = warblePhase + kWarbleHz / sampleRate;
-        if (warblePhase >= 1.0f)
-            warblePhase -= 1.0f;
-        const float depth = (kWarbleDepthMs + kWarbleDepthRangeMs * amt) * 0.001f * sampleRate;
-        const float delay = kWarbleMinDelay + depth * (1.0f + std::sin(2.0f * kPi * warblePhase)) / 2.0f;
-        const float y = warbleDelay.read(delay); // read before write: delay 1 is the previous input
-        warbleDelay.write(x);
-        return fastTanh((1.0f + 2.0f * amt) * y);
+        return fastTanh((1.0f + 2.0f * amt) * warbled(x, amt, 1.0f));
     }
 
     default: // Bypass and unknown types
@@ -206,18 +232,13 @@ float Saturator::processAntiAliased(float x, int type, float driveDb) noexcept
 
     case DistortionType::Tube:
     {
-        const float s = tubeCurve.process<curves::Tube>(dbToGain(driveDb) * x);
-        const float y = s - tubeIn + kTubeBlockerPole * tubeOut;
-        tubeIn = s;
-        tubeOut = y;
-        return y;
+        return tubeBlocked(tubeCurve.process<curves::Tube>(dbToGain(driveDb) * x));
     }
 
     case DistortionType::Presence:
     {
         const float gain = dbToGain(driveDb);
-        presenceLow = presenceLow + (x - presenceLow) * presenceCoef;
-        const float high = x - presenceLow;
+        const float high = presenceHighs(x);
         return presenceBodyCurve.process<curves::SoftClip>(std::sqrt(gain) * x) +
                kPresenceHighMix * presenceHighCurve.process<curves::SoftClip>(gain * high);
     }
@@ -232,16 +253,7 @@ float Saturator::processAntiAliased(float x, int type, float driveDb) noexcept
     {
         // The stepping is the effect itself, so it is not smoothed; only the hold is counted
         // in host-rate samples, rateFactor times as many at the running rate.
-        const float amt = driveAmount(driveDb);
-        crushPhase = crushPhase + 1.0f / (static_cast<float>(rateFactor) * (1.0f + kCrushMaxExtraHold * amt));
-        if (crushPhase >= 1.0f)
-        {
-            crushPhase -= 1.0f;
-            const float bits = kCrushMaxBits - kCrushBitRange * amt;
-            const float step = 2.0f / std::exp2(bits);
-            crushHeld = step * roundHalfAway(x / step);
-        }
-        return crushHeld;
+        return crushed(x, driveAmount(driveDb), static_cast<float>(rateFactor));
     }
 
     case DistortionType::SquareShape:
@@ -258,28 +270,15 @@ float Saturator::processAntiAliased(float x, int type, float driveDb) noexcept
 
     case DistortionType::Compressor:
     {
-        const float a = std::abs(x);
-        const float c = a > envelope ? attackCoef : releaseCoef;
-        envelope = c * envelope + (1.0f - c) * a;
-        const float level = gainToDb(envelope + kEnvelopeFloor) + driveDb;
-        const float reduction = level > 0.0f ? -kCompressorSlope * level : 0.0f;
-        return compressorCurve.process<curves::SoftClip>(x *
-                                                         dbToGain(kCompressorMakeup * driveDb + reduction));
+        return compressorCurve.process<curves::SoftClip>(compressed(x, driveDb));
     }
 
     case DistortionType::Warble:
     {
         // The shortest delay is given in host-rate samples, the depth in milliseconds.
         const float amt = driveAmount(driveDb);
-        warblePhase = warblePhase + kWarbleHz / sampleRate;
-        if (warblePhase >= 1.0f)
-            warblePhase -= 1.0f;
-        const float depth = (kWarbleDepthMs + kWarbleDepthRangeMs * amt) * 0.001f * sampleRate;
-        const float delay = kWarbleMinDelay * static_cast<float>(rateFactor) +
-                            depth * (1.0f + std::sin(2.0f * kPi * warblePhase)) / 2.0f;
-        const float y = warbleDelay.read(delay);
-        warbleDelay.write(x);
-        return warbleCurve.process<curves::SoftClip>((1.0f + 2.0f * amt) * y);
+        return warbleCurve.process<curves::SoftClip>((1.0f + 2.0f * amt) *
+                                                     warbled(x, amt, static_cast<float>(rateFactor)));
     }
 
     default: // Bypass and unknown types

@@ -109,5 +109,16 @@ public:
     // anti-aliasing (half a sample of delay on those curves). The filters, envelopes and
     // delays around the curves are the same and share process()'s state.
     float processAntiAliased(float x, int type, float driveDb) noexcept;
+
+private:
+    // The stateful parts both paths share, each advancing its state by one sample.
+    float tubeBlocked(float s) noexcept;   // the Tube's DC blocker after the shaped sample s
+    float presenceHighs(float x) noexcept; // x above Presence's corner
+    // Bit Crush's held sample; the hold lasts holdScale·(1 + 23·amt) samples.
+    float crushed(float x, float amt, float holdScale) noexcept;
+    // The Compressor's input to its clipper: x with the make-up gain less the reduction.
+    float compressed(float x, float driveDb) noexcept;
+    // Warble's delayed sample; its shortest delay is minDelayScale·2 samples.
+    float warbled(float x, float amt, float minDelayScale) noexcept;
 };
 } // namespace znt
