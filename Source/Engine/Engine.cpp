@@ -152,10 +152,19 @@ void Engine::setSmoothersTo(const BlockValues& v) noexcept
 
 void Engine::applySmoothed(const BlockValues& v, bool jump) noexcept
 {
+    // The high-rate slots follow only while they run (or fade out); a switch to them jumps
+    // them to the block's settings.
+    const auto oversampled = [](int quality)
+    {
+        return kQualityChoices[static_cast<std::size_t>(quality)].oversampling > 1;
+    };
+    const bool highRateRuns =
+        oversampled(activeQuality) || (fadeRemaining > 0 && oversampled(fadingFromQuality));
     for (std::size_t s = 0; s < slots.size(); ++s)
     {
         jump ? slots[s].jumpTo(v.filter[s]) : slots[s].setTargets(v.filter[s]);
-        jump ? high.slots[s].jumpTo(v.filter[s]) : high.slots[s].setTargets(v.filter[s]);
+        if (highRateRuns)
+            jump ? high.slots[s].jumpTo(v.filter[s]) : high.slots[s].setTargets(v.filter[s]);
     }
     auto set = [jump](LinearSmoother& smoother, float value)
     {
@@ -414,8 +423,12 @@ void Engine::render(const AudioIo& io, int begin, int end) noexcept
     }
 }
 
-void Engine::saturate(std::array<Saturator, 2>& pair, bool antiAliased, const ModOffsets* mods,
-                      const float* driveDb, const float* mix, float* left, float* right, int n) noexcept
+namespace
+{
+// The saturation stage's loop, with the curve path chosen once per call rather than per sample.
+template <bool AntiAliased>
+void saturateWith(std::array<Saturator, 2>& pair, int distType, const ModOffsets* mods, const float* driveDb,
+                  const float* mix, float* left, float* right, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -427,13 +440,30 @@ void Engine::saturate(std::array<Saturator, 2>& pair, bool antiAliased, const Mo
                                         0.0f, FilterSlot::kMaxDriveDb);
         const float L = left[i];
         const float R = right[i];
-        const float shapedL = antiAliased ? pair[0].processAntiAliased(L, distType, driveD)
-                                          : pair[0].process(L, distType, driveD);
-        const float shapedR = antiAliased ? pair[1].processAntiAliased(R, distType, driveD)
-                                          : pair[1].process(R, distType, driveD);
+        float shapedL, shapedR;
+        if constexpr (AntiAliased)
+        {
+            shapedL = pair[0].processAntiAliased(L, distType, driveD);
+            shapedR = pair[1].processAntiAliased(R, distType, driveD);
+        }
+        else
+        {
+            shapedL = pair[0].process(L, distType, driveD);
+            shapedR = pair[1].process(R, distType, driveD);
+        }
         left[i] = L + mixD * (shapedL - L);
         right[i] = R + mixD * (shapedR - R);
     }
+}
+} // namespace
+
+void Engine::saturate(std::array<Saturator, 2>& pair, bool antiAliased, const ModOffsets* mods,
+                      const float* driveDb, const float* mix, float* left, float* right, int n) noexcept
+{
+    if (antiAliased)
+        saturateWith<true>(pair, distType, mods, driveDb, mix, left, right, n);
+    else
+        saturateWith<false>(pair, distType, mods, driveDb, mix, left, right, n);
 }
 
 void Engine::filterRun(std::array<FilterSlot, 2>& pair, const FilterSlot::Run& run, float* left2,
